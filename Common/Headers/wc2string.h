@@ -22,6 +22,6 @@ void wc2string(std::string& result, const WCHAR* text, int count);
 
 // Replaces `result` with the wide form of `text` plus one terminating zero and
 // returns the number of characters converted (without the terminator). Every
-// byte converts in the default locale, so -1 (empty vector) is never seen
-// here, but callers keep the check for a locale that could refuse a byte.
+// byte converts in the default locale; -1 (empty vector) is left only for a
+// text too long for the int count.
 int string2wc(std::vector<WCHAR>& result, const std::string& text);

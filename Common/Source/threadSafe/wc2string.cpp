@@ -1,6 +1,7 @@
 // Wide <-> narrow conversion of the default locale, throwing on failure.
 #include "Common/Headers/wc2string.h"
 
+#include <limits>
 #include <string_view>
 
 #include "Common/Headers/TSException.h"
@@ -49,6 +50,8 @@ void wc2string(std::string& result, const WCHAR* text, int count) {
 
 int string2wc(std::vector<WCHAR>& result, const std::string& text) {
     result.clear();
+    // The count must fit the int result.
+    if (text.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) return -1;
     const std::u16string wide = DefaultLocaleToWide(text);
     result.reserve(wide.size() + 1);
     result.assign(wide.begin(), wide.end());
