@@ -1,0 +1,99 @@
+// Two processes of one machine writing and reading the registry at once.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "Platform/base/Format.h"
+#include "Platform/base/WinError.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/registry/Registry.h"
+
+namespace {
+
+constexpr int kValues = 150;
+constexpr const char16_t* kSharedKey = u"SOFTWARE\\Varnel\\Shared";
+
+// Writes kValues values named <prefix><n> and, between them, the value
+// "Last" that both writers overwrite. Returns the number of failed calls.
+int WriteValues(char16_t prefix) {
+    int failures = 0;
+    HKEY k = nullptr;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return kValues * 2;
+    for (int i = 0; i < kValues; ++i) {
+        const std::u16string name = FormatW(u"%c%d", {prefix, i});
+        const DWORD value = static_cast<DWORD>(i);
+        failures += RegSetValueExW(k, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), 4) != ERROR_SUCCESS;
+        const std::u16string last = FormatW(u"%c-%d", {prefix, i});
+        failures += RegSetValueExW(k, u"Last", 0, REG_SZ, reinterpret_cast<const BYTE*>(last.c_str()),
+                                   static_cast<DWORD>((last.size() + 1) * 2)) != ERROR_SUCCESS;
+    }
+    RegCloseKey(k);
+    return failures;
+}
+
+// The number of values <prefix>0.. that are missing or wrong.
+int CountMissing(char16_t prefix) {
+    HKEY k = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return kValues;
+    int missing = 0;
+    for (int i = 0; i < kValues; ++i) {
+        const std::u16string name = FormatW(u"%c%d", {prefix, i});
+        DWORD value = 0, size = 4, type = 0;
+        missing += RegQueryValueExW(k, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) !=
+                       ERROR_SUCCESS ||
+                   value != static_cast<DWORD>(i) || type != REG_DWORD;
+    }
+    RegCloseKey(k);
+    return missing;
+}
+
+TEST(RegistryProcesses, TwoProcessesWriteAndReadTheSameDatabase) {
+    ScopedMachineRoot root;
+    SetStandardUser(false);
+    // The parent has the database open before the fork: the child must not reuse that connection.
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(k);
+
+    int go[2], done[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(done), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        char byte = 0;
+        if (::read(go[0], &byte, 1) != 1) ::_exit(100);
+        int failures = WriteValues(u'c');
+        // Once the parent has written everything, its values are visible here.
+        if (::read(done[0], &byte, 1) != 1) ::_exit(101);
+        failures += CountMissing(u'p');
+        ::_exit(failures > 99 ? 99 : failures);
+    }
+    // Both start together.
+    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    EXPECT_EQ(WriteValues(u'p'), 0);
+    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed calls or missing values in the child";
+    EXPECT_EQ(CountMissing(u'c'), 0);
+    EXPECT_EQ(CountMissing(u'p'), 0);
+    // The value both overwrote holds one writer's last text, whole.
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, KEY_READ, &k), ERROR_SUCCESS);
+    WCHAR last[32] = {};
+    DWORD size = sizeof last;
+    ASSERT_EQ(RegQueryValueExW(k, u"Last", nullptr, nullptr, reinterpret_cast<BYTE*>(last), &size), ERROR_SUCCESS);
+    const std::u16string text(last);
+    EXPECT_TRUE(text == FormatW(u"c-%d", {kValues - 1}) || text == FormatW(u"p-%d", {kValues - 1})) << size;
+    EXPECT_EQ(size, (text.size() + 1) * 2);
+    RegCloseKey(k);
+    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+}
+
+}  // namespace
