@@ -50,16 +50,20 @@ uint64_t ManualClock::NowMs() { return m_now.load(); }
 
 void ManualClock::WaitUntil(std::unique_lock<std::mutex>& hubLock, uint64_t deadlineMs) {
     if (m_now >= deadlineMs) return;
+    const uint64_t advances = m_advances;
     ++m_waiters;
-    NotifyWaitHub();  // lets WaitForWaiters see the new waiter
+    m_waitersChanged.notify_all();
     HubCondition().wait(hubLock);
-    --m_waiters;
+    // An advance in between has counted this thread out already.
+    if (m_advances == advances) --m_waiters;
 }
 
 void ManualClock::Advance(uint64_t ms) {
     {
         std::lock_guard lock(WaitHubMutex());
         m_now.fetch_add(ms);
+        ++m_advances;
+        m_waiters = 0;
     }
     NotifyWaitHub();
 }
@@ -71,7 +75,7 @@ size_t ManualClock::Waiters() {
 
 bool ManualClock::WaitForWaiters(size_t count, std::chrono::milliseconds realTimeout) {
     std::unique_lock lock(WaitHubMutex());
-    return HubCondition().wait_for(lock, realTimeout, [&] { return m_waiters >= count; });
+    return m_waitersChanged.wait_for(lock, realTimeout, [&] { return m_waiters >= count; });
 }
 
 Clock& CurrentClock() {

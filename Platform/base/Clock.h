@@ -50,7 +50,14 @@ private:
     // Written under the hub mutex so that a waiter can't miss an advance;
     // atomic so NowMs can be read with or without it.
     std::atomic<uint64_t> m_now;
-    size_t m_waiters = 0;  // guarded by the hub mutex
+    // Guarded by the hub mutex. An advance wakes every waiter and counts them
+    // all out at once, so WaitForWaiters after Advance sees a thread only once
+    // it has looked at the new time and is waiting again.
+    size_t m_waiters = 0;
+    uint64_t m_advances = 0;
+    // Wakes WaitForWaiters only: waking the hub for a new waiter would wake
+    // the other waiters, which would wake it in turn, without end.
+    std::condition_variable m_waitersChanged;
 };
 
 // The clock in force for the process; a SystemClock unless a test set one.

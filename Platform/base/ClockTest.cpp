@@ -55,3 +55,22 @@ TEST(SystemClockTest, ZeroSleepReturnsAndTimeMovesForward) {
     Sleep(2);
     EXPECT_GE(GetTickCount64(), a + 2);
 }
+
+TEST_F(ManualClockFixture, WaitForWaitersAfterAdvanceSeesOnlyWaitersThatMovedOn) {
+    std::atomic<int> stage{0};
+    std::thread sleeper([&] {
+        Sleep(1'000);
+        stage = 1;
+        Sleep(1'000);
+        stage = 2;
+    });
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    clock.Advance(1'000);
+    // The count restarts at the advance: the thread is counted again only once
+    // it has woken, finished its first sleep and begun the second.
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    EXPECT_EQ(stage, 1);
+    clock.Advance(1'000);
+    sleeper.join();
+    EXPECT_EQ(stage, 2);
+}
