@@ -1,0 +1,106 @@
+// The process's colour filter.
+#include "Windows/ColorFilter/LutFilter.h"
+
+#include <cstring>
+#include <exception>
+#include <string>
+#include <string_view>
+
+#include "Platform/base/DefaultLocale.h"
+#include "Platform/fs/FileApi.h"
+#include "Windows/ColorFilter/ApplyLut.h"
+#include "Windows/ColorFilter/ReadArrayFile.h"
+
+namespace {
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i])) return false;
+    }
+    return true;
+}
+
+// A file name of its own: no folder, drive or stream part, and not a name
+// that Windows would resolve to a folder ("." or "..", or dots alone).
+bool IsBareFileName(std::string_view name) {
+    if (name.empty()) return false;
+    if (name.find_first_of("\\/:") != std::string_view::npos) return false;
+    if (name.find_first_not_of('.') == std::string_view::npos) return false;
+    for (unsigned char c : name) {
+        if (c < 0x20) return false;
+    }
+    return true;
+}
+
+// True when `path` names a file directly inside the system directory.
+bool IsSystemDirectoryFile(std::string_view path) {
+    WCHAR wide[MAX_PATH + 1] = {};
+    const UINT length = GetSystemDirectoryW(wide, MAX_PATH + 1);
+    if (length == 0 || length > MAX_PATH) return false;
+    std::string directory;
+    if (!WideToDefaultLocale(std::u16string_view(wide, length), directory)) return false;
+    if (path.size() <= directory.size() + 1 || path[directory.size()] != '\\') return false;
+    if (!EqualsNoCase(path.substr(0, directory.size()), directory)) return false;
+    return IsBareFileName(path.substr(directory.size() + 1));
+}
+
+}  // namespace
+
+LutFilter::LutFilter() = default;
+
+LutFilter::~LutFilter() = default;
+
+void LutFilter::LoadData(const char* newPath, unsigned length) {
+    if (!newPath || length == 0 || length >= kPathSize) return;
+    {
+        std::lock_guard lock(m_mutex);
+        std::memcpy(path, newPath, length);
+        path[length] = '\0';
+    }
+    Reload();
+}
+
+bool LutFilter::Reload() {
+    std::string source;
+    {
+        std::lock_guard lock(m_mutex);
+        if (path[0] == '\0') return false;
+        source = path;
+    }
+    FreeTable();
+    if (!IsSystemDirectoryFile(source)) return false;
+    try {
+        std::unique_ptr<uint8_t[]> bytes;
+        const size_t read = ReadArrayFile(source.c_str(), bytes, LutTable::kTableBytes);
+        auto loaded = LutTable::Create(bytes.get(), read);
+        if (!loaded) return false;
+        std::lock_guard lock(m_mutex);
+        table = std::move(loaded);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void LutFilter::FreeTable() {
+    std::shared_ptr<const LutTable> old;
+    std::lock_guard lock(m_mutex);
+    old.swap(table);  // released after the lock, by the last holder
+}
+
+bool LutFilter::HasTable() const { return Table() != nullptr; }
+
+std::shared_ptr<const LutTable> LutFilter::Table() const {
+    std::lock_guard lock(m_mutex);
+    return table;
+}
+
+bool LutFilter::Apply(uint8_t* pixels, unsigned byteCount, uint16_t bitsPerPixel) {
+    if (bitsPerPixel < 24 || !pixels) return false;
+    const auto current = Table();
+    if (!current) return false;
+    ApplyLut(*current, pixels, byteCount, bitsPerPixel / 8u);
+    return true;
+}

@@ -1,0 +1,172 @@
+// The page buffer: plane geometry, page start and the row-to-plane mapping of
+// the four orientations.
+#include "Windows/RenderPlugin/PageBuffer.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <utility>
+
+namespace {
+
+// Writes `count` pixels as ink into the three planes, starting at `offset`
+// and moving `step` bytes per pixel.
+void StorePixels(uint8_t* cyan, uint8_t* magenta, uint8_t* yellow, ptrdiff_t offset, ptrdiff_t step,
+                 const uint8_t* pixels, int count, PageBuffer::PixelOrder order) {
+    // Byte positions of the red and blue colour inside a pixel.
+    const int red = order == PageBuffer::PixelOrder::eBgr ? 2 : 0;
+    const int blue = 2 - red;
+    uint8_t* c = cyan + offset;
+    uint8_t* m = magenta + offset;
+    uint8_t* y = yellow + offset;
+    if (step == 1) {
+        for (int k = 0; k < count; ++k, pixels += 3) {
+            c[k] = static_cast<uint8_t>(255 - pixels[red]);
+            m[k] = static_cast<uint8_t>(255 - pixels[1]);
+            y[k] = static_cast<uint8_t>(255 - pixels[blue]);
+        }
+        return;
+    }
+    for (int k = 0; k < count; ++k, pixels += 3, c += step, m += step, y += step) {
+        *c = static_cast<uint8_t>(255 - pixels[red]);
+        *m = static_cast<uint8_t>(255 - pixels[1]);
+        *y = static_cast<uint8_t>(255 - pixels[blue]);
+    }
+}
+
+}  // namespace
+
+bool PageBuffer::SetSizeMode(int mode) {
+    sizeMode = mode;
+    int w = 0;
+    int h = 0;
+    switch (mode) {
+    case eFullPage:
+        w = kFullPageWidth;
+        h = kFullPageHeight;
+        break;
+    case eSmallPage:
+        w = kSmallPageWidth;
+        h = kSmallPageHeight;
+        break;
+    default:
+        return false;
+    }
+    if (HasPlanes() && width == w && height == h) return true;
+    if (Allocate(w, h)) return true;
+    // Planes of another geometry would be written behind a header that
+    // names this one.
+    ReleasePlanes();
+    return false;
+}
+
+bool PageBuffer::Allocate(int newWidth, int newHeight) {
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > INT16_MAX || newHeight > INT16_MAX) return false;
+    const size_t bytes = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight);
+    PageMemory fresh[kPlaneCount];
+    for (auto& plane : fresh) {
+        plane = AllocatePageMemory(bytes);
+        if (!plane) return false;  // the ones obtained go with `fresh`
+    }
+    for (int i = 0; i < kPlaneCount; ++i) m_planes[i] = std::move(fresh[i]);
+    width = static_cast<int16_t>(newWidth);
+    height = static_cast<int16_t>(newHeight);
+    planeSize = static_cast<int32_t>(bytes);
+    return true;
+}
+
+void PageBuffer::ReleasePlanes() {
+    for (auto& plane : m_planes) plane.reset();
+    width = 0;
+    height = 0;
+    planeSize = 0;
+}
+
+bool PageBuffer::Free() {
+    if (!HasPlanes()) return false;
+    ReleasePlanes();
+    landscape = false;
+    flipped = false;
+    return true;
+}
+
+bool PageBuffer::SetOrientation(Orientation orientation, Turn turn) {
+    landscape = orientation == eLandscape;
+    flipped = turn == eFlipped;
+    return true;
+}
+
+bool PageBuffer::Reset() {
+    if (!HasPlanes()) return false;
+    if (!flipped) {
+        line = landscape ? static_cast<int16_t>(width - 1) : 0;
+    } else {
+        line = landscape ? width : height;
+    }
+    for (auto& plane : m_planes) std::memset(plane.get(), 0, static_cast<size_t>(planeSize));
+    return true;
+}
+
+bool PageBuffer::AddLine(const uint8_t* pixels, int32_t byteCount, PixelOrder order) {
+    if (!HasPlanes() || pixels == nullptr) return false;
+    // The row or column this row fills, and whether it lies on the page. The
+    // lower bounds matter only when the planes or the orientation changed
+    // without a Reset; then the row is dropped rather than written outside.
+    int target = 0;
+    if (!flipped) {
+        target = line;
+        if (target < 0 || target >= (landscape ? width : height)) return true;
+    } else {
+        if (line < 1 || line > (landscape ? width : height)) return true;
+        target = landscape ? width - line : line - 1;
+    }
+
+    const int16_t count16 = static_cast<int16_t>(byteCount);
+    int count = count16 / 3;
+    if (count > 0) {
+        count = std::min(count, landscape ? static_cast<int>(height) : static_cast<int>(width));
+        const ptrdiff_t w = width;
+        ptrdiff_t offset = 0;
+        ptrdiff_t step = 0;
+        if (!landscape) {
+            offset = static_cast<ptrdiff_t>(target) * w + (flipped ? w - 1 : 0);
+            step = flipped ? -1 : 1;
+        } else {
+            offset = flipped ? (height - 1) * w + target : target;
+            step = flipped ? -w : w;
+        }
+        if (step == -1) {
+            // Mirrored rows run backwards: store them forwards from the left end.
+            offset -= count - 1;
+            uint8_t* planes[kPlaneCount] = {m_planes[0].get(), m_planes[1].get(), m_planes[2].get()};
+            const int red = order == PixelOrder::eBgr ? 2 : 0;
+            const int blue = 2 - red;
+            const uint8_t* p = pixels + 3 * static_cast<ptrdiff_t>(count - 1);
+            uint8_t* c = planes[0] + offset;
+            uint8_t* m = planes[1] + offset;
+            uint8_t* y = planes[2] + offset;
+            for (int k = 0; k < count; ++k, p -= 3) {
+                c[k] = static_cast<uint8_t>(255 - p[red]);
+                m[k] = static_cast<uint8_t>(255 - p[1]);
+                y[k] = static_cast<uint8_t>(255 - p[blue]);
+            }
+        } else {
+            StorePixels(m_planes[0].get(), m_planes[1].get(), m_planes[2].get(), offset, step, pixels, count,
+                        order);
+        }
+    }
+    line = static_cast<int16_t>(!flipped && !landscape ? line + 1 : line - 1);
+    return true;
+}
+
+uint8_t* PageBuffer::GetPlane(int index) {
+    if (index < 0 || index >= kPlaneCount || !HasPlanes()) return nullptr;
+    return m_planes[index].get();
+}
+
+const uint8_t* PageBuffer::GetPlane(int index) const {
+    if (index < 0 || index >= kPlaneCount || !HasPlanes()) return nullptr;
+    return m_planes[index].get();
+}
+
+int32_t PageBuffer::GetPlaneSize() const { return HasPlanes() ? planeSize : 0; }

@@ -1,0 +1,322 @@
+#include "Windows/RenderPlugin/PageBuffer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using Order = PageBuffer::PixelOrder;
+
+// A BGR row whose pixel k carries the code 16 j + k in its red byte, the code
+// + 64 in green and + 128 in blue, so every plane shows where each incoming
+// pixel went.
+std::vector<uint8_t> CodedRow(int j, int pixels) {
+    std::vector<uint8_t> row;
+    for (int k = 0; k < pixels; ++k) {
+        const int code = 16 * j + k;
+        row.push_back(static_cast<uint8_t>(code + 128));  // blue
+        row.push_back(static_cast<uint8_t>(code + 64));   // green
+        row.push_back(static_cast<uint8_t>(code));        // red
+    }
+    return row;
+}
+
+struct OrientationCase {
+    const char* name;
+    PageBuffer::Orientation orientation;
+    PageBuffer::Turn turn;
+    int startLine;
+    // The code of the incoming pixel at each position of the 3 x 2 page.
+    int codes[2][3];
+};
+
+// Landscape rows become columns, the first incoming row the rightmost one;
+// a flip turns either result by 180 degrees.
+const OrientationCase kOrientations[] = {
+    {"portrait", PageBuffer::ePortrait, PageBuffer::eUpright, 0, {{0, 1, 2}, {16, 17, 18}}},
+    {"landscape", PageBuffer::eLandscape, PageBuffer::eUpright, 2, {{32, 16, 0}, {33, 17, 1}}},
+    {"portrait flipped", PageBuffer::ePortrait, PageBuffer::eFlipped, 2, {{18, 17, 16}, {2, 1, 0}}},
+    {"landscape flipped", PageBuffer::eLandscape, PageBuffer::eFlipped, 3, {{1, 17, 33}, {0, 16, 32}}},
+};
+
+TEST(PageBuffer, EachOrientationMapsRowsOntoThePlanes) {
+    for (const auto& c : kOrientations) {
+        SCOPED_TRACE(c.name);
+        PageBuffer page;
+        ASSERT_TRUE(page.Allocate(3, 2));
+        page.SetOrientation(c.orientation, c.turn);
+        ASSERT_TRUE(page.Reset());
+        EXPECT_EQ(page.Line(), c.startLine);
+        const bool landscape = c.orientation == PageBuffer::eLandscape;
+        const int rows = landscape ? 3 : 2;
+        const int pixels = landscape ? 2 : 3;
+        for (int j = 0; j < rows; ++j) {
+            const auto row = CodedRow(j, pixels);
+            ASSERT_TRUE(page.AddLine(row.data(), static_cast<int32_t>(row.size()), Order::eBgr));
+        }
+        for (int r = 0; r < 2; ++r) {
+            for (int col = 0; col < 3; ++col) {
+                const int code = c.codes[r][col];
+                EXPECT_EQ(page.GetPlane(0)[r * 3 + col], 255 - code) << r << "," << col;
+                EXPECT_EQ(page.GetPlane(1)[r * 3 + col], 255 - (code + 64)) << r << "," << col;
+                EXPECT_EQ(page.GetPlane(2)[r * 3 + col], 255 - (code + 128)) << r << "," << col;
+            }
+        }
+        // The page is full: one more row is dropped and still accepted.
+        std::vector<uint8_t> before(page.GetPlane(0), page.GetPlane(0) + 6);
+        const int line = page.Line();
+        const auto extra = CodedRow(9, pixels);
+        EXPECT_TRUE(page.AddLine(extra.data(), static_cast<int32_t>(extra.size()), Order::eBgr));
+        EXPECT_EQ(page.Line(), line);
+        EXPECT_EQ(std::vector<uint8_t>(page.GetPlane(0), page.GetPlane(0) + 6), before);
+    }
+}
+
+TEST(PageBuffer, RgbOrderTakesCyanFromTheFirstByte) {
+    PageBuffer page;
+    ASSERT_TRUE(page.Allocate(1, 1));
+    page.Reset();
+    const uint8_t pixel[3] = {10, 20, 30};
+    ASSERT_TRUE(page.AddLine(pixel, 3, Order::eRgb));
+    EXPECT_EQ(page.GetPlane(0)[0], 245);
+    EXPECT_EQ(page.GetPlane(1)[0], 235);
+    EXPECT_EQ(page.GetPlane(2)[0], 225);
+}
+
+class FullPage : public ::testing::Test {
+protected:
+    void Start(PageBuffer::Orientation orientation, PageBuffer::Turn turn) {
+        page.SetOrientation(orientation, turn);
+        ASSERT_TRUE(page.SetSizeMode(PageBuffer::eFullPage));
+        ASSERT_TRUE(page.Reset());
+    }
+    // A black row, whose ink is 255 in every plane.
+    bool AddBlack(int pixels) {
+        std::vector<uint8_t> row(static_cast<size_t>(pixels) * 3, 0);
+        return page.AddLine(row.data(), static_cast<int32_t>(row.size()), Order::eBgr);
+    }
+    uint8_t Cyan(int row, int column) const { return page.GetPlane(0)[row * 1248 + column]; }
+    size_t InkedBytes() const {
+        size_t n = 0;
+        for (int i = 0; i < page.GetPlaneSize(); ++i) n += page.GetPlane(0)[i] != 0;
+        return n;
+    }
+    PageBuffer page;
+};
+
+TEST_F(FullPage, PortraitDropsThe1857thRow) {
+    Start(PageBuffer::ePortrait, PageBuffer::eUpright);
+    for (int j = 0; j < 1856; ++j) ASSERT_TRUE(AddBlack(1248));
+    EXPECT_EQ(page.Line(), 1856);
+    EXPECT_EQ(InkedBytes(), 2316288u);
+    EXPECT_TRUE(AddBlack(1248));
+    EXPECT_EQ(page.Line(), 1856);
+}
+
+TEST_F(FullPage, FlippedPortraitStartsAtTheBottomRightAndEndsAtLineZero) {
+    Start(PageBuffer::ePortrait, PageBuffer::eFlipped);
+    ASSERT_TRUE(AddBlack(1));
+    EXPECT_EQ(Cyan(1855, 1247), 255);
+    EXPECT_EQ(InkedBytes(), 1u);
+    for (int j = 1; j < 1856; ++j) ASSERT_TRUE(AddBlack(1248));
+    EXPECT_EQ(page.Line(), 0);
+    EXPECT_TRUE(AddBlack(1248));
+    EXPECT_EQ(page.Line(), 0);
+}
+
+TEST_F(FullPage, LandscapeFirstRowBecomesTheRightmostColumn) {
+    Start(PageBuffer::eLandscape, PageBuffer::eUpright);
+    ASSERT_TRUE(AddBlack(1));
+    EXPECT_EQ(Cyan(0, 1247), 255);
+    EXPECT_EQ(InkedBytes(), 1u);
+    for (int j = 1; j < 1248; ++j) ASSERT_TRUE(AddBlack(1856));
+    EXPECT_EQ(page.Line(), -1);
+    EXPECT_EQ(InkedBytes(), 1247u * 1856u + 1u);
+    EXPECT_TRUE(AddBlack(1856));
+    EXPECT_EQ(InkedBytes(), 1247u * 1856u + 1u);
+}
+
+TEST_F(FullPage, FlippedLandscapeFirstRowBecomesTheLeftColumnFromTheBottom) {
+    Start(PageBuffer::eLandscape, PageBuffer::eFlipped);
+    ASSERT_TRUE(AddBlack(1));
+    EXPECT_EQ(Cyan(1855, 0), 255);
+    EXPECT_EQ(InkedBytes(), 1u);
+}
+
+TEST_F(FullPage, ByteCountsAreCutToThePageAndToWholePixels) {
+    struct Case {
+        PageBuffer::Orientation orientation;
+        int32_t bytes;
+        size_t inked;
+    };
+    const Case cases[] = {
+        {PageBuffer::ePortrait, 4000, 1248},   // 1,333 pixels, 1,248 fit
+        {PageBuffer::ePortrait, 3 * 5 + 2, 5},  // the last two bytes are no pixel
+        {PageBuffer::ePortrait, 2, 0},
+        {PageBuffer::ePortrait, 0, 0},
+        {PageBuffer::ePortrait, 40000, 0},  // -25,536 as a 16-bit count
+        {PageBuffer::ePortrait, 65536 + 30, 10},  // 30 as a 16-bit count
+        {PageBuffer::eLandscape, 6000, 1856},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        Start(c.orientation, PageBuffer::eUpright);
+        const int line = page.Line();
+        std::vector<uint8_t> row(6000, 0);
+        row.resize(std::max<size_t>(row.size(), static_cast<size_t>(c.bytes & 0xFFFF)), 0);
+        EXPECT_TRUE(page.AddLine(row.data(), c.bytes, Order::eBgr));
+        EXPECT_EQ(InkedBytes(), c.inked);
+        // The line moves on even when nothing was written.
+        EXPECT_EQ(page.Line(), line + (c.orientation == PageBuffer::ePortrait ? 1 : -1));
+    }
+}
+
+TEST_F(FullPage, WhiteGivesNoInkAndBlackFullInk) {
+    Start(PageBuffer::ePortrait, PageBuffer::eUpright);
+    const uint8_t pixels[6] = {255, 255, 255, 0, 0, 0};
+    ASSERT_TRUE(page.AddLine(pixels, 6, Order::eBgr));
+    for (int p = 0; p < 3; ++p) {
+        EXPECT_EQ(page.GetPlane(p)[0], 0);
+        EXPECT_EQ(page.GetPlane(p)[1], 255);
+    }
+}
+
+TEST_F(FullPage, ResetClearsInkAndStartsOver) {
+    Start(PageBuffer::ePortrait, PageBuffer::eUpright);
+    AddBlack(1248);
+    AddBlack(1248);
+    ASSERT_TRUE(page.Reset());
+    EXPECT_EQ(page.Line(), 0);
+    EXPECT_EQ(InkedBytes(), 0u);
+}
+
+TEST_F(FullPage, RowsAfterAGeometryChangeWithoutResetStayInside) {
+    // Line 1247 of a landscape page is beyond a 1100-column plane.
+    Start(PageBuffer::eLandscape, PageBuffer::eUpright);
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eSmallPage));
+    EXPECT_EQ(page.Line(), 1247);
+    std::vector<uint8_t> row(1635 * 3, 0);
+    EXPECT_TRUE(page.AddLine(row.data(), static_cast<int32_t>(row.size()), Order::eBgr));
+    EXPECT_EQ(page.Line(), 1247);
+    // An orientation switched in the middle of a page is as harmless.
+    Start(PageBuffer::ePortrait, PageBuffer::eUpright);
+    for (int j = 0; j < 1500; ++j) AddBlack(1248);
+    page.SetOrientation(PageBuffer::eLandscape, PageBuffer::eUpright);
+    const size_t inked = InkedBytes();
+    EXPECT_TRUE(AddBlack(1856));
+    EXPECT_EQ(InkedBytes(), inked);
+}
+
+TEST(PageBuffer, NewBufferHasNoPlanes) {
+    PageBuffer page;
+    EXPECT_FALSE(page.HasPlanes());
+    EXPECT_EQ(page.GetPlaneSize(), 0);
+    EXPECT_EQ(page.GetSizeMode(), PageBuffer::eFullPage);
+    EXPECT_FALSE(page.GetShrink());
+    EXPECT_FALSE(page.Reset());
+    EXPECT_FALSE(page.Free());
+    const uint8_t pixel[3] = {};
+    EXPECT_FALSE(page.AddLine(pixel, 3, Order::eBgr));
+    for (int i = -1; i <= 3; ++i) EXPECT_EQ(page.GetPlane(i), nullptr);
+}
+
+TEST(PageBuffer, SizeModesGiveTheirGeometry) {
+    struct Case {
+        int mode;
+        bool result;
+        int width, height, planeSize;
+    };
+    const Case cases[] = {
+        {PageBuffer::eFullPage, true, 1248, 1856, 2316288},
+        {PageBuffer::eSmallPage, true, 1100, 1635, 1798500},
+        {2, false, 0, 0, 0},
+        {-1, false, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        PageBuffer page;
+        EXPECT_EQ(page.SetSizeMode(c.mode), c.result);
+        EXPECT_EQ(page.GetSizeMode(), c.mode);
+        EXPECT_EQ(page.Width(), c.width);
+        EXPECT_EQ(page.Height(), c.height);
+        EXPECT_EQ(page.GetPlaneSize(), c.planeSize);
+    }
+}
+
+TEST(PageBuffer, SameGeometryKeepsThePlanesAnotherReplacesThem) {
+    PageBuffer page;
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eFullPage));
+    const uint8_t* first = page.GetPlane(0);
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eFullPage));
+    EXPECT_EQ(page.GetPlane(0), first);
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eSmallPage));
+    EXPECT_EQ(page.GetPlaneSize(), 1798500);
+}
+
+TEST(PageBuffer, FreeClearsSizesAndOrientation) {
+    PageBuffer page;
+    page.SetOrientation(PageBuffer::eLandscape, PageBuffer::eFlipped);
+    page.SetShrink(true);
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eSmallPage));
+    ASSERT_TRUE(page.Free());
+    EXPECT_FALSE(page.HasPlanes());
+    EXPECT_EQ(page.Width(), 0);
+    EXPECT_EQ(page.GetPlaneSize(), 0);
+    EXPECT_FALSE(page.IsLandscape());
+    EXPECT_FALSE(page.IsFlipped());
+    // The mode and the shrink flag belong to the PDEV's settings.
+    EXPECT_EQ(page.GetSizeMode(), PageBuffer::eSmallPage);
+    EXPECT_TRUE(page.GetShrink());
+}
+
+TEST(PageBuffer, AllocateRefusesEmptyAndOversizedDimensions) {
+    PageBuffer page;
+    for (auto [w, h] : {std::pair{0, 5}, {5, 0}, {-1, 5}, {32768, 1}}) EXPECT_FALSE(page.Allocate(w, h));
+    EXPECT_FALSE(page.HasPlanes());
+    EXPECT_TRUE(page.Allocate(32767, 1));
+}
+
+class AllocationFaults : public ::testing::Test {
+protected:
+    void TearDown() override { ClearPageAllocationFaults(); }
+};
+
+TEST_F(AllocationFaults, AFailedPlaneKeepsTheOldPlanes) {
+    PageBuffer page;
+    ASSERT_TRUE(page.Allocate(4, 3));
+    page.Reset();
+    const uint8_t* old = page.GetPlane(2);
+    FailPageAllocationsAfter(1);  // the second new plane fails
+    EXPECT_FALSE(page.Allocate(8, 8));
+    EXPECT_EQ(page.GetPlane(2), old);
+    EXPECT_EQ(page.GetPlaneSize(), 12);
+    EXPECT_EQ(page.Width(), 4);
+}
+
+TEST_F(AllocationFaults, FirstDocumentWithoutMemoryHasNoPlanes) {
+    PageBuffer page;
+    FailPageAllocationsAfter(0);
+    EXPECT_FALSE(page.SetSizeMode(PageBuffer::eFullPage));
+    EXPECT_FALSE(page.HasPlanes());
+    EXPECT_FALSE(page.Reset());
+    const uint8_t pixel[3] = {};
+    EXPECT_FALSE(page.AddLine(pixel, 3, Order::eBgr));
+}
+
+TEST_F(AllocationFaults, LaterDocumentKeepsPlanesOnlyOfItsOwnGeometry) {
+    PageBuffer page;
+    ASSERT_TRUE(page.SetSizeMode(PageBuffer::eFullPage));
+    FailPageAllocationsAfter(0);
+    // Same geometry: the earlier document's planes serve again.
+    EXPECT_TRUE(page.SetSizeMode(PageBuffer::eFullPage));
+    EXPECT_TRUE(page.HasPlanes());
+    // Another geometry: full-page planes behind a small-page header would
+    // mislead the printer, so none are kept.
+    EXPECT_FALSE(page.SetSizeMode(PageBuffer::eSmallPage));
+    EXPECT_FALSE(page.HasPlanes());
+}
+
+}  // namespace
