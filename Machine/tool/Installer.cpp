@@ -1,0 +1,127 @@
+// Setup's work: files from the data folder, then the registry values.
+#include "Machine/tool/Installer.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+
+#include "Machine/tool/MachineLayout.h"
+#include "Platform/base/Format.h"
+#include "Platform/base/Utf.h"
+#include "Platform/base/WinError.h"
+#include "Platform/fs/FileApi.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/WinPath.h"
+#include "Platform/registry/Registry.h"
+
+namespace {
+
+// '*' and '?' wildcards, letters in any case, as Windows matches file names.
+bool Matches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty()) return name.empty();
+    if (pattern[0] == '*') {
+        for (size_t skip = 0; skip <= name.size(); ++skip)
+            if (Matches(pattern.substr(1), name.substr(skip))) return true;
+        return false;
+    }
+    if (name.empty()) return false;
+    const bool same = pattern[0] == '?' || std::toupper(static_cast<unsigned char>(pattern[0])) ==
+                                               std::toupper(static_cast<unsigned char>(name[0]));
+    return same && Matches(pattern.substr(1), name.substr(1));
+}
+
+std::u16string FolderOf(InstallFolder folder) {
+    return std::u16string(folder == InstallFolder::eSystem ? kSystemDirectory : kProgramFolder);
+}
+
+// The files of the data folder a table entry names, in name order.
+std::vector<std::filesystem::path> Sources(const std::filesystem::path& dataFolder, std::string_view pattern) {
+    std::vector<std::filesystem::path> found;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(dataFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && Matches(pattern, it->path().filename().string())) found.push_back(it->path());
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+bool Fail(InstallReport& report, DWORD error, std::string message) {
+    report.error = error;
+    report.message = std::move(message);
+    return false;
+}
+
+bool CopyFiles(const std::filesystem::path& dataFolder, InstallReport& report) {
+    for (const auto& entry : kInstallTable) {
+        const auto sources = Sources(dataFolder, entry.source);
+        if (sources.empty()) report.missing.emplace_back(entry.source);
+        for (const auto& source : sources) {
+            const std::u16string target = FolderOf(entry.folder) + u'\\' + Utf8ToUtf16(source.filename().string());
+            const auto host = MapWindowsPath(target);
+            if (!host) return Fail(report, ERROR_INVALID_NAME, "no machine path for " + source.filename().string());
+            // A read-only copy from an earlier install is replaced all the same.
+            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+            std::error_code ec;
+            std::filesystem::copy_file(source, *host, std::filesystem::copy_options::overwrite_existing, ec);
+            if (ec)
+                return Fail(report, ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT,
+                            "cannot copy " + source.string() + " to " + Utf16ToUtf8(target) + ": " + ec.message());
+            report.installed.push_back(target);
+        }
+    }
+    return true;
+}
+
+bool SetValue(HKEY root, std::u16string_view keyPath, std::u16string_view name, DWORD type, const void* data,
+              DWORD size, InstallReport& report) {
+    HKEY key = nullptr;
+    const std::u16string path(keyPath);
+    LONG rc = RegCreateKeyExW(root, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr);
+    if (rc == ERROR_SUCCESS) {
+        const std::u16string valueName(name);
+        rc = RegSetValueExW(key, valueName.c_str(), 0, type, static_cast<const BYTE*>(data), size);
+        RegCloseKey(key);
+    }
+    if (rc != ERROR_SUCCESS)
+        return Fail(report, static_cast<DWORD>(rc),
+                    FormatA("cannot write %s\\%s (error %u)", {Utf16ToUtf8(keyPath), Utf16ToUtf8(name), static_cast<DWORD>(rc)}));
+    return true;
+}
+
+bool WriteRegistry(InstallReport& report) {
+    if (!SetValue(HKEY_LOCAL_MACHINE, kProductKey, u"INSTALL_LANGUAGE", REG_DWORD, &kInstallLanguage,
+                  sizeof kInstallLanguage, report))
+        return false;
+    // The status monitor starts at log-on; its quoted command also tells the
+    // co-installer where the program folder is.
+    const std::u16string command = u"\"" + std::u16string(kProgramFolder) + u"\\" +
+                                   std::u16string(kStatusMonitorProgram) + u"\"";
+    return SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValueName, REG_SZ, command.c_str(),
+                    static_cast<DWORD>((command.size() + 1) * sizeof(WCHAR)), report);
+}
+
+}  // namespace
+
+InstallReport Install(const std::filesystem::path& dataFolder) {
+    InstallReport report;
+    if (IsStandardUser()) {
+        Fail(report, ERROR_ACCESS_DENIED, "installing needs an administrator (QRN_USER_RIGHTS is standard)");
+        return report;
+    }
+    for (auto folder : {kSystemDirectory, kProgramFolder}) {
+        const std::u16string path(folder);
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            Fail(report, ERROR_PATH_NOT_FOUND, "the machine has no " + Utf16ToUtf8(path) + " (run: machine create)");
+            return report;
+        }
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dataFolder, ec)) {
+        Fail(report, ERROR_PATH_NOT_FOUND, "no data folder " + dataFolder.string());
+        return report;
+    }
+    if (CopyFiles(dataFolder, report)) WriteRegistry(report);
+    return report;
+}

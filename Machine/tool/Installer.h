@@ -1,0 +1,50 @@
+// Installing the system into a machine the way setup does: the files of the
+// data folder into the system and program folders, then the product's
+// registry values.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Platform/base/WinTypes.h"
+
+enum class InstallFolder { eSystem, eProgram };
+
+// One line of what setup installs: a file name (or a pattern with '*' and
+// '?') in the data folder, and where it goes. Extend this table when the
+// system gains a file.
+struct InstallEntry {
+    std::string_view source;
+    InstallFolder folder;
+};
+
+inline constexpr InstallEntry kInstallTable[] = {
+    {"QRN.xml", InstallFolder::eSystem},
+    {"QRNIDs.xml", InstallFolder::eSystem},
+    {"*.tli", InstallFolder::eSystem},
+    {"PhoneNum.txt", InstallFolder::eProgram},
+    {"QRNR_*.*", InstallFolder::eProgram},
+    {"QRNH_*.chm", InstallFolder::eProgram},
+};
+
+// The product key and its values, as the installed programs read them.
+inline constexpr std::u16string_view kProductKey = u"SOFTWARE\\Varnel\\Varnel Photo Printer 770";
+inline constexpr std::u16string_view kRunKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+inline constexpr std::u16string_view kRunValueName = u"VarnelStatusMonitor";
+inline constexpr std::u16string_view kStatusMonitorProgram = u"Vigilo.exe";
+// The language of the installation: a primary language number (English).
+inline constexpr DWORD kInstallLanguage = 0x09;
+
+struct InstallReport {
+    DWORD error = 0;                        // ERROR_SUCCESS or the first failure
+    std::string message;                    // what failed
+    std::vector<std::u16string> installed;  // Windows paths of the files copied
+    std::vector<std::string> missing;       // table entries the data folder lacks
+};
+
+// Installs into MachineRoot(), which must have been created. Refuses a
+// standard user (ERROR_ACCESS_DENIED) before touching anything. A table
+// entry without a file in the data folder is listed as missing, not an error.
+InstallReport Install(const std::filesystem::path& dataFolder);
