@@ -1,0 +1,305 @@
+// The resource calls over parsed packs: a table of open pack handles with
+// reference counts, a cache of parsed packs keyed by file, and the program's
+// own registered resources.
+#include "Platform/res/Resources.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Platform/base/LastError.h"
+#include "Platform/base/WinError.h"
+#include "Platform/base/WideString.h"
+#include "Platform/fs/FileApi.h"
+#include "Platform/gdi/Gdi.h"
+#include "Platform/res/ResourcePack.h"
+#include "Platform/res/ResourcePackFormat.h"
+
+namespace {
+
+using PackPtr = std::shared_ptr<const ResourcePack>;
+
+struct OpenPack {
+    std::u16string key;  // the full path, folded, to find the pack again
+    PackPtr pack;
+    uint32_t references = 0;
+};
+
+struct CachedPack {
+    uint64_t size = 0;
+    uint64_t lastWrite = 0;
+    PackPtr pack;
+};
+
+struct Tables {
+    std::mutex lock;
+    std::map<uintptr_t, OpenPack> open;
+    std::map<std::u16string, CachedPack> cache;
+    // Replaced versions of a file stay alive: views into them may still be held.
+    std::vector<PackPtr> retired;
+    std::map<uintptr_t, PackPtr> modules;  // registered module resources, 0 = the program
+    uintptr_t nextHandle = 1;
+};
+
+Tables& T() {
+    static Tables* tables = new Tables();  // outlives every static user
+    return *tables;
+}
+
+// Pack handles have bit 1 set, so they never equal an aligned pointer that
+// another kind of module handle may be.
+HMODULE MakeHandle(uintptr_t n) { return reinterpret_cast<HMODULE>((n << 4) | 0x2); }
+
+std::u16string Folded(std::u16string_view path) {
+    std::u16string out(path);
+    for (auto& c : out) c = c == u'/' ? u'\\' : FoldUpper(c);
+    return out;
+}
+
+bool IsFullPath(LPCWSTR p) {
+    if (!p) return false;
+    const auto isLetter = [](WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
+    return isLetter(p[0]) && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
+}
+
+PackPtr PackOf(HMODULE module) {
+    auto& t = T();
+    std::lock_guard guard(t.lock);
+    const auto key = reinterpret_cast<uintptr_t>(module);
+    if (auto it = t.open.find(key); it != t.open.end()) return it->second.pack;
+    if (auto it = t.modules.find(key); it != t.modules.end()) return it->second;
+    return nullptr;
+}
+
+std::optional<uint16_t> ResourceNumber(LPCWSTR name) {
+    if (!name) return std::nullopt;
+    if (IS_INTRESOURCE(name)) return static_cast<uint16_t>(reinterpret_cast<ULONG_PTR>(name));
+    if (name[0] != u'#') return std::nullopt;
+    uint32_t n = 0;
+    size_t i = 1;
+    for (; name[i]; ++i) {
+        if (name[i] < u'0' || name[i] > u'9') return std::nullopt;
+        n = n * 10 + (name[i] - u'0');
+        if (n > 0xFFFF) return std::nullopt;
+    }
+    if (i == 1) return std::nullopt;
+    return static_cast<uint16_t>(n);
+}
+
+// Reads the whole file through the platform's file calls (so the machine's
+// path mapping and injected faults apply). The last error is set on failure.
+std::optional<std::vector<uint8_t>> ReadWholeFile(LPCWSTR path) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    std::optional<std::vector<uint8_t>> result;
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file, &size)) {
+        // last error set by the call
+    } else if (size.QuadPart > respack::kMaxPackSize) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+    } else {
+        std::vector<uint8_t> bytes(static_cast<size_t>(size.QuadPart));
+        size_t at = 0;
+        bool ok = true;
+        while (at < bytes.size()) {
+            DWORD got = 0;
+            if (!ReadFile(file, bytes.data() + at, static_cast<DWORD>(bytes.size() - at), &got, nullptr)) {
+                ok = false;
+                break;
+            }
+            if (got == 0) {
+                bytes.resize(at);  // the file shrank meanwhile; the parser judges what is left
+                break;
+            }
+            at += got;
+        }
+        if (ok) result = std::move(bytes);
+    }
+    const DWORD error = GetLastError();
+    CloseHandle(file);
+    if (!result) SetLastError(error);
+    return result;
+}
+
+uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+}  // namespace
+
+HMODULE WINAPI LoadResourcePack(LPCWSTR fullPath) {
+    if (!IsFullPath(fullPath)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto& t = T();
+    const std::u16string key = Folded(WideView(fullPath));
+    {
+        std::lock_guard guard(t.lock);
+        for (auto& [handle, open] : t.open)
+            if (open.key == key) {
+                ++open.references;
+                return MakeHandle(handle >> 4);
+            }
+    }
+
+    WIN32_FILE_ATTRIBUTE_DATA info{};
+    if (!GetFileAttributesExW(fullPath, GetFileExInfoStandard, &info)) return nullptr;
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    const uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    const uint64_t lastWrite = Ticks(info.ftLastWriteTime);
+
+    PackPtr pack;
+    {
+        std::lock_guard guard(t.lock);
+        if (auto it = t.cache.find(key); it != t.cache.end() && it->second.size == size &&
+                                         it->second.lastWrite == lastWrite)
+            pack = it->second.pack;
+    }
+    if (!pack) {
+        auto bytes = ReadWholeFile(fullPath);
+        if (!bytes) return nullptr;
+        auto parsed = ResourcePack::Parse(std::move(*bytes));
+        if (!parsed.pack) {
+            SetLastError(ERROR_BAD_EXE_FORMAT);
+            return nullptr;
+        }
+        pack = parsed.pack;
+        std::lock_guard guard(t.lock);
+        auto& slot = t.cache[key];
+        if (slot.pack) t.retired.push_back(slot.pack);
+        slot = {size, lastWrite, pack};
+    }
+
+    std::lock_guard guard(t.lock);
+    // Another thread may have opened the same file meanwhile.
+    for (auto& [handle, open] : t.open)
+        if (open.key == key) {
+            ++open.references;
+            return MakeHandle(handle >> 4);
+        }
+    const uintptr_t n = t.nextHandle++;
+    const auto handle = reinterpret_cast<uintptr_t>(MakeHandle(n));
+    t.open[handle] = {key, pack, 1};
+    return reinterpret_cast<HMODULE>(handle);
+}
+
+BOOL WINAPI FreeResourcePack(HMODULE pack) {
+    auto& t = T();
+    std::lock_guard guard(t.lock);
+    auto it = t.open.find(reinterpret_cast<uintptr_t>(pack));
+    if (it == t.open.end()) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (--it->second.references == 0) t.open.erase(it);
+    return TRUE;
+}
+
+BOOL RegisterModuleResources(HMODULE module, std::span<const uint8_t> bytes) {
+    auto parsed = ResourcePack::Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    if (!parsed.pack) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return FALSE;
+    }
+    auto& t = T();
+    std::lock_guard guard(t.lock);
+    auto& slot = t.modules[reinterpret_cast<uintptr_t>(module)];
+    if (slot) t.retired.push_back(slot);
+    slot = parsed.pack;
+    return TRUE;
+}
+
+BOOL RegisterProgramResources(std::span<const uint8_t> pack) { return RegisterModuleResources(nullptr, pack); }
+
+void UnregisterModuleResources(HMODULE module) {
+    auto& t = T();
+    std::lock_guard guard(t.lock);
+    auto it = t.modules.find(reinterpret_cast<uintptr_t>(module));
+    if (it == t.modules.end()) return;
+    t.retired.push_back(it->second);
+    t.modules.erase(it);
+}
+
+HRSRC WINAPI FindResourceW(HMODULE module, LPCWSTR name, LPCWSTR type) {
+    auto pack = PackOf(module);
+    if (!pack) {
+        SetLastError(module ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_DATA_NOT_FOUND);
+        return nullptr;
+    }
+    auto typeNumber = ResourceNumber(type);
+    if (!typeNumber || !pack->HasType(*typeNumber)) {
+        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+        return nullptr;
+    }
+    auto number = ResourceNumber(name);
+    const ResourceEntry* entry = number ? pack->Find(*typeNumber, *number) : nullptr;
+    if (!entry) {
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return nullptr;
+    }
+    // The handle is the entry itself; LoadResource checks it belongs to the pack.
+    return reinterpret_cast<HRSRC>(const_cast<ResourceEntry*>(entry));
+}
+
+HGLOBAL WINAPI LoadResource(HMODULE module, HRSRC resource) {
+    auto pack = PackOf(module);
+    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    if (!pack || !pack->Owns(entry)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return nullptr;
+    }
+    return const_cast<uint8_t*>(entry->data.data());
+}
+
+DWORD WINAPI SizeofResource(HMODULE module, HRSRC resource) {
+    auto pack = PackOf(module);
+    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    if (!pack || !pack->Owns(entry)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return 0;
+    }
+    return static_cast<DWORD>(entry->data.size());
+}
+
+LPVOID WINAPI LockResource(HGLOBAL data) { return data; }
+
+BOOL WINAPI FreeResource(HGLOBAL) { return FALSE; }
+
+int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax) {
+    if (!buffer || bufferMax < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    auto pack = PackOf(instance);
+    if (!pack) {
+        if (bufferMax > 0) buffer[0] = 0;
+        SetLastError(instance ? ERROR_INVALID_HANDLE : ERROR_RESOURCE_DATA_NOT_FOUND);
+        return 0;
+    }
+    auto text = pack->String(id);
+    if (bufferMax == 0) {
+        // The caller asked for the string in place; `buffer` holds a pointer.
+        *reinterpret_cast<LPCWSTR*>(buffer) = text ? text->data() : nullptr;
+        if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return text ? static_cast<int>(text->size()) : 0;
+    }
+    if (!text) {
+        buffer[0] = 0;
+        SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+        return 0;
+    }
+    return static_cast<int>(CopyWide(buffer, static_cast<size_t>(bufferMax), *text));
+}
+
+HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
+    HRSRC resource = FindResourceW(instance, name, RT_BITMAP);
+    if (!resource) return nullptr;
+    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
+    return CreateBitmapFromBmp(entry->data);
+}
