@@ -1,0 +1,2 @@
+// A module for the loader's tests without a DllMain.
+extern "C" int PlainModAnswer() { return 7; }
