@@ -31,7 +31,7 @@ bool IsValidName(std::u16string_view name) {
 }
 
 // Splits the text after the drive into components, resolving "." and "..".
-// Trailing dots and blanks of the last component go, as Windows drops them.
+// Trailing dots and blanks of a name go, as Windows drops them.
 bool AppendComponents(std::u16string_view rest, std::vector<std::u16string>& out) {
     size_t i = 0;
     std::vector<std::u16string_view> pieces;
@@ -42,19 +42,16 @@ bool AppendComponents(std::u16string_view rest, std::vector<std::u16string>& out
         if (j > i) pieces.push_back(rest.substr(i, j - i));
         i = j;
     }
-    const bool endsWithSeparator = !rest.empty() && IsSeparator(rest.back());
-    for (size_t k = 0; k < pieces.size(); ++k) {
-        std::u16string_view piece = pieces[k];
+    for (std::u16string_view piece : pieces) {
         if (piece == u".") continue;
         if (piece == u"..") {
             if (out.empty()) return false;  // would climb above the drive
             out.pop_back();
             continue;
         }
-        if (k + 1 == pieces.size() && !endsWithSeparator) {
-            while (!piece.empty() && (piece.back() == u'.' || piece.back() == u' ')) piece.remove_suffix(1);
-            if (piece.empty()) continue;
-        }
+        // No Windows name ends in a dot or a blank: "photo. " is "photo".
+        while (!piece.empty() && (piece.back() == u'.' || piece.back() == u' ')) piece.remove_suffix(1);
+        if (piece.empty()) continue;
         if (!IsValidName(piece)) return false;
         out.emplace_back(piece);
     }

@@ -42,8 +42,9 @@ TEST_F(WinPathTest, MapsOntoTheRootMatchingExistingNamesInAnyCase) {
         {u"C:\\a\\..", "C"},
         {u"C:\\..", std::nullopt},
         {u"C:\\a\\..\\..\\C\\x", std::nullopt},
-        // Trailing dots and blanks of the last name go, as on Windows.
+        // Trailing dots and blanks of a name go, as on Windows.
         {u"C:\\WINDOWS. ", "C/WINDOWS"},
+        {u"C:\\WINDOWS.\\system32 \\", "C/WINDOWS/system32"},
         // Not mappable: relative, UNC, device, forbidden characters.
         {u"WINDOWS\\x", std::nullopt},
         {u"\\WINDOWS", std::nullopt},
