@@ -40,17 +40,47 @@ std::u16string Folded(std::u16string_view name) {
     return out;
 }
 
+}  // namespace
+
+sqlite3_stmt* StatementCache::Get(const char* sql) {
+    auto it = m_statements.find(sql);
+    if (it != m_statements.end()) return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v3(m_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    m_statements.emplace(sql, stmt);
+    return stmt;
+}
+
+void StatementCache::Clear() {
+    for (auto& [sql, stmt] : m_statements) sqlite3_finalize(stmt);
+    m_statements.clear();
+}
+
+namespace {
+
 int64_t NowAsFileTime() {
     using namespace std::chrono;
     constexpr int64_t kTicksFrom1601To1970 = 116444736000000000LL;
     return kTicksFrom1601To1970 + duration_cast<microseconds>(system_clock::now().time_since_epoch()).count() * 10;
 }
 
-// One prepared statement, finalised at the end of its scope.
+// One use of a prepared statement. Statements are prepared once per
+// connection and kept (keyed by their text, which is always a literal);
+// each use resets it and clears its bindings when it ends.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); }
-    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(StatementCache& cache, const char* sql) : m_stmt(cache.Get(sql)) {
+        m_rc = m_stmt ? SQLITE_OK : SQLITE_ERROR;
+    }
+    ~Statement() {
+        if (m_stmt) {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+        }
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -116,6 +146,7 @@ private:
 
 constexpr DWORD kIoFailed = ERROR_REGISTRY_IO_FAILED;
 
+
 struct Cache {
     std::mutex mutex;
     std::shared_ptr<RegistryDatabase> db;
@@ -157,12 +188,14 @@ std::shared_ptr<RegistryDatabase> RegistryDatabase::ForMachine(DWORD& error) {
 }
 
 RegistryDatabase::RegistryDatabase(Passkey, sqlite3* db, std::filesystem::path path)
-    : m_db(db), m_path(std::move(path)), m_pid(::getpid()) {}
+    : m_db(db), m_path(std::move(path)), m_pid(::getpid()), m_statements(db) {}
 
 RegistryDatabase::~RegistryDatabase() {
     // Closing a connection inherited across fork could disturb the parent's
     // locks and shared memory; the child just lets it go.
-    if (m_pid == ::getpid()) sqlite3_close_v2(m_db);
+    if (m_pid != ::getpid()) return;
+    m_statements.Clear();
+    sqlite3_close_v2(m_db);
 }
 
 DWORD RegistryDatabase::Initialise() {
@@ -175,11 +208,11 @@ DWORD RegistryDatabase::Initialise() {
     Transaction t(m_db);
     if (!t.ok() || sqlite3_exec(m_db, kSchema, nullptr, nullptr, nullptr) != SQLITE_OK) return ERROR_CANTOPEN;
     for (int hive = 0; hive < 2; ++hive) {
-        Statement insert(m_db,
+        Statement insert(m_statements,
                          "INSERT INTO keys(parent, name, folded, last_write) VALUES(0, ?1, ?1, ?2) "
                          "ON CONFLICT(parent, folded) DO NOTHING");
         if (insert.Bind(1, kRootNames[hive]).Bind(2, NowAsFileTime()).Step() != SQLITE_DONE) return ERROR_CANTOPEN;
-        Statement find(m_db, "SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
+        Statement find(m_statements, "SELECT id FROM keys WHERE parent = 0 AND folded = ?1");
         if (find.Bind(1, kRootNames[hive]).Step() != SQLITE_ROW) return ERROR_CANTOPEN;
         m_roots[hive] = find.Int(0);
     }
@@ -189,7 +222,7 @@ DWORD RegistryDatabase::Initialise() {
 int64_t RegistryDatabase::RootKey(Hive hive) const { return m_roots[hive == Hive::eLocalMachine ? 0 : 1]; }
 
 DWORD RegistryDatabase::FindChild(int64_t parent, const std::u16string& name, int64_t& id) {
-    Statement s(m_db, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
+    Statement s(m_statements, "SELECT id FROM keys WHERE parent = ?1 AND folded = ?2");
     const int rc = s.Bind(1, parent).Bind(2, Folded(name)).Step();
     if (rc == SQLITE_ROW) {
         id = s.Int(0);
@@ -200,7 +233,7 @@ DWORD RegistryDatabase::FindChild(int64_t parent, const std::u16string& name, in
 
 DWORD RegistryDatabase::KeyExists(int64_t id) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT 1 FROM keys WHERE id = ?1");
+    Statement s(m_statements, "SELECT 1 FROM keys WHERE id = ?1");
     const int rc = s.Bind(1, id).Step();
     return rc == SQLITE_ROW ? ERROR_SUCCESS : (rc == SQLITE_DONE ? ERROR_KEY_DELETED : kIoFailed);
 }
@@ -220,7 +253,7 @@ DWORD RegistryDatabase::CreateKey(int64_t from, const std::vector<std::u16string
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
     {
-        Statement s(m_db, "SELECT 1 FROM keys WHERE id = ?1");
+        Statement s(m_statements, "SELECT 1 FROM keys WHERE id = ?1");
         const int rc = s.Bind(1, from).Step();
         if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? ERROR_KEY_DELETED : kIoFailed;
     }
@@ -230,7 +263,7 @@ DWORD RegistryDatabase::CreateKey(int64_t from, const std::vector<std::u16string
         int64_t child = 0;
         const DWORD e = FindChild(at, name, child);
         if (e == ERROR_FILE_NOT_FOUND) {
-            Statement insert(m_db, "INSERT INTO keys(parent, name, folded, last_write) VALUES(?1, ?2, ?3, ?4)");
+            Statement insert(m_statements, "INSERT INTO keys(parent, name, folded, last_write) VALUES(?1, ?2, ?3, ?4)");
             if (insert.Bind(1, at).Bind(2, name).Bind(3, Folded(name)).Bind(4, NowAsFileTime()).Step() != SQLITE_DONE)
                 return kIoFailed;
             child = sqlite3_last_insert_rowid(m_db);
@@ -250,11 +283,11 @@ DWORD RegistryDatabase::DeleteKey(int64_t id) {
     if (id == m_roots[0] || id == m_roots[1]) return ERROR_ACCESS_DENIED;
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
-    Statement children(m_db, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
+    Statement children(m_statements, "SELECT 1 FROM keys WHERE parent = ?1 LIMIT 1");
     int rc = children.Bind(1, id).Step();
     if (rc == SQLITE_ROW) return ERROR_ACCESS_DENIED;
     if (rc != SQLITE_DONE) return kIoFailed;
-    Statement remove(m_db, "DELETE FROM keys WHERE id = ?1");
+    Statement remove(m_statements, "DELETE FROM keys WHERE id = ?1");
     if (remove.Bind(1, id).Step() != SQLITE_DONE) return kIoFailed;
     if (sqlite3_changes(m_db) == 0) return ERROR_FILE_NOT_FOUND;
     return t.Commit() ? ERROR_SUCCESS : kIoFailed;
@@ -262,7 +295,7 @@ DWORD RegistryDatabase::DeleteKey(int64_t id) {
 
 DWORD RegistryDatabase::EnumKey(int64_t id, DWORD index, std::u16string& name, int64_t& lastWrite) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT name, last_write FROM keys WHERE parent = ?1 ORDER BY folded, name LIMIT 1 OFFSET ?2");
+    Statement s(m_statements, "SELECT name, last_write FROM keys WHERE parent = ?1 ORDER BY folded, name LIMIT 1 OFFSET ?2");
     const int rc = s.Bind(1, id).Bind(2, static_cast<int64_t>(index)).Step();
     if (rc == SQLITE_ROW) {
         name = s.Text(0);
@@ -274,7 +307,7 @@ DWORD RegistryDatabase::EnumKey(int64_t id, DWORD index, std::u16string& name, i
 
 DWORD RegistryDatabase::GetValue(int64_t key, std::u16string_view name, RegValue& out) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
+    Statement s(m_statements, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
     const int rc = s.Bind(1, key).Bind(2, Folded(name)).Step();
     if (rc == SQLITE_ROW) {
         out.name = s.Text(0);
@@ -289,12 +322,12 @@ DWORD RegistryDatabase::SetValue(int64_t key, std::u16string_view name, DWORD ty
     std::lock_guard lock(m_mutex);
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
-    Statement touch(m_db, "UPDATE keys SET last_write = ?2 WHERE id = ?1");
+    Statement touch(m_statements, "UPDATE keys SET last_write = ?2 WHERE id = ?1");
     if (touch.Bind(1, key).Bind(2, NowAsFileTime()).Step() != SQLITE_DONE) return kIoFailed;
     if (sqlite3_changes(m_db) == 0) return ERROR_KEY_DELETED;
     // A new value keeps the caller's spelling; an existing one keeps its
     // first spelling and its place in the enumeration order.
-    Statement upsert(m_db,
+    Statement upsert(m_statements,
                      "INSERT INTO vals(key, name, folded, type, data) VALUES(?1, ?2, ?3, ?4, ?5) "
                      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     if (upsert.Bind(1, key).Bind(2, name).Bind(3, Folded(name)).Bind(4, type).BindBlob(5, data).Step() != SQLITE_DONE)
@@ -306,7 +339,7 @@ DWORD RegistryDatabase::DeleteValue(int64_t key, std::u16string_view name) {
     std::lock_guard lock(m_mutex);
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
-    Statement remove(m_db, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
+    Statement remove(m_statements, "DELETE FROM vals WHERE key = ?1 AND folded = ?2");
     if (remove.Bind(1, key).Bind(2, Folded(name)).Step() != SQLITE_DONE) return kIoFailed;
     if (sqlite3_changes(m_db) == 0) return ERROR_FILE_NOT_FOUND;
     return t.Commit() ? ERROR_SUCCESS : kIoFailed;
@@ -314,7 +347,7 @@ DWORD RegistryDatabase::DeleteValue(int64_t key, std::u16string_view name) {
 
 DWORD RegistryDatabase::EnumValue(int64_t key, DWORD index, RegValue& out) {
     std::lock_guard lock(m_mutex);
-    Statement s(m_db, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
+    Statement s(m_statements, "SELECT name, type, data FROM vals WHERE key = ?1 ORDER BY rowid LIMIT 1 OFFSET ?2");
     const int rc = s.Bind(1, key).Bind(2, static_cast<int64_t>(index)).Step();
     if (rc == SQLITE_ROW) {
         out.name = s.Text(0);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -19,6 +20,20 @@
 #include "Platform/base/WinTypes.h"
 
 struct sqlite3;
+struct sqlite3_stmt;
+
+// The prepared statements of one connection, by their SQL text.
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    // The statement, prepared on first use; null when it cannot be prepared.
+    sqlite3_stmt* Get(const char* sql);
+    void Clear();
+
+private:
+    sqlite3* m_db;
+    std::map<const char*, sqlite3_stmt*> m_statements;
+};
 
 enum class Hive { eLocalMachine, eCurrentUser };
 
@@ -67,5 +82,6 @@ private:
     sqlite3* m_db;
     std::filesystem::path m_path;
     pid_t m_pid;  // the process that opened the connection
+    StatementCache m_statements;  // used under m_mutex
     int64_t m_roots[2] = {0, 0};
 };
