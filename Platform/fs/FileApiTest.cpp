@@ -188,6 +188,9 @@ TEST_F(FileApiTest, AttributesAndSizes) {
     EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesW(u"C:\\nodir\\none"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(u"Q:\\"), INVALID_FILE_ATTRIBUTES);  // no such drive
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+    EXPECT_EQ(GetFileAttributesW(u"c:"), FILE_ATTRIBUTE_DIRECTORY);
     WIN32_FILE_ATTRIBUTE_DATA data{};
     ASSERT_TRUE(GetFileAttributesExW(u"C:\\Docs\\big.bin", GetFileExInfoStandard, &data));
     EXPECT_EQ(data.nFileSizeLow, 5000u);

@@ -10,6 +10,7 @@
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/FileFaults.h"
+#include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/WinPath.h"
 
 namespace {
@@ -63,6 +64,8 @@ DWORD Win32FromErrno(int error, const std::filesystem::path& host) {
     switch (error) {
     case 0: return ERROR_SUCCESS;
     case ENOENT: {
+        // A drive that is not there is a missing path, not a missing file.
+        if (host.parent_path() == MachineRoot()) return ERROR_PATH_NOT_FOUND;
         std::error_code ec;
         return std::filesystem::is_directory(host.parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
     }
