@@ -31,13 +31,18 @@ public:
     struct alignas(8) Lanes {
         int16_t v[4];
     };
-    // For a = 0..15: the outputs of grid points (a, b, c) and (a + 1, b, c)
-    // side by side as bytes: k0, k0', k1, k1', k2, k2', 0, 0.
+    // Two values of each output side by side as bytes: k0, k0', k1, k1',
+    // k2, k2', 0, 0.
     struct alignas(8) Pairs {
         uint8_t v[8];
     };
+    // The first step of the blend (along byte 0) done ahead for every value
+    // of byte 0: for byte 0 value v, grid row b and c = 0..15, the step's
+    // result at (b, c) and (b, c + 1) side by side, in the Pairs layout.
+    static constexpr size_t kFirstStepRow = 16;
+    static constexpr size_t kFirstStepValue = 17 * kFirstStepRow;
     const Lanes* LanePoints() const { return m_lanes; }
-    const Pairs* PairPoints() const { return m_pairs; }
+    const Pairs* FirstStep() const { return m_firstStep; }
 
     LutTable(const LutTable&) = delete;
     LutTable& operator=(const LutTable&) = delete;
@@ -48,5 +53,5 @@ private:
     uint8_t m_raw[kTableBytes];
     // One spare point so that the last pair-of-points load stays inside.
     Lanes m_lanes[kPlaneBytes + 1];
-    Pairs m_pairs[16 * 17 * 17 + 1];
+    Pairs m_firstStep[256 * kFirstStepValue];
 };
