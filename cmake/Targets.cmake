@@ -1,6 +1,7 @@
 # Helpers that give every target of the tree the same shape.
 #
-#   qrn_library(name LAYER PLATFORM|SYSTEM|MACHINE SOURCES ... [DEPS ...] [SHARED])
+#   qrn_library(name LAYER PLATFORM|SYSTEM|MACHINE SOURCES ... [DEPS ...] [SHARED|MODULE|STATIC])
+#     (PLATFORM libraries are shared unless STATIC is given)
 #   qrn_test(name SOURCES ... DEPS ... [LABELS ...])
 #   qrn_fuzz(name SOURCES ... DEPS ... [CORPUS dir])
 #   qrn_bench(name SOURCES ... DEPS ...)
@@ -14,9 +15,15 @@ function(_qrn_common target layer)
 endfunction()
 
 function(qrn_library name)
-  cmake_parse_arguments(A "SHARED;MODULE" "LAYER;OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;MODULE;STATIC" "LAYER;OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
   if(NOT A_LAYER)
     set(A_LAYER SYSTEM)
+  endif()
+  # The platform layer is one copy per process: its handle table, clock, last
+  # error and message queues must be the same for a host program and the
+  # modules (QRNLM.dll, the plug-ins) it loads, so its libraries are shared.
+  if(A_LAYER STREQUAL "PLATFORM" AND A_SOURCES AND NOT A_STATIC AND NOT A_MODULE)
+    set(A_SHARED ON)
   endif()
   if(A_MODULE)
     add_library(${name} MODULE ${A_SOURCES})
