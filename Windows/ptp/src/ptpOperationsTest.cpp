@@ -15,9 +15,14 @@ using Camera::PtpPacker;
 
 // The fake transport: records each request, answers from `next`.
 struct Answer {
+    Answer() = default;
+    Answer(int16_t t, uint16_t c) : transport(t), code(c) {}
+    Answer(int16_t t, uint16_t c, std::vector<uint8_t> d) : transport(t), code(c), hasData(true), data(std::move(d)) {}
+
     int16_t transport = 0;
     uint16_t code = kRcOk;
-    std::optional<std::vector<uint8_t>> data;
+    bool hasData = false;
+    std::vector<uint8_t> data;
 };
 
 struct FakeTransport {
@@ -43,8 +48,8 @@ int16_t FakeDataIn(PTPDeviceNode*, const PTPRequest* request, PTPBuffer* data, u
     g_fake->requests.push_back(*request);
     g_fake->slots.push_back(3);
     if (g_fake->next.transport < 0) return g_fake->next.transport;
-    if (g_fake->next.data) {
-        const auto& bytes = *g_fake->next.data;
+    if (g_fake->next.hasData) {
+        const auto& bytes = g_fake->next.data;
         *data = std::make_unique<uint8_t[]>(bytes.size() + 1);
         std::memcpy(data->get(), bytes.data(), bytes.size());
         *length = static_cast<uint32_t>(bytes.size());
@@ -158,7 +163,7 @@ TEST_F(PtpOperations, OpenSessionAndTransactionIds) {
     // The first operation after it is transaction 1; a failure in the
     // transport still uses its id.
     fake.requests.clear();
-    fake.next.data = Array({});
+    fake.next = Answer(0, kRcOk, Array({}));
     EXPECT_EQ(ptpDeleteObject(context.get(), 4, 0), kRcOk);
     fake.next.transport = kPtpErrRead;
     PTPArray ids;
@@ -230,12 +235,12 @@ TEST_F(PtpOperations, ArraysAreUnpackedOnlyFromAnOkResponse) {
     };
     const Case kCases[] = {
         {{0, kRcOk, Array({0x10001, 0x20001})}, static_cast<int16_t>(kRcOk), {0x10001, 0x20001}},
-        {{0, kRcOk, std::nullopt}, static_cast<int16_t>(kRcOk), {}},
+        {{0, kRcOk}, static_cast<int16_t>(kRcOk), {}},
         {{0, kRcOk, std::vector<uint8_t>{5, 0, 0, 0, 1, 0}}, static_cast<int16_t>(kRcIncompleteTransfer), {}},
         {{0, kRcOk, std::vector<uint8_t>{1, 0, 0, 0x40, 1, 0, 0, 0}}, static_cast<int16_t>(kRcIncompleteTransfer), {}},
         {{0, kRcGeneralError, Array({1})}, static_cast<int16_t>(kRcGeneralError), {}},
         {{0, 0x8001, Array({1})}, static_cast<int16_t>(0x8001), {}},
-        {{kPtpErrContainerType, kRcOk, std::nullopt}, kPtpErrContainerType, {}},
+        {{kPtpErrContainerType, kRcOk}, kPtpErrContainerType, {}},
     };
     for (const auto& c : kCases) {
         fake.next = c.answer;
@@ -261,30 +266,31 @@ TEST_F(PtpOperations, ObjectInfoIsUnpackedOrLeftEmpty) {
     longName.push_back('A');
 
     struct Case {
-        Answer answer;
+        std::vector<uint8_t> dataset;  // empty: an OK response without data
+        uint16_t code;
         int16_t result;
         uint32_t storage;
         PTPString filename;
     };
     const Case kCases[] = {
-        {{0, kRcOk, whole.bytes()}, static_cast<int16_t>(kRcOk), 0x10001, u"A.JPG"},
-        {{0, kRcOk, cutFixed}, kPtpErrArgument, 0, std::nullopt},
+        {whole.bytes(), kRcOk, static_cast<int16_t>(kRcOk), 0x10001, u"A.JPG"},
+        // The fields before a cut in the fixed part stay read; it fails.
+        {cutFixed, kRcOk, kPtpErrArgument, 0x10001, std::nullopt},
         // The fixed part stays read; the strings do not.
-        {{0, kRcOk, longName}, static_cast<int16_t>(kRcIncompleteTransfer), 0x10001, std::nullopt},
-        {{0, kRcInvalidObjectHandle, whole.bytes()}, static_cast<int16_t>(kRcInvalidObjectHandle), 0, std::nullopt},
-        {{0, kRcOk, std::nullopt}, static_cast<int16_t>(kRcOk), 0, std::nullopt},
+        {longName, kRcOk, static_cast<int16_t>(kRcIncompleteTransfer), 0x10001, std::nullopt},
+        {whole.bytes(), kRcInvalidObjectHandle, static_cast<int16_t>(kRcInvalidObjectHandle), 0, std::nullopt},
+        {{}, kRcOk, static_cast<int16_t>(kRcOk), 0, std::nullopt},
     };
     for (const auto& c : kCases) {
-        fake.next = c.answer;
+        fake.next = Answer{};
+        fake.next.code = c.code;
+        if (!c.dataset.empty()) fake.next = Answer(0, c.code, c.dataset);
         PTPObjectInfo info;
         info.StorageID = 77;
         info.Filename = u"old";
-        const int16_t rc = ptpGetObjectInfo(context.get(), 1, &info);
-        EXPECT_EQ(rc, c.result);
-        if (rc >= 0 || rc == kPtpErrArgument) {
-            if (c.answer.data != cutFixed) EXPECT_EQ(info.StorageID, c.storage);
-            EXPECT_EQ(info.Filename, c.filename);
-        }
+        EXPECT_EQ(ptpGetObjectInfo(context.get(), 1, &info), c.result);
+        EXPECT_EQ(info.StorageID, c.storage);
+        EXPECT_EQ(info.Filename, c.filename);
     }
 }
 
@@ -297,11 +303,11 @@ TEST_F(PtpOperations, ObjectDataGoesToTheCallerUnlessTheResultIsNegative) {
     };
     const Case kCases[] = {
         {{0, kRcOk, std::vector<uint8_t>(10, 1)}, static_cast<int16_t>(kRcOk), 10},
-        {{0, kRcOk, std::nullopt}, static_cast<int16_t>(kRcOk), 0},
+        {{0, kRcOk}, static_cast<int16_t>(kRcOk), 0},
         // The caller gets the bytes and the code, and judges them.
         {{0, kRcIncompleteTransfer, std::vector<uint8_t>(4, 1)}, static_cast<int16_t>(kRcIncompleteTransfer), 4},
         {{0, 0x8002, std::vector<uint8_t>(4, 1)}, static_cast<int16_t>(0x8002), 0},
-        {{kPtpErrRead, kRcOk, std::nullopt}, kPtpErrRead, 0},
+        {{kPtpErrRead, kRcOk}, kPtpErrRead, 0},
     };
     for (const auto& c : kCases) {
         for (const bool thumb : {false, true}) {
