@@ -1,0 +1,168 @@
+// From sources to pack bytes.
+#include "tools/make_respack/PackBuilder.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+
+#include "Platform/res/ResourcePack.h"
+#include "tools/make_respack/Art.h"
+#include "tools/make_respack/DialogLayout.h"
+#include "tools/make_respack/StringCatalogue.h"
+
+namespace {
+
+std::optional<int> Number(const std::string& s, int low, int high) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return std::nullopt;
+    return v;
+}
+
+std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// Writes the finished pack and checks it the way every reader will.
+std::optional<std::vector<uint8_t>> Finish(const ResourcePackWriter& writer, Diagnostics& diag) {
+    if (!diag.Ok()) return std::nullopt;
+    auto bytes = writer.Build();
+    if (!bytes) {
+        diag.Error("the pack breaks a limit of the format");
+        return std::nullopt;
+    }
+    auto parsed = ResourcePack::Parse(*bytes);
+    if (!parsed.pack) {
+        diag.Error("the built pack does not read back: " + parsed.error);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+void AddDialogs(ResourcePackWriter& writer, const std::map<uint16_t, DialogResource>& dialogs, Diagnostics& diag) {
+    for (const auto& [id, dialog] : dialogs)
+        if (!writer.AddDialog(id, dialog)) diag.Error("dialog " + std::to_string(id) + " cannot be written");
+}
+
+}  // namespace
+
+void AddBitmaps(ResourcePackWriter& writer, const std::filesystem::path& file, Diagnostics& diag) {
+    auto lines = ReadSourceLines(file, diag);
+    if (!lines) return;
+    std::set<std::pair<bool, int>> seen;
+    for (const auto& line : *lines) {
+        std::string error;
+        auto words = SplitWords(line.text, error);
+        const auto bad = [&](std::string_view message) { diag.Error(file, line.number, message); };
+        if (!words) {
+            bad(error);
+            continue;
+        }
+        const auto& w = *words;
+        auto id = w.size() >= 3 ? Number(w[0], 1, 0xFFFF) : std::nullopt;
+        if (!id || (w[1] != "bitmap" && w[1] != "icon")) {
+            bad("expected: <number> bitmap|icon ...");
+            continue;
+        }
+        const bool icon = w[1] == "icon";
+        if (!seen.insert({icon, *id}).second) {
+            bad("picture number used twice");
+            continue;
+        }
+        std::vector<uint8_t> dib;
+        if (w[2] == "file") {
+            auto bytes = w.size() == 4 ? ReadFileBytes(file.parent_path() / w[3]) : std::nullopt;
+            auto packed = bytes ? PackedDibFromBmp(*bytes) : std::nullopt;
+            if (!packed) {
+                bad("cannot read the BMP file");
+                continue;
+            }
+            dib = std::move(*packed);
+        } else {
+            auto width = Number(w[2], 1, 4096);
+            auto height = w.size() >= 6 ? Number(w[3], 1, 4096) : std::nullopt;
+            auto bits = w.size() >= 6 ? Number(w[4], 8, 32) : std::nullopt;
+            if (!width || !height || !bits || (*bits != 8 && *bits != 24 && *bits != 32)) {
+                bad("expected: <number> bitmap|icon <width> <height> <8|24|32> <painter> [words]");
+                continue;
+            }
+            if (icon && *bits != 32) {
+                bad("icons are 32-bit");
+                continue;
+            }
+            auto canvas = Paint(w[5], std::vector<std::string>(w.begin() + 6, w.end()), *width, *height, error);
+            if (!canvas) {
+                bad(error);
+                continue;
+            }
+            if (*bits == 8) {
+                auto eight = canvas->ToDib8();
+                if (!eight) {
+                    bad("the picture has more than 256 colours");
+                    continue;
+                }
+                dib = std::move(*eight);
+            } else {
+                dib = *bits == 24 ? canvas->ToDib24() : canvas->ToDib32();
+            }
+        }
+        if (icon) writer.AddIcon(static_cast<uint16_t>(*id), dib);
+        else writer.AddBitmap(static_cast<uint16_t>(*id), dib);
+    }
+}
+
+std::optional<std::vector<uint8_t>> BuildLanguagePack(const std::filesystem::path& root, std::string_view language,
+                                                      Diagnostics& diag) {
+    ResourcePackWriter writer;
+    const auto catalogue = ReadStringCatalogue(root / "catalogue.txt", diag);
+    const auto stringsFile = root / language / "strings.txt";
+    const auto strings = ReadStringTable(stringsFile, diag);
+    CheckStringTable(catalogue, strings, stringsFile, diag);
+    for (const auto& [number, text] : strings) writer.AddString(number, text);
+
+    const auto layouts = ReadDialogLayouts(root / "dialogs.txt", diag);
+    const auto textsFile = root / language / "dialogs.txt";
+    const auto texts = ReadDialogTexts(textsFile, diag);
+    AddDialogs(writer, ApplyDialogTexts(layouts, texts, textsFile, diag), diag);
+
+    AddBitmaps(writer, root / "bitmaps.txt", diag);
+    return Finish(writer, diag);
+}
+
+std::optional<std::vector<uint8_t>> BuildProgramPack(const std::filesystem::path& folder, Diagnostics& diag) {
+    ResourcePackWriter writer;
+    if (std::filesystem::exists(folder / "strings.txt"))
+        for (const auto& [number, text] : ReadStringTable(folder / "strings.txt", diag)) writer.AddString(number, text);
+    if (std::filesystem::exists(folder / "dialogs.txt")) {
+        const auto layouts = ReadDialogLayouts(folder / "dialogs.txt", diag);
+        for (const auto& layout : layouts) {
+            const bool keyed = (layout.caption && !layout.caption->key.empty()) ||
+                               std::any_of(layout.controls.begin(), layout.controls.end(),
+                                           [](const ControlLayout& c) { return c.text && !c.text->key.empty(); });
+            if (keyed) diag.Error(folder / "dialogs.txt", layout.line, "a program's dialogs carry their texts in place");
+        }
+        AddDialogs(writer, ApplyDialogTexts(layouts, {}, folder / "dialogs.txt", diag), diag);
+    }
+    if (std::filesystem::exists(folder / "bitmaps.txt")) AddBitmaps(writer, folder / "bitmaps.txt", diag);
+    return Finish(writer, diag);
+}
+
+std::string EmbedPackAsCpp(const std::vector<uint8_t>& pack, std::string_view function, std::string_view origin) {
+    std::ostringstream out;
+    out << "// The program's own resources, built by make_respack from " << origin << ".\n"
+        << "// Generated: edit the sources, not this file.\n"
+        << "#include <cstdint>\n\n#include \"Platform/res/Resources.h\"\n\nnamespace {\n\n"
+        << "alignas(4) const uint8_t kPack[] = {";
+    for (size_t i = 0; i < pack.size(); ++i) {
+        if (i % 16 == 0) out << "\n   ";
+        out << " " << unsigned(pack[i]) << ",";
+    }
+    out << "\n};\n\n}  // namespace\n\n"
+        << "bool " << function << "() { return RegisterProgramResources(kPack) != 0; }\n";
+    return out.str();
+}
