@@ -4,7 +4,9 @@
 // ReadFile / WriteFile / DeviceIoControl on the handle into these calls.
 //
 // Every call returns ERROR_SUCCESS or the Win32 error the host call fails
-// with; the codes a USB pipe reports are named below.
+// with; the codes a USB pipe reports are named below. A stalled endpoint
+// fails its transfer with kPipeErrorStalled; an unplugged device fails every
+// transfer with kPipeErrorGone and every open with ERROR_FILE_NOT_FOUND.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +30,8 @@ public:
     // A handle with `access` (CreateFileW rights) opens the device. A device
     // takes one writer at a time, as a still-image or printer driver does.
     virtual DWORD Open(DWORD access) = 0;
-    // The handle that Open admitted is closed.
-    virtual void Close() = 0;
+    // A handle that Open admitted with `access` is closed.
+    virtual void Close(DWORD access) = 0;
 
     // One bulk OUT transfer: the device accepts `size` bytes (*put of them).
     virtual DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) = 0;
@@ -37,6 +39,9 @@ public:
     // is full or the device sends a short packet (a zero-length one
     // included); a packet that does not fit the space left is an overflow.
     virtual DWORD BulkIn(uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& got) = 0;
+    // wMaxPacketSize of the bulk endpoints: the unit a bulk IN transfer is
+    // made of, and the length at which a transfer ends with a zero-length packet.
+    virtual DWORD MaxPacketSize() const { return 512; }
     // One interrupt IN transfer (events); most devices here have none.
     virtual DWORD InterruptIn(uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& got) {
         (void)data, (void)size, (void)timeoutMs;

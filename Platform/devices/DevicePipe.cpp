@@ -13,11 +13,11 @@ BOOL Result(DWORD error) {
 
 }  // namespace
 
-DevicePipe::DevicePipe(std::shared_ptr<DeviceEndpoint> endpoint)
-    : m_endpoint(std::move(endpoint)), m_readTimeoutMs(INFINITE), m_writeTimeoutMs(INFINITE) {}
+DevicePipe::DevicePipe(std::shared_ptr<DeviceEndpoint> endpoint, DWORD access)
+    : m_endpoint(std::move(endpoint)), m_access(access), m_readTimeoutMs(INFINITE), m_writeTimeoutMs(INFINITE) {}
 
 DevicePipe::~DevicePipe() {
-    if (m_endpoint) m_endpoint->Close();
+    if (m_endpoint) m_endpoint->Close(m_access);
 }
 
 BOOL DevicePipe::Read(void* buffer, DWORD size, DWORD* got) {

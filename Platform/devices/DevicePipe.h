@@ -12,7 +12,7 @@ class DevicePipe final : public DeviceFile {
 public:
     // Takes over a handle that `endpoint->Open` admitted; closes it when the
     // last reference to the pipe goes.
-    explicit DevicePipe(std::shared_ptr<DeviceEndpoint> endpoint);
+    DevicePipe(std::shared_ptr<DeviceEndpoint> endpoint, DWORD access);
     ~DevicePipe() override;
     DevicePipe(const DevicePipe&) = delete;
     DevicePipe& operator=(const DevicePipe&) = delete;
@@ -23,6 +23,7 @@ public:
 
 private:
     std::shared_ptr<DeviceEndpoint> m_endpoint;
+    DWORD m_access;
     std::atomic<DWORD> m_readTimeoutMs;
     std::atomic<DWORD> m_writeTimeoutMs;
 };

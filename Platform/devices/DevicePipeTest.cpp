@@ -27,8 +27,9 @@ public:
         open = true;
         return ERROR_SUCCESS;
     }
-    void Close() override {
+    void Close(DWORD access) override {
         ++closes;
+        lastCloseAccess = access;
         open = false;
     }
     DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) override {
@@ -55,7 +56,7 @@ public:
 
     int opens = 0, closes = 0;
     bool open = false;
-    DWORD lastAccess = 0, openError = ERROR_SUCCESS, transferError = ERROR_SUCCESS, lastControl = 0;
+    DWORD lastAccess = 0, lastCloseAccess = 0, openError = ERROR_SUCCESS, transferError = ERROR_SUCCESS, lastControl = 0;
     std::vector<uint8_t> written;
     std::deque<uint8_t> toRead;
     std::vector<DWORD> readTimeouts, writeTimeouts;
@@ -98,6 +99,7 @@ TEST_F(DevicePipeTest, OpensByPathWhateverTheLetterCase) {
     EXPECT_EQ(endpoint->lastAccess, GENERIC_READ | GENERIC_WRITE);
     EXPECT_TRUE(CloseHandle(h));
     EXPECT_EQ(endpoint->closes, 1);
+    EXPECT_EQ(endpoint->lastCloseAccess, GENERIC_READ | GENERIC_WRITE);
 }
 
 TEST_F(DevicePipeTest, EndpointRefusalIsTheOpenError) {

@@ -34,7 +34,7 @@ std::shared_ptr<DeviceFile> OpenDevicePath(std::u16string_view path, DWORD acces
     }
     error = endpoint->Open(access);
     if (error != ERROR_SUCCESS) return nullptr;
-    return std::make_shared<DevicePipe>(std::move(endpoint));
+    return std::make_shared<DevicePipe>(std::move(endpoint), access);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ public:
     std::deque<Chunk> chunks;
 
     DWORD Open(DWORD) override { return ERROR_SUCCESS; }
-    void Close() override {}
+    void Close(DWORD) override {}
     DWORD BulkOut(const uint8_t*, DWORD size, DWORD, DWORD& put) override {
         put = size;
         return ERROR_SUCCESS;

@@ -185,8 +185,10 @@ DWORD SimCamera::Open(DWORD access) {
     return ERROR_SUCCESS;
 }
 
-void SimCamera::Close() {
+void SimCamera::Close(DWORD access) {
     std::lock_guard lock(m_mutex);
+    // A reader's handle going changes nothing.
+    if (!(access & kWriteAccess)) return;
     // The driver resets the device when its handle goes: the session ends
     // and whatever was still on its way to the host is dropped.
     m_open = false;

@@ -87,9 +87,10 @@ public:
 
     // DeviceEndpoint
     DWORD Open(DWORD access) override;
-    void Close() override;
+    void Close(DWORD access) override;
     DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) override;
     DWORD BulkIn(uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& got) override;
+    DWORD MaxPacketSize() const override { return m_config.packetSize; }
 
 private:
     // One container on its way to the host: a header part and a body part

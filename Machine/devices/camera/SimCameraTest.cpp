@@ -185,6 +185,7 @@ TEST(SimCamera, PacketsAndZeroLengthPackets) {
     SimCameraConfig config;
     config.packetSize = 64;
     Host host(config);
+    EXPECT_EQ(host.camera->MaxPacketSize(), 64u);
     auto read = [&](DWORD size, DWORD& got) {
         std::vector<uint8_t> buffer(size + 1);
         return host.camera->BulkIn(buffer.data(), size, 1000, got);
@@ -213,7 +214,7 @@ TEST(SimCamera, PacketsAndZeroLengthPackets) {
     // A packet larger than the space left is an overflow.
     host.camera->QueueRawTransfer(std::vector<uint8_t>(200, 4));
     EXPECT_EQ(read(100, got), kPipeErrorOverflow);
-    host.camera->Close();
+    host.camera->Close(kReadWrite);
     // Nothing on its way is a time-out.
     EXPECT_EQ(read(512, got), kPipeErrorTimeout);
 }
@@ -344,7 +345,9 @@ TEST(SimCamera, HandlesPlugAndUnplug) {
     DWORD put = 0;
     camera->BulkOut(open.data(), static_cast<DWORD>(open.size()), 0, put);
     EXPECT_EQ(camera->SessionId(), 1u);
-    camera->Close();
+    camera->Close(0x80000000u);  // the reader's handle: the session stays
+    EXPECT_EQ(camera->SessionId(), 1u);
+    camera->Close(kReadWrite);
     EXPECT_EQ(camera->SessionId(), 0u);
     EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
     camera->Unplug();

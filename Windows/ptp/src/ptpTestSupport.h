@@ -48,7 +48,7 @@ public:
     void QueueError(DWORD error) { reads.push_back({{}, error}); }
 
     DWORD Open(DWORD) override { return ERROR_SUCCESS; }
-    void Close() override { ++closes; }
+    void Close(DWORD) override { ++closes; }
     DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) override {
         writes.emplace_back(data, data + size);
         writeTimeouts.push_back(timeoutMs);
