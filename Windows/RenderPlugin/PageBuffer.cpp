@@ -2,6 +2,8 @@
 // the four orientations.
 #include "Windows/RenderPlugin/PageBuffer.h"
 
+#include "Windows/RenderPlugin/PlaneSplit.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -13,24 +15,20 @@ namespace {
 // and moving `step` bytes per pixel.
 void StorePixels(uint8_t* cyan, uint8_t* magenta, uint8_t* yellow, ptrdiff_t offset, ptrdiff_t step,
                  const uint8_t* pixels, int count, PageBuffer::PixelOrder order) {
-    // Byte positions of the red and blue colour inside a pixel.
-    const int red = order == PageBuffer::PixelOrder::eBgr ? 2 : 0;
-    const int blue = 2 - red;
-    uint8_t* c = cyan + offset;
-    uint8_t* m = magenta + offset;
-    uint8_t* y = yellow + offset;
-    if (step == 1) {
-        for (int k = 0; k < count; ++k, pixels += 3) {
-            c[k] = static_cast<uint8_t>(255 - pixels[red]);
-            m[k] = static_cast<uint8_t>(255 - pixels[1]);
-            y[k] = static_cast<uint8_t>(255 - pixels[blue]);
-        }
+    // The plane that each byte of a pixel inks: red makes cyan, blue yellow.
+    const bool bgr = order == PageBuffer::PixelOrder::eBgr;
+    uint8_t* const byPixelByte[3] = {(bgr ? yellow : cyan) + offset, magenta + offset, (bgr ? cyan : yellow) + offset};
+    if (step == 1 || step == -1) {
+        SplitPixels(pixels, count, byPixelByte, step == 1 ? SplitDirection::eForward : SplitDirection::eBackward);
         return;
     }
-    for (int k = 0; k < count; ++k, pixels += 3, c += step, m += step, y += step) {
-        *c = static_cast<uint8_t>(255 - pixels[red]);
-        *m = static_cast<uint8_t>(255 - pixels[1]);
-        *y = static_cast<uint8_t>(255 - pixels[blue]);
+    uint8_t* a = byPixelByte[0];
+    uint8_t* b = byPixelByte[1];
+    uint8_t* c = byPixelByte[2];
+    for (int k = 0; k < count; ++k, pixels += 3, a += step, b += step, c += step) {
+        *a = static_cast<uint8_t>(255 - pixels[0]);
+        *b = static_cast<uint8_t>(255 - pixels[1]);
+        *c = static_cast<uint8_t>(255 - pixels[2]);
     }
 }
 
@@ -135,25 +133,7 @@ bool PageBuffer::AddLine(const uint8_t* pixels, int32_t byteCount, PixelOrder or
             offset = flipped ? (height - 1) * w + target : target;
             step = flipped ? -w : w;
         }
-        if (step == -1) {
-            // Mirrored rows run backwards: store them forwards from the left end.
-            offset -= count - 1;
-            uint8_t* planes[kPlaneCount] = {m_planes[0].get(), m_planes[1].get(), m_planes[2].get()};
-            const int red = order == PixelOrder::eBgr ? 2 : 0;
-            const int blue = 2 - red;
-            const uint8_t* p = pixels + 3 * static_cast<ptrdiff_t>(count - 1);
-            uint8_t* c = planes[0] + offset;
-            uint8_t* m = planes[1] + offset;
-            uint8_t* y = planes[2] + offset;
-            for (int k = 0; k < count; ++k, p -= 3) {
-                c[k] = static_cast<uint8_t>(255 - p[red]);
-                m[k] = static_cast<uint8_t>(255 - p[1]);
-                y[k] = static_cast<uint8_t>(255 - p[blue]);
-            }
-        } else {
-            StorePixels(m_planes[0].get(), m_planes[1].get(), m_planes[2].get(), offset, step, pixels, count,
-                        order);
-        }
+        StorePixels(m_planes[0].get(), m_planes[1].get(), m_planes[2].get(), offset, step, pixels, count, order);
     }
     line = static_cast<int16_t>(!flipped && !landscape ? line + 1 : line - 1);
     return true;

@@ -1,9 +1,12 @@
 #include "Windows/RenderPlugin/PageBuffer.h"
 
+#include "Windows/RenderPlugin/PlaneSplit.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -208,6 +211,40 @@ TEST_F(FullPage, RowsAfterAGeometryChangeWithoutResetStayInside) {
     const size_t inked = InkedBytes();
     EXPECT_TRUE(AddBlack(1856));
     EXPECT_EQ(InkedBytes(), inked);
+}
+
+TEST_F(FullPage, SplitKernelsAgreeOnRowsOfAnyLength) {
+    std::mt19937 random(4);
+    std::vector<uint8_t> row(3 * 1248 + 2);
+    for (auto& b : row) b = static_cast<uint8_t>(random());
+    for (bool portable : {false, true}) {
+        UsePortableSplit(portable);
+        SCOPED_TRACE(portable ? "portable" : "simd");
+        for (auto turn : {PageBuffer::eUpright, PageBuffer::eFlipped}) {
+            for (int pixels : {1248, 1000, 47, 16, 15, 1}) {
+                Start(PageBuffer::ePortrait, turn);
+                ASSERT_TRUE(page.AddLine(row.data(), 3 * pixels + 2, Order::eBgr));
+                const int r = turn == PageBuffer::eFlipped ? 1855 : 0;
+                size_t inked = 0;
+                for (int k = 0; k < 1248; ++k) {
+                    const int column = turn == PageBuffer::eFlipped ? 1247 - k : k;
+                    for (int p = 0; p < 3; ++p) {
+                        const uint8_t ink = page.GetPlane(p)[r * 1248 + column];
+                        const int expected = k < pixels ? 255 - row[3 * k + 2 - p] : 0;
+                        ASSERT_EQ(ink, expected) << pixels << " pixels, pixel " << k << ", plane " << p;
+                        inked += ink != 0;
+                    }
+                }
+                // Nothing lands outside the row.
+                size_t all = 0;
+                for (int p = 0; p < 3; ++p) {
+                    for (int i = 0; i < page.GetPlaneSize(); ++i) all += page.GetPlane(p)[i] != 0;
+                }
+                EXPECT_EQ(all, inked);
+            }
+        }
+    }
+    UsePortableSplit(false);
 }
 
 TEST(PageBuffer, NewBufferHasNoPlanes) {

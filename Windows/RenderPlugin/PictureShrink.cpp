@@ -4,14 +4,16 @@
 // output bytes: ratios and weights in double precision, the horizontal blend
 // cut to a byte, then the vertical blend of two such rows cut again. The
 // per-column positions and weights are worked out once per resize instead of
-// once per row, and a horizontally resized source row is kept for the next
-// target row that needs it; both leave every product and sum unchanged.
+// once per row, a horizontally resized source row is kept for the next
+// target row that needs it, and the blends run on whole rows (BlendRow.h);
+// none of it changes a product or a sum.
 #include "Windows/RenderPlugin/PictureShrink.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
+#include "Windows/RenderPlugin/BlendRow.h"
 #include "Windows/RenderPlugin/PageBuffer.h"
 #include "Windows/RenderPlugin/PageMemory.h"
 
@@ -22,7 +24,8 @@ namespace {
 class ResizeScratch {
 public:
     static size_t Bytes(int targetWidth) {
-        return static_cast<size_t>(targetWidth) * (2 * sizeof(double) + 2 * sizeof(int32_t) + 2);
+        const size_t n = static_cast<size_t>(targetWidth);
+        return n * (2 * sizeof(double) + 2 * sizeof(int32_t) + 2) + Runs(targetWidth) * (sizeof(int32_t) + 16);
     }
 
     // `memory` holds Bytes(targetWidth) bytes.
@@ -32,12 +35,15 @@ public:
         m_rightWeight = m_leftWeight + n;
         m_left = reinterpret_cast<int32_t*>(m_rightWeight + n);
         m_right = m_left + n;
-        m_rows[0] = reinterpret_cast<uint8_t*>(m_right + n);
+        m_runBase = m_right + n;
+        m_runControl = reinterpret_cast<uint8_t*>(m_runBase + Runs(targetWidth));
+        m_rows[0] = m_runControl + 16 * Runs(targetWidth);
         m_rows[1] = m_rows[0] + n;
     }
 
-    // The source column pair and weights of each target column.
-    void MapColumns(int sourceWidth, int targetWidth) {
+    // The source column pair and weights of each target column; `columns`
+    // of them are resized.
+    void MapColumns(int sourceWidth, int targetWidth, int columns) {
         const double ratio = static_cast<double>(sourceWidth) / static_cast<double>(targetWidth);
         for (int x = 0; x < targetWidth; ++x) {
             const double sx = x * ratio;
@@ -47,16 +53,13 @@ public:
             m_leftWeight[x] = i + 1 - sx;
             m_rightWeight[x] = sx - i;
         }
+        MapColumnBlocks(m_runBase, m_runControl, m_left, m_right, columns, sourceWidth);
     }
 
-    // Source row `row` resized horizontally over the first `columns` target
-    // columns.
+    // Source row `row` resized horizontally over the mapped columns.
     void ResizeRow(const uint8_t* source, int sourceWidth, int row, int columns, uint8_t* out) const {
-        const uint8_t* s = source + static_cast<ptrdiff_t>(row) * sourceWidth;
-        for (int x = 0; x < columns; ++x) {
-            const double v = s[m_left[x]] * m_leftWeight[x] + s[m_right[x]] * m_rightWeight[x];
-            out[x] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
-        }
+        const ColumnMap map{m_left, m_right, m_leftWeight, m_rightWeight, m_runBase, m_runControl};
+        ResampleRow(source + static_cast<ptrdiff_t>(row) * sourceWidth, map, columns, out);
     }
 
     // A resized source row, from the two-row cache when it is there; `keep`
@@ -72,10 +75,14 @@ public:
     }
 
 private:
+    static size_t Runs(int targetWidth) { return static_cast<size_t>(targetWidth) / 8 + 1; }
+
     double* m_leftWeight = nullptr;
     double* m_rightWeight = nullptr;
     int32_t* m_left = nullptr;
     int32_t* m_right = nullptr;
+    int32_t* m_runBase = nullptr;
+    uint8_t* m_runControl = nullptr;
     uint8_t* m_rows[2] = {nullptr, nullptr};
     int m_cached[2] = {-1, -1};
 };
@@ -84,7 +91,7 @@ private:
 // `columns` (<= dw) wide, written `columns` bytes apart from `target`.
 void ResizeRows(const uint8_t* source, int sw, int sh, uint8_t* target, int dw, int dh, int firstRow, int endRow,
                 int columns, ResizeScratch& scratch) {
-    scratch.MapColumns(sw, dw);
+    scratch.MapColumns(sw, dw, columns);
     const double ratio = static_cast<double>(sh) / static_cast<double>(dh);
     for (int y = firstRow; y < endRow; ++y) {
         const double sy = y * ratio;
@@ -94,11 +101,7 @@ void ResizeRows(const uint8_t* source, int sw, int sh, uint8_t* target, int dw, 
         const int r1 = r0 + 1 >= sh ? sh - 1 : r0 + 1;
         const uint8_t* upper = scratch.Row(source, sw, r0, -1, columns);
         const uint8_t* lower = scratch.Row(source, sw, r1, r0, columns);
-        uint8_t* out = target + static_cast<ptrdiff_t>(y - firstRow) * columns;
-        for (int x = 0; x < columns; ++x) {
-            const double v = lower[x] * fy + upper[x] * upperWeight;
-            out[x] = static_cast<uint8_t>(std::clamp(static_cast<int>(v), 0, 255));
-        }
+        BlendUniform(lower, upper, fy, upperWeight, columns, target + static_cast<ptrdiff_t>(y - firstRow) * columns);
     }
 }
 
@@ -146,7 +149,7 @@ void InterpolateRow(const uint8_t* source, int sourceWidth, int sourceRow, int t
     PageMemory memory = AllocatePageMemory(ResizeScratch::Bytes(targetWidth));
     if (!memory) return;
     ResizeScratch scratch(memory.get(), targetWidth);
-    scratch.MapColumns(sourceWidth, targetWidth);
+    scratch.MapColumns(sourceWidth, targetWidth, targetWidth);
     scratch.ResizeRow(source, sourceWidth, sourceRow, targetWidth, rowBuffer);
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "Windows/RenderPlugin/BlendRow.h"
 #include "Windows/RenderPlugin/PageBuffer.h"
 
 namespace {
@@ -49,6 +50,20 @@ std::vector<uint8_t> PlainShrink(const std::vector<uint8_t>& plane, int w, int h
     return out;
 }
 
+// Runs `check` once with each blend kernel this processor has.
+template <class Check>
+void ForEachBlendKernel(Check check) {
+    const BlendKernel kept = CurrentBlendKernel();
+    for (auto [kernel, name] : {std::pair{BlendKernel::ePortable, "portable"}, {BlendKernel::eSse2, "sse2"},
+                                {BlendKernel::eAvx2, "avx2"}}) {
+        if (!BlendKernelSupported(kernel)) continue;
+        SCOPED_TRACE(name);
+        SetBlendKernel(kernel);
+        check();
+    }
+    SetBlendKernel(kept);
+}
+
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {
     std::mt19937 random(seed);
     std::vector<uint8_t> bytes(n);
@@ -60,14 +75,19 @@ TEST(ResizeBilinear, MatchesThePlainFormulaForAnySizes) {
     struct Case {
         int sw, sh, dw, dh;
     };
-    const Case cases[] = {{37, 23, 20, 11}, {20, 11, 37, 23}, {1, 1, 5, 3}, {9, 1, 4, 1}, {1248, 40, 1100, 35}};
+    // Strong reductions put a run's bytes further apart than one window.
+    const Case cases[] = {{37, 23, 20, 11}, {20, 11, 37, 23}, {1, 1, 5, 3},        {9, 1, 4, 1},
+                          {9, 1, 40, 1},    {400, 7, 17, 3},  {1248, 40, 1100, 35}};
     unsigned seed = 1;
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.sw << "x" << c.sh << " -> " << c.dw << "x" << c.dh);
         const auto source = RandomBytes(static_cast<size_t>(c.sw) * c.sh, seed++);
-        std::vector<uint8_t> target(static_cast<size_t>(c.dw) * c.dh, 0xEE);
-        ASSERT_TRUE(ResizeBilinear(source.data(), c.sw, c.sh, target.data(), c.dw, c.dh));
-        EXPECT_EQ(target, PlainResize(source, c.sw, c.sh, c.dw, c.dh));
+        const auto expected = PlainResize(source, c.sw, c.sh, c.dw, c.dh);
+        ForEachBlendKernel([&] {
+            std::vector<uint8_t> target(static_cast<size_t>(c.dw) * c.dh, 0xEE);
+            ASSERT_TRUE(ResizeBilinear(source.data(), c.sw, c.sh, target.data(), c.dw, c.dh));
+            EXPECT_EQ(target, expected);
+        });
     }
 }
 
@@ -130,10 +150,13 @@ TEST_F(Shrink, EachPlaneEqualsThePlainShrink) {
     for (int mode : {PageBuffer::eFullPage, PageBuffer::eSmallPage}) {
         SCOPED_TRACE(mode);
         Fill(mode);
-        ASSERT_TRUE(page.ShrinkPlanes());
-        for (int p = 0; p < 3; ++p) {
-            EXPECT_EQ(Plane(p), PlainShrink(original[p], page.Width(), page.Height())) << "plane " << p;
-        }
+        std::vector<uint8_t> expected[3];
+        for (int p = 0; p < 3; ++p) expected[p] = PlainShrink(original[p], page.Width(), page.Height());
+        ForEachBlendKernel([&] {
+            for (int p = 0; p < 3; ++p) std::memcpy(page.GetPlane(p), original[p].data(), original[p].size());
+            ASSERT_TRUE(page.ShrinkPlanes());
+            for (int p = 0; p < 3; ++p) EXPECT_EQ(Plane(p), expected[p]) << "plane " << p;
+        });
     }
 }
 

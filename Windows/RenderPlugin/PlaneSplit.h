@@ -1,0 +1,15 @@
+// Splits a row of 3-byte pixels into three ink rows: 255 minus byte k of
+// each pixel goes to row k. A processor with SSSE3 does 16 pixels a step.
+#pragma once
+
+#include <cstdint>
+
+enum class SplitDirection { eForward, eBackward };
+
+// Pixel j's ink goes to out[k][j] (forward) or out[k][-j] (backward: the
+// row is written right to left from out[k]).
+void SplitPixels(const uint8_t* pixels, int count, uint8_t* const out[3], SplitDirection direction);
+
+// For tests: whether the SIMD kernel runs, and a switch to the portable one.
+bool SplitKernelIsSimd();
+void UsePortableSplit(bool portable);
