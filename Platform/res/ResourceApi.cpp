@@ -3,6 +3,9 @@
 // own registered resources.
 #include "Platform/res/Resources.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +17,9 @@
 #include "Platform/base/WinError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/fs/FileApi.h"
+#include "Platform/fs/WinPath.h"
 #include "Platform/gdi/Gdi.h"
+#include "Platform/module/Module.h"
 #include "Platform/res/ResourcePack.h"
 #include "Platform/res/ResourcePackFormat.h"
 
@@ -23,7 +28,7 @@ namespace {
 using PackPtr = std::shared_ptr<const ResourcePack>;
 
 struct OpenPack {
-    std::u16string key;  // the full path, folded, to find the pack again
+    std::string key;  // the file's place on the host, to find the pack again
     PackPtr pack;
     uint32_t references = 0;
 };
@@ -37,7 +42,7 @@ struct CachedPack {
 struct Tables {
     std::mutex lock;
     std::map<uintptr_t, OpenPack> open;
-    std::map<std::u16string, CachedPack> cache;
+    std::map<std::string, CachedPack> cache;  // by the file's place on the host
     // Replaced versions of a file stay alive: views into them may still be held.
     std::vector<PackPtr> retired;
     std::map<uintptr_t, PackPtr> modules;  // registered module resources, 0 = the program
@@ -53,25 +58,72 @@ Tables& T() {
 // another kind of module handle may be.
 HMODULE MakeHandle(uintptr_t n) { return reinterpret_cast<HMODULE>((n << 4) | 0x2); }
 
-std::u16string Folded(std::u16string_view path) {
-    std::u16string out(path);
-    for (auto& c : out) c = c == u'/' ? u'\\' : FoldUpper(c);
-    return out;
-}
-
 bool IsFullPath(LPCWSTR p) {
     if (!p) return false;
     const auto isLetter = [](WCHAR c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); };
     return isLetter(p[0]) && p[1] == u':' && (p[2] == u'\\' || p[2] == u'/');
 }
 
+uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+// The parsed pack of a file whose size and time are known, from the cache
+// or parsed now; `read` supplies the bytes when they are needed.
+template <class ReadBytes>
+PackPtr CachedOrParsed(const std::string& key, uint64_t size, uint64_t lastWrite, ReadBytes read) {
+    auto& t = T();
+    {
+        std::lock_guard guard(t.lock);
+        if (auto it = t.cache.find(key);
+            it != t.cache.end() && it->second.size == size && it->second.lastWrite == lastWrite)
+            return it->second.pack;
+    }
+    auto bytes = read();
+    if (!bytes) return nullptr;
+    auto parsed = ResourcePack::Parse(std::move(*bytes));
+    if (!parsed.pack) {
+        SetLastError(ERROR_BAD_EXE_FORMAT);
+        return nullptr;
+    }
+    std::lock_guard guard(t.lock);
+    auto& slot = t.cache[key];
+    if (slot.pack) t.retired.push_back(slot.pack);
+    slot = {size, lastWrite, parsed.pack};
+    return parsed.pack;
+}
+
+// A module the module loader opened as a data file (LoadLibraryExW with
+// LOAD_LIBRARY_AS_DATAFILE) reads as the pack its file is.
+PackPtr PackOfDataModule(HMODULE module) {
+    auto host = ModuleHostPath(module);
+    if (!host) return nullptr;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(*host, ec);
+    if (ec) return nullptr;
+    const auto time = std::filesystem::last_write_time(*host, ec);
+    if (ec) return nullptr;
+    const auto ticks = static_cast<uint64_t>(time.time_since_epoch().count());
+    // Its own cache key: the file's time is measured differently here than
+    // through the file calls, and the two must not take turns reparsing.
+    return CachedOrParsed("module:" + host->string(), size, ticks, [&]() -> std::optional<std::vector<uint8_t>> {
+        if (size > respack::kMaxPackSize) return std::nullopt;
+        std::ifstream in(*host, std::ios::binary);
+        std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
+        if (!in.eof() && in.fail()) return std::nullopt;
+        return bytes;
+    });
+}
+
 PackPtr PackOf(HMODULE module) {
     auto& t = T();
-    std::lock_guard guard(t.lock);
-    const auto key = reinterpret_cast<uintptr_t>(module);
-    if (auto it = t.open.find(key); it != t.open.end()) return it->second.pack;
-    if (auto it = t.modules.find(key); it != t.modules.end()) return it->second;
-    return nullptr;
+    {
+        std::lock_guard guard(t.lock);
+        // The program's own module handle names the program's resources, as null does.
+        const auto key = module == GetModuleHandleW(nullptr) ? 0 : reinterpret_cast<uintptr_t>(module);
+        if (auto it = t.open.find(key); it != t.open.end()) return it->second.pack;
+        if (auto it = t.modules.find(key); it != t.modules.end()) return it->second;
+        if (key == 0) return nullptr;
+    }
+    return PackOfDataModule(module);
 }
 
 std::optional<uint16_t> ResourceNumber(LPCWSTR name) {
@@ -125,8 +177,6 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(LPCWSTR path) {
     return result;
 }
 
-uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
 }  // namespace
 
 HMODULE WINAPI LoadResourcePack(LPCWSTR fullPath) {
@@ -134,15 +184,24 @@ HMODULE WINAPI LoadResourcePack(LPCWSTR fullPath) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
+    auto host = MapWindowsPath(WideView(fullPath));
+    if (!host) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return nullptr;
+    }
+    const std::string key = host->lexically_normal().string();
     auto& t = T();
-    const std::u16string key = Folded(WideView(fullPath));
-    {
-        std::lock_guard guard(t.lock);
+    auto reuse = [&]() -> HMODULE {
         for (auto& [handle, open] : t.open)
             if (open.key == key) {
                 ++open.references;
-                return MakeHandle(handle >> 4);
+                return reinterpret_cast<HMODULE>(handle);
             }
+        return nullptr;
+    };
+    {
+        std::lock_guard guard(t.lock);
+        if (HMODULE h = reuse()) return h;
     }
 
     WIN32_FILE_ATTRIBUTE_DATA info{};
@@ -152,39 +211,13 @@ HMODULE WINAPI LoadResourcePack(LPCWSTR fullPath) {
         return nullptr;
     }
     const uint64_t size = (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
-    const uint64_t lastWrite = Ticks(info.ftLastWriteTime);
-
-    PackPtr pack;
-    {
-        std::lock_guard guard(t.lock);
-        if (auto it = t.cache.find(key); it != t.cache.end() && it->second.size == size &&
-                                         it->second.lastWrite == lastWrite)
-            pack = it->second.pack;
-    }
-    if (!pack) {
-        auto bytes = ReadWholeFile(fullPath);
-        if (!bytes) return nullptr;
-        auto parsed = ResourcePack::Parse(std::move(*bytes));
-        if (!parsed.pack) {
-            SetLastError(ERROR_BAD_EXE_FORMAT);
-            return nullptr;
-        }
-        pack = parsed.pack;
-        std::lock_guard guard(t.lock);
-        auto& slot = t.cache[key];
-        if (slot.pack) t.retired.push_back(slot.pack);
-        slot = {size, lastWrite, pack};
-    }
+    PackPtr pack = CachedOrParsed(key, size, Ticks(info.ftLastWriteTime), [&] { return ReadWholeFile(fullPath); });
+    if (!pack) return nullptr;
 
     std::lock_guard guard(t.lock);
     // Another thread may have opened the same file meanwhile.
-    for (auto& [handle, open] : t.open)
-        if (open.key == key) {
-            ++open.references;
-            return MakeHandle(handle >> 4);
-        }
-    const uintptr_t n = t.nextHandle++;
-    const auto handle = reinterpret_cast<uintptr_t>(MakeHandle(n));
+    if (HMODULE h = reuse()) return h;
+    const auto handle = reinterpret_cast<uintptr_t>(MakeHandle(t.nextHandle++));
     t.open[handle] = {key, pack, 1};
     return reinterpret_cast<HMODULE>(handle);
 }

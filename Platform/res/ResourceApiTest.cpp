@@ -14,6 +14,7 @@
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/gdi/Gdi.h"
+#include "Platform/module/Module.h"
 #include "Platform/res/ResTestSupport.h"
 #include "Platform/res/ResourcePackWriter.h"
 
@@ -272,6 +273,31 @@ TEST_F(ResourceApi, ConcurrentLoadsShareOnePack) {
     HMODULE h = LoadResourcePack(kPack);
     EXPECT_TRUE(FreeResourcePack(h));
     EXPECT_FALSE(FreeResourcePack(h));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ResourceApi, DataFileModulesReadAsPacks) {
+    // The module loader's data-file handles answer the resource calls too.
+    HMODULE module = LoadLibraryExW(kPack, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    WCHAR text[16];
+    EXPECT_EQ(LoadStringW(module, 19, text, 16), 8);
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(104), RT_BITMAP), nullptr);
+    FreeLibrary(module);
+    EXPECT_EQ(LoadStringW(module, 19, text, 16), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ResourceApi, TheProgramsModuleHandleNamesItsOwnResources) {
+    ResourcePackWriter w;
+    w.AddString(2, u"mine");
+    ASSERT_TRUE(RegisterProgramResources(*w.Build()));
+    WCHAR text[8];
+    EXPECT_EQ(LoadStringW(GetModuleHandleW(nullptr), 2, text, 8), 4);
+    UnregisterModuleResources(nullptr);
 }
 
 }  // namespace

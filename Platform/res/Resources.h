@@ -12,22 +12,13 @@
 
 #include "Platform/base/WinTypes.h"
 #include "Platform/gdi/GdiTypes.h"
+#include "Platform/ui/UiTypes.h"
 
 using HRSRC = struct HRSRC__*;
 using HGLOBAL = void*;
 
-#ifndef MAKEINTRESOURCEW
-#define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
-#endif
-#ifndef IS_INTRESOURCE
-#define IS_INTRESOURCE(p) ((reinterpret_cast<ULONG_PTR>(p) >> 16) == 0)
-#endif
-#ifndef RT_BITMAP
-#define RT_BITMAP MAKEINTRESOURCEW(2)
-#define RT_ICON MAKEINTRESOURCEW(3)
-#define RT_MENU MAKEINTRESOURCEW(4)
-#define RT_DIALOG MAKEINTRESOURCEW(5)
-#define RT_STRING MAKEINTRESOURCEW(6)
+// MAKEINTRESOURCEW, IS_INTRESOURCE and the RT_ types are the window layer's.
+#ifndef RT_RCDATA
 #define RT_RCDATA MAKEINTRESOURCEW(10)
 #endif
 

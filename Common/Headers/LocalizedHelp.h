@@ -1,0 +1,8 @@
+// The help of the user's language (chosen as the language packs are).
+#pragma once
+
+#include "Platform/ui/UiTypes.h"
+
+// Opens the help file's table of contents for `owner`, by the file's full
+// path in the program folder; true when the help window came back.
+bool OpenLocalizedHelp(HWND owner);
