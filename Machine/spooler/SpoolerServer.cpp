@@ -1,0 +1,87 @@
+// Decode, call the service, encode.
+#include "Machine/spooler/SpoolerServer.h"
+
+#include <unistd.h>
+
+#include "Platform/spooler/SpoolerProtocol.h"
+
+namespace {
+
+template <class Request, class Handler>
+std::optional<std::vector<uint8_t>> Serve(std::span<const uint8_t> payload, Handler&& handle) {
+    Request request;
+    if (!DecodeMessage(payload, request)) return std::nullopt;
+    return EncodeMessage(handle(request));
+}
+
+}  // namespace
+
+SpoolerServer::SpoolerServer(SpoolerService& service) : m_service(service) {}
+
+bool SpoolerServer::VouchedAdministrator(const IpcPeer& peer) {
+    return peer.inProcess || peer.uid == 0 || peer.uid == static_cast<uint32_t>(geteuid());
+}
+
+void SpoolerServer::OnDisconnect(const IpcPeer& peer) { m_service.CloseSession(peer.connection); }
+
+std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& peer, uint16_t type,
+                                                                 std::span<const uint8_t> payload) {
+    // Requests without a right to claim act as the peer's standard-user self;
+    // the service checks handle rights for them.
+    const SpoolerCaller plain{peer.connection, !VouchedAdministrator(peer)};
+    auto claimed = [&](bool standardUser) {
+        return SpoolerCaller{peer.connection, standardUser || !VouchedAdministrator(peer)};
+    };
+
+    switch (static_cast<SpoolerMessage>(type)) {
+    case SpoolerMessage::eOpenPrinter:
+        return Serve<OpenPrinterRequest>(payload, [&](const OpenPrinterRequest& r) {
+            HandleReply reply;
+            reply.error = m_service.OpenPrinter(claimed(r.standardUser), r.name, r.defaults, reply.handle);
+            return reply;
+        });
+    case SpoolerMessage::eAddPrinter:
+        return Serve<AddPrinterRequest>(payload, [&](const AddPrinterRequest& r) {
+            HandleReply reply;
+            reply.error = m_service.AddPrinter(claimed(r.standardUser), r.server, r.level, r.printer, reply.handle);
+            return reply;
+        });
+    case SpoolerMessage::eClosePrinter:
+        return Serve<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
+            return ErrorReply{m_service.ClosePrinter(plain, r.handle)};
+        });
+    case SpoolerMessage::eDeletePrinter:
+        return Serve<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
+            return ErrorReply{m_service.DeletePrinter(plain, r.handle)};
+        });
+    case SpoolerMessage::eGetPrinter:
+        return Serve<GetPrinterRequest>(payload, [&](const GetPrinterRequest& r) {
+            GetPrinterReply reply;
+            reply.error = m_service.GetPrinter(plain, r.handle, r.level, reply.printer);
+            return reply;
+        });
+    case SpoolerMessage::eEnumPrinters:
+        return Serve<EnumPrintersRequest>(payload, [&](const EnumPrintersRequest& r) {
+            EnumPrintersReply reply;
+            reply.error = m_service.EnumPrinters(plain, r.flags, r.name, r.level, reply.printers);
+            return reply;
+        });
+    case SpoolerMessage::eGetPrinterData:
+        return Serve<GetPrinterDataRequest>(payload, [&](const GetPrinterDataRequest& r) {
+            GetPrinterDataReply reply;
+            const DWORD e = m_service.GetPrinterData(plain, r.handle, r.key, r.value, r.capacity, reply);
+            reply.error = e;
+            return reply;
+        });
+    case SpoolerMessage::eSetPrinterData:
+        return Serve<SetPrinterDataRequest>(payload, [&](const SetPrinterDataRequest& r) {
+            return ErrorReply{m_service.SetPrinterData(plain, r.handle, r.key, r.value, r.type, r.data)};
+        });
+    case SpoolerMessage::eDeletePrinterData:
+        return Serve<DeletePrinterDataRequest>(payload, [&](const DeletePrinterDataRequest& r) {
+            return ErrorReply{m_service.DeletePrinterData(plain, r.handle, r.key, r.value)};
+        });
+    }
+    // A message type this service does not know.
+    return std::nullopt;
+}

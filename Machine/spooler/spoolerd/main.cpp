@@ -1,0 +1,43 @@
+// spoolerd: the machine's spooler service behind its socket,
+// <MachineRoot()>/run/spooler.sock, until SIGTERM or SIGINT.
+//   spoolerd [--notify-fd N]   writes "ready\n" to descriptor N once it listens
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Machine/ipc/IpcServer.h"
+#include "Machine/spooler/SpoolerServer.h"
+#include "Platform/ipc/IpcInProcessTransport.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/spooler/SpoolerClient.h"
+
+int main(int argc, char** argv) {
+    int notify = -1;
+    if (argc == 3 && std::strcmp(argv[1], "--notify-fd") == 0) notify = std::atoi(argv[2]);
+    else if (argc != 1) return std::fprintf(stderr, "usage: spoolerd [--notify-fd N]\n"), 2;
+
+    // Blocked before any thread starts, so every thread leaves them to sigwait.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    SpoolerService service;
+    SpoolerServer handler(service);
+    // Code the daemon hosts (language monitors) reaches its service directly.
+    SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(handler));
+    IpcServer server(ServiceSocketPath(kSpoolerServiceName), handler);
+    if (DWORD e = server.Start()) return std::fprintf(stderr, "spoolerd: cannot listen (error %u)\n", e), 1;
+    if (notify >= 0) {
+        (void)!write(notify, "ready\n", 6);
+        close(notify);
+    }
+    int received = 0;
+    sigwait(&stop, &received);
+    server.Stop();
+    SetSpoolerTransport(nullptr);
+    return 0;
+}

@@ -1,0 +1,258 @@
+// The spooler API of this process against spoolerd started as a child
+// process on a fresh machine: the real socket, the kernel's peer
+// credentials, a restart of the service.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "Platform/base/LastError.h"
+#include "Platform/base/WideString.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/ipc/IpcFrame.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/spooler/SpoolerClient.h"
+#include "Platform/spooler/SpoolerProtocol.h"
+#include "Platform/spooler/Winspool.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char16_t kPrinter[] = u"Varnel Photo Printer 770";
+
+// spoolerd on the machine at `root`, started and stopped by the test.
+class Daemon {
+public:
+    explicit Daemon(std::filesystem::path root) : m_root(std::move(root)) {}
+    ~Daemon() { Stop(); }
+
+    // Starts the daemon and waits until it listens.
+    bool Start() {
+        int ready[2];
+        if (pipe(ready) != 0) return false;
+        const std::string fd = std::to_string(ready[1]);
+        std::vector<std::string> env{"QRN_MACHINE_ROOT=" + m_root.string()};
+        for (char** e = environ; *e; ++e)
+            if (std::strncmp(*e, "QRN_", 4) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string path = SPOOLERD_PATH, flag = "--notify-fd", fdArg = fd;
+        char* argv[] = {path.data(), flag.data(), fdArg.data(), nullptr};
+        const int rc = posix_spawn(&m_pid, path.c_str(), nullptr, nullptr, argv, envp.data());
+        close(ready[1]);
+        char line[16] = {};
+        const ssize_t n = rc == 0 ? read(ready[0], line, sizeof line - 1) : -1;
+        close(ready[0]);
+        if (rc != 0) m_pid = -1;
+        return n > 0 && std::string(line) == "ready\n";
+    }
+
+    // SIGTERM, then the daemon's exit status (-1 when it was not running).
+    int Stop() {
+        if (m_pid <= 0) return -1;
+        kill(m_pid, SIGTERM);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    std::filesystem::path m_root;
+    pid_t m_pid = -1;
+};
+
+class SpoolerDaemonTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetStandardUser(false);
+        // The process's own spooler client, over the machine's socket.
+        SetSpoolerTransport(nullptr);
+        ASSERT_TRUE(m_daemon.Start());
+    }
+    void TearDown() override {
+        SetStandardUser(false);
+        SetSpoolerTransport(nullptr);
+    }
+
+    static HANDLE AddPrinter(std::u16string name) {
+        std::u16string port = u"USB001", driver = u"Varnel 770";
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        info.pDriverName = driver.data();
+        return AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    }
+    static HANDLE Open(DWORD access) {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
+        HANDLE h = nullptr;
+        return OpenPrinterW(kPrinter, &h, &defaults) ? h : nullptr;
+    }
+
+    ScopedMachineRoot m_root;
+    Daemon m_daemon{m_root.path()};
+};
+
+TEST_F(SpoolerDaemonTest, PrintersAndDriverDataAcrossTheSocket) {
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr) << GetLastError();
+    const std::u16string id = u"MFG:Varnel;MDL:Photo Printer 770;CCP:1;PUR:35;";
+    ASSERT_EQ(SetPrinterDataW(added, u"DEVICE_ID", REG_SZ, reinterpret_cast<const BYTE*>(id.data()),
+                              static_cast<DWORD>(id.size() * 2)),
+              ERROR_SUCCESS);
+    ASSERT_TRUE(ClosePrinter(added));
+
+    DWORD needed = 0, returned = 0;
+    EXPECT_FALSE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    std::vector<BYTE> list(needed);
+    ASSERT_TRUE(EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, list.data(), needed, &needed, &returned));
+    ASSERT_EQ(returned, 1u);
+    EXPECT_EQ(WideView(reinterpret_cast<PRINTER_INFO_2W*>(list.data())->pPrinterName), kPrinter);
+
+    HANDLE h = Open(PRINTER_READ);
+    ASSERT_NE(h, nullptr);
+    std::vector<BYTE> buffer(900);
+    DWORD type = 0;
+    EXPECT_EQ(GetPrinterDataW(h, u"DEVICE_ID", &type, buffer.data(), 10, &needed), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(needed, id.size() * 2);
+    ASSERT_EQ(GetPrinterDataW(h, u"DEVICE_ID", &type, buffer.data(), 900, &needed), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(reinterpret_cast<WCHAR*>(buffer.data()), needed / 2), id);
+    EXPECT_EQ(GetPrinterDataW(h, u"RIBBON_STATE", &type, buffer.data(), 4, &needed), ERROR_FILE_NOT_FOUND);
+
+    // The daemon wrote the mirror into the machine's registry, which this
+    // process reads as well.
+    HKEY key = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                            u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers\\Varnel Photo Printer 770\\"
+                            u"PrinterDriverData",
+                            0, KEY_READ, &key),
+              ERROR_SUCCESS);
+    DWORD size = 900;
+    EXPECT_EQ(RegQueryValueExW(key, u"DEVICE_ID", nullptr, &type, buffer.data(), &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, id.size() * 2);
+    RegCloseKey(key);
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
+TEST_F(SpoolerDaemonTest, AStandardUserGetsTheReadOnlyHandle) {
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+    SetStandardUser(true);
+    EXPECT_EQ(Open(PRINTER_ALL_ACCESS), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    HANDLE h = Open(PRINTER_READ);
+    ASSERT_NE(h, nullptr);
+    const DWORD one = 1;
+    EXPECT_EQ(SetPrinterDataW(h, u"SHOW_STATUS", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_ACCESS_DENIED);
+    EXPECT_EQ(AddPrinter(u"Other"), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    ClosePrinter(h);
+}
+
+TEST_F(SpoolerDaemonTest, ServiceRestartAndServiceDown) {
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    const DWORD two = 2;
+    ASSERT_EQ(SetPrinterDataW(added, u"RIBBON_STATE", REG_DWORD, reinterpret_cast<const BYTE*>(&two), 4),
+              ERROR_SUCCESS);
+    EXPECT_EQ(m_daemon.Stop(), 0);
+
+    // Down: no service, and the handle died with it.
+    HANDLE h = nullptr;
+    EXPECT_FALSE(OpenPrinterW(kPrinter, &h, nullptr));
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
+    DWORD value = 0, needed = 0;
+    EXPECT_EQ(GetPrinterDataW(added, u"RIBBON_STATE", nullptr, reinterpret_cast<BYTE*>(&value), 4, &needed),
+              ERROR_INVALID_HANDLE);
+
+    // Up again: the printer and its data are back, reached on a new connection.
+    ASSERT_TRUE(m_daemon.Start());
+    EXPECT_EQ(GetPrinterDataW(added, u"RIBBON_STATE", nullptr, reinterpret_cast<BYTE*>(&value), 4, &needed),
+              ERROR_INVALID_HANDLE);
+    h = Open(PRINTER_READ);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(GetPrinterDataW(h, u"RIBBON_STATE", nullptr, reinterpret_cast<BYTE*>(&value), 4, &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 2u);
+    EXPECT_TRUE(ClosePrinter(added));
+    EXPECT_TRUE(ClosePrinter(h));
+}
+
+TEST_F(SpoolerDaemonTest, GarbageOnTheSocketDoesNotHurtTheService) {
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+    const auto path = ServiceSocketPath(kSpoolerServiceName);
+    // A frame the decoder refuses, then a well-framed request with a payload
+    // the service refuses; each costs the sender its connection only.
+    const std::vector<std::vector<uint8_t>> garbage = {
+        std::vector<uint8_t>(32, 0xFF),
+        EncodeIpcFrame(static_cast<uint16_t>(SpoolerMessage::eOpenPrinter), 0, 1, std::vector<uint8_t>{9, 9, 9}),
+    };
+    for (const auto& bytes : garbage) {
+        auto a = UnixSocketAddress::For(path);
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, a->get(), a->size()), 0);
+        ASSERT_EQ(send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL), static_cast<ssize_t>(bytes.size()));
+        uint8_t reply[64];
+        EXPECT_EQ(recv(fd, reply, sizeof reply, 0), 0);   // closed, no reply
+        close(fd);
+    }
+    HANDLE h = Open(PRINTER_READ);
+    EXPECT_NE(h, nullptr);
+    ClosePrinter(h);
+}
+
+// Another user of the machine is a standard user whatever it claims: the
+// service goes by the kernel's account of the peer. Needs root to become
+// someone else.
+TEST_F(SpoolerDaemonTest, AnotherUserIsAStandardUserWhateverItClaims) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+    // The other user must be able to reach the socket.
+    for (auto p = ServiceSocketPath(kSpoolerServiceName).parent_path(); p != m_root.path().parent_path();
+         p = p.parent_path())
+        chmod(p.c_str(), 0755);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child claims administrator rights on a connection of its own.
+        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        SetStandardUser(false);
+        SetSpoolerTransport(
+            std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kSpoolerServiceName); }));
+        if (Open(PRINTER_ALL_ACCESS) != nullptr) _exit(11);
+        if (GetLastError() != ERROR_ACCESS_DENIED) _exit(12);
+        HANDLE h = Open(PRINTER_READ);
+        if (!h) _exit(13);
+        const DWORD one = 1;
+        if (SetPrinterDataW(h, u"SHOW_STATUS", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) !=
+            ERROR_ACCESS_DENIED)
+            _exit(14);
+        if (AddPrinter(u"Intruder") != nullptr) _exit(15);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
