@@ -32,6 +32,7 @@ PrivateDevmode Defaults() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size == 0) return 0;
     DWORD claimed = 0;
     std::memcpy(&claimed, data, std::min<size_t>(size, 4));
     const size_t blockSize = std::clamp<size_t>(claimed, 4, kPrivateDevmodeSize);
