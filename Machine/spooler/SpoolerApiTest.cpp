@@ -522,11 +522,10 @@ TEST_F(SpoolerApiTest, AddPrinterRefusals) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_NAME);
     EXPECT_EQ(AddPrinterW(nullptr, 2, nullptr), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-    // A DEVMODE whose size fields disagree with itself.
+    // A DEVMODE too short to hold its own size fields' neighbours.
     std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
     DEVMODEW head{};
-    head.dmSize = sizeof(DEVMODEW);
-    head.dmDriverExtra = 0xFFFF;
+    head.dmSize = 40;
     std::memcpy(dm.data(), &head, sizeof head);
     EXPECT_EQ(Add(u"Q", 0, &dm), ERROR_INVALID_PARAMETER);
 }

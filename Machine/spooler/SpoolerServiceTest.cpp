@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <thread>
 
 #include "Machine/spooler/SpoolerServer.h"
@@ -128,6 +130,40 @@ TEST_F(SpoolerServiceTest, PrintersAndTheirDataSurviveARestart) {
     EXPECT_EQ(reply.data, (std::vector<uint8_t>{1, 0, 0, 0}));
     ASSERT_EQ(s.GetPrinterData(kAdmin, h, std::u16string(u"pnpdata\\deep"), u"Id", 4, reply), ERROR_SUCCESS);
     EXPECT_EQ(reply.type, REG_BINARY);
+}
+
+// The service sees a DEVMODE as bytes from the client: its size fields must
+// agree with how many bytes came.
+TEST_F(SpoolerServiceTest, DevModesThatDisagreeWithTheirSizeAreRefused) {
+    SpoolerService s;
+    struct Case {
+        size_t bytes;
+        WORD dmSize;
+        WORD dmDriverExtra;
+        DWORD result;
+    };
+    const Case cases[] = {
+        {220, 220, 0xFFFF, ERROR_INVALID_PARAMETER},
+        {220, 200, 0, ERROR_INVALID_PARAMETER},
+        {230, 220, 4, ERROR_INVALID_PARAMETER},
+        {60, 60, 0, ERROR_INVALID_PARAMETER},
+        {kMaxDevModeBytes + 1, 220, WORD(kMaxDevModeBytes + 1 - 220), ERROR_INVALID_PARAMETER},
+        {224, 220, 4, ERROR_SUCCESS},
+        {kMaxDevModeBytes, 220, WORD(kMaxDevModeBytes - 220), ERROR_SUCCESS},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        PrinterRecord p = Printer(u"P" + std::u16string(1, char16_t(u'a' + n++)));
+        p.devMode.assign(std::max(c.bytes, sizeof(DEVMODEW)), 0);
+        std::memcpy(p.devMode.data() + offsetof(DEVMODEW, dmSize), &c.dmSize, 2);
+        std::memcpy(p.devMode.data() + offsetof(DEVMODEW, dmDriverExtra), &c.dmDriverExtra, 2);
+        p.devMode.resize(c.bytes);
+        uint64_t h = 0;
+        EXPECT_EQ(s.AddPrinter(kAdmin, std::nullopt, 2, p, h), c.result) << c.bytes << " " << c.dmSize;
+        uint64_t opened = 0;
+        EXPECT_EQ(s.OpenPrinter(kAdmin, std::u16string(kPrinter), PrinterDefaults{std::nullopt, p.devMode, 0}, opened),
+                  c.result == ERROR_SUCCESS ? ERROR_INVALID_PRINTER_NAME : ERROR_INVALID_PARAMETER);
+    }
 }
 
 TEST_F(SpoolerServiceTest, ValueSizesAreBounded) {
