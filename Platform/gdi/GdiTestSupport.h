@@ -74,12 +74,10 @@ inline std::vector<uint8_t> MakePackedDib(int width, int height, int bitCount, c
     h.biBitCount = static_cast<WORD>(bitCount);
     h.biCompression = compression;
     h.biClrUsed = clrUsed;
-    std::vector<uint8_t> out(sizeof(h));
+    const size_t tableBytes = table.size() * sizeof(RGBQUAD);
+    std::vector<uint8_t> out(sizeof(h) + tableBytes + pixels.size());
     std::memcpy(out.data(), &h, sizeof(h));
-    for (auto& q : table) {
-        const auto* b = reinterpret_cast<const uint8_t*>(&q);
-        out.insert(out.end(), b, b + 4);
-    }
-    out.insert(out.end(), pixels.begin(), pixels.end());
+    if (tableBytes) std::memcpy(out.data() + sizeof(h), table.data(), tableBytes);
+    if (!pixels.empty()) std::memcpy(out.data() + sizeof(h) + tableBytes, pixels.data(), pixels.size());
     return out;
 }

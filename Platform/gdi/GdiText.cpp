@@ -5,9 +5,12 @@
 // as in GDI. Text is drawn without antialiasing so that every text pixel is
 // the text colour, which keeps pixel probes on rendered windows exact.
 #include <cairo.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -36,7 +39,21 @@ struct Metrics {
     LONG height = 0;
 };
 
+// cairo keeps the fonts it has opened (and fontconfig their patterns) for
+// the life of the process; they are given back at exit, after every thread's
+// own text context is gone, so leak checks see only what the program leaked.
+void ReleaseFontCachesAtExit() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        std::atexit([] {
+            cairo_debug_reset_static_data();
+            FcFini();
+        });
+    });
+}
+
 cairo_font_options_t* FontOptions() {
+    ReleaseFontCachesAtExit();
     thread_local struct Holder {
         cairo_font_options_t* options = cairo_font_options_create();
         Holder() {

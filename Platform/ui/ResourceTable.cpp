@@ -1,0 +1,33 @@
+// In-memory resources.
+#include "Platform/ui/ResourceTable.h"
+
+#include "Platform/gdi/Gdi.h"
+
+void ResourceTable::AddDialog(HINSTANCE module, WORD id, DialogTemplate dialog) {
+    std::lock_guard lock(m_mutex);
+    m_dialogs[Key{module, id}] = std::make_shared<const DialogTemplate>(std::move(dialog));
+}
+
+void ResourceTable::AddBitmap(HINSTANCE module, WORD id, std::vector<uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    m_bitmaps[Key{module, id}] = std::move(bytes);
+}
+
+std::shared_ptr<const DialogTemplate> ResourceTable::FindDialogTemplate(HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;  // this table holds numbered resources only
+    std::lock_guard lock(m_mutex);
+    auto it = m_dialogs.find(Key{module, RESOURCE_ID(name)});
+    return it == m_dialogs.end() ? nullptr : it->second;
+}
+
+HBITMAP ResourceTable::LoadBitmap(HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_bitmaps.find(Key{module, RESOURCE_ID(name)});
+        if (it == m_bitmaps.end()) return nullptr;
+        bytes = it->second;
+    }
+    return CreateBitmapFromBmp(bytes);
+}

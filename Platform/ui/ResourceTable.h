@@ -1,0 +1,28 @@
+// Dialog templates and bitmaps held in memory by module and number: the
+// resources a program carries itself, and test fixtures.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Platform/ui/UiResources.h"
+
+class ResourceTable final : public UiResourceProvider {
+public:
+    void AddDialog(HINSTANCE module, WORD id, DialogTemplate dialog);
+    // The bytes of a BMP file or a packed DIB.
+    void AddBitmap(HINSTANCE module, WORD id, std::vector<uint8_t> bytes);
+
+    std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) override;
+    HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) override;
+
+private:
+    using Key = std::pair<HINSTANCE, WORD>;
+    std::mutex m_mutex;
+    std::map<Key, std::shared_ptr<const DialogTemplate>> m_dialogs;
+    std::map<Key, std::vector<uint8_t>> m_bitmaps;
+};
