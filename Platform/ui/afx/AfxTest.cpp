@@ -391,6 +391,13 @@ TEST(AfxApp, EntryPointRunsInitInstanceThenRunOrExitInstance) {
     WindowlessApp app;
     EXPECT_EQ(AfxWinMain(app), 0);  // no main window: the loop ends at once
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
+    app.m_hInstance = kProgram;
+    EXPECT_EQ(AfxGetResourceHandle(), kProgram);
+    EXPECT_EQ(AfxFindResourceHandle(MAKEINTRESOURCEW(kLogoBitmap), RT_BITMAP), kProgram);
+    const HINSTANCE pack = reinterpret_cast<HINSTANCE>(0x700000);
+    AfxSetResourceHandle(pack);
+    EXPECT_EQ(AfxGetResourceHandle(), pack);
+    AfxSetResourceHandle(nullptr);
     DrainQueue();
 }
 

@@ -54,6 +54,8 @@ HINSTANCE AfxGetResourceHandle() {
 
 void AfxSetResourceHandle(HINSTANCE instance) { g_resources.store(instance); }
 
+HINSTANCE AfxFindResourceHandle(LPCWSTR, LPCWSTR) { return AfxGetResourceHandle(); }
+
 int AfxWinMain(CWinApp& app) {
     const int code = app.InitInstance() ? app.Run() : app.ExitInstance();
     AfxDeleteTempMaps();

@@ -29,6 +29,9 @@ HINSTANCE AfxGetInstanceHandle();
 // application's own unless set otherwise.
 HINSTANCE AfxGetResourceHandle();
 void AfxSetResourceHandle(HINSTANCE instance);
+// The module holding resource `name` of `type`: the resource module, as
+// the program's resources are all in one place here.
+HINSTANCE AfxFindResourceHandle(LPCWSTR name, LPCWSTR type);
 
 // Runs the application the way the framework's entry point does:
 // InitInstance, then Run, or ExitInstance when InitInstance refuses.
