@@ -1,0 +1,39 @@
+// A program for the process tests: started by CreateProcessW, it does what
+// its first argument says.
+//   report  writes <machine root>/C/report.txt: its arguments, its command
+//           line, its host working folder and the user settings it received
+//   exit N  ends with exit code N
+//   abort   aborts;  segv  dies of an access violation
+//   wait    waits until it is killed
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "Platform/base/Utf.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/shell/CommandLine.h"
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "report") {
+        std::ofstream out(MachineRoot() / "C" / "report.txt");
+        for (int i = 0; i < argc; ++i) out << "arg=" << argv[i] << "\n";
+        out << "line=" << Utf16ToUtf8(GetCommandLineW()) << "\n";
+        out << "cwd=" << std::filesystem::current_path().string() << "\n";
+        for (const char* name : {"QRN_MACHINE_ROOT", "QRN_USER_RIGHTS", "QRN_USER_LCID", "QRN_TEST_VALUE"}) {
+            const char* value = std::getenv(name);
+            out << name << "=" << (value ? value : "(none)") << "\n";
+        }
+        return 0;
+    }
+    if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
+    if (mode == "abort") std::abort();
+    if (mode == "segv") raise(SIGSEGV);
+    if (mode == "wait")
+        while (true) pause();
+    return 100;
+}
