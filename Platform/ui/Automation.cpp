@@ -201,6 +201,20 @@ HBITMAP Render(HWND hwnd, std::chrono::milliseconds realTimeout) {
     return ran ? result->load() : nullptr;
 }
 
+BOOL RenderTo(HWND hwnd, HDC target, int x, int y) {
+    HBITMAP bitmap = Render(hwnd);
+    if (!bitmap) return FALSE;
+    BITMAP bm{};
+    GetObjectW(bitmap, sizeof(bm), &bm);
+    HDC source = CreateCompatibleDC(target);
+    HGDIOBJ old = SelectObject(source, bitmap);
+    const BOOL ok = BitBlt(target, x, y, bm.bmWidth, bm.bmHeight, source, 0, 0, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+    DeleteObject(bitmap);
+    return ok;
+}
+
 BOOL SaveToPng(HWND hwnd, const std::filesystem::path& path) {
     HBITMAP bitmap = Render(hwnd);
     if (!bitmap) return FALSE;

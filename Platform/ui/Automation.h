@@ -73,6 +73,8 @@ public:
 // Paints the window and its visible controls now (on the window's thread)
 // and copies its client area into a new bitmap; null when the window is gone.
 HBITMAP Render(HWND hwnd, std::chrono::milliseconds realTimeout = kDefaultWait);
+// The same, drawn into `target` (a memory DC, say) with the client area's corner at (x, y).
+BOOL RenderTo(HWND hwnd, HDC target, int x = 0, int y = 0);
 BOOL SaveToPng(HWND hwnd, const std::filesystem::path& path);
 
 // For the window layer: wakes automation waits after a change of state, and

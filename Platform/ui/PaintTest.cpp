@@ -173,6 +173,18 @@ TEST_F(Paint, RenderingPaintsAHiddenWindowForATestOnAnotherThread) {
     SelectObject(dc, old);
     DeleteDC(dc);
     DeleteObject(shot);
+    // Into a memory DC, at an offset.
+    HDC memory = CreateCompatibleDC(nullptr);
+    HBITMAP canvas = CreateCompatibleBitmap(memory, 200, 200);
+    HGDIOBJ previous = SelectObject(memory, canvas);
+    EXPECT_TRUE(Automation::RenderTo(hwnd, memory, 50, 60));
+    EXPECT_EQ(GetPixel(memory, 49, 60), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(memory, 50, 60), kRed);
+    EXPECT_EQ(GetPixel(memory, 149, 139), kRed);
+    EXPECT_EQ(GetPixel(memory, 150, 140), RGB(255, 255, 255));
+    SelectObject(memory, previous);
+    DeleteObject(canvas);
+    DeleteDC(memory);
     // The painting ran on the window's own thread.
     for (auto& e : r.Entries()) {
         if (e.message == WM_PAINT) {
