@@ -1,0 +1,72 @@
+// The status poller of a port: while a document is current it reads the
+// printer's status packet every 500 ms and turns changes into the port's
+// error handling; all the time it drops finished jobs every 10 seconds and
+// refreshes the device ID every 30 seconds.
+#pragma once
+
+#include <mutex>
+
+#include "Platform/base/WinTypes.h"
+#include "Windows/LanguageMonitor/PrinterStatus.h"
+#include "Windows/LanguageMonitor/WorkerThread.h"
+
+class LmPort;
+
+class StatusPoller : public WorkerThread {
+public:
+    StatusPoller() = default;
+    // Closes the events; the thread has ended by then (StopAndWait).
+    ~StatusPoller() override;
+
+    // The owning port, set once before Start.
+    void SetPort(LmPort* port) { m_port = port; }
+    // FALSE without a port or when an event cannot be made; else starts the thread.
+    bool Start() override;
+    void Stop(bool wait) override;
+    void Run() override;
+
+    // Whether the stored status shows an error; `recoverable` always tells
+    // whether the stored flags are a recoverable error.
+    bool HasError(bool& recoverable) const;
+    bool IsReady() const;
+    PrinterStatus Status() const;
+
+    // Reads packets until one of 12 bytes with a valid state code comes in;
+    // FALSE when a stop is asked for, the port has no document any more, or
+    // the packet's state code is not valid.
+    bool ReadStatus(PrinterStatus& status);
+    static bool IsValidStateCode(int code) { return ::IsValidStateCode(code); }
+    static bool IsRecoverableError(uint16_t flags) { return ::IsRecoverableError(flags); }
+    // One status read and what follows from it.
+    void Poll();
+
+    // Pulsed: a state change without an error, a recoverable error cleared,
+    // a packet taken. Manual-reset and unnamed.
+    HANDLE stateEvent() const { return m_stateEvent; }
+    HANDLE clearedEvent() const { return m_clearedEvent; }
+    HANDLE readEvent() const { return m_readEvent; }
+
+    static constexpr DWORD kPollIntervalMs = 500;
+    static constexpr DWORD kHousekeepingMs = 10'000;
+    static constexpr DWORD kDeviceIdRefreshMs = 30'000;
+
+private:
+    void Store(const PrinterStatus& status);
+    // Sleeps `ms` unless a stop is asked for meanwhile.
+    void Pause(DWORD ms);
+
+    LmPort* m_port = nullptr;
+    // Written by the poller thread, read by the spooler's threads.
+    mutable std::mutex m_statusMutex;
+    PrinterStatus m_status;
+    DWORD lastDeviceIdTick = 0;
+    DWORD lastHousekeepingTick = 0;
+    HANDLE m_stateEvent = nullptr;
+    HANDLE m_clearedEvent = nullptr;
+    HANDLE m_readEvent = nullptr;
+    // Set by Stop, so that a pause between polls ends at once.
+    HANDLE m_wakeEvent = nullptr;
+    // A non-recoverable error whose abort did not get the port lock: tried
+    // again at the next packet while the error stands.
+    uint16_t m_abortPending = 0;
+};
