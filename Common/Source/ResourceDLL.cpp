@@ -5,6 +5,7 @@
 #include "Platform/base/WinError.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/UserLocale.h"
+#include "Platform/ui/WinUser.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "Platform/base/WideString.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/WinPath.h"
-#include "Platform/gdi/Gdi.h"
 #include "Platform/module/Module.h"
+#include "Platform/res/PackResourceProvider.h"
 #include "Platform/res/ResourcePack.h"
 #include "Platform/res/ResourcePackFormat.h"
 
@@ -180,6 +180,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(LPCWSTR path) {
 }  // namespace
 
 HMODULE WINAPI LoadResourcePack(LPCWSTR fullPath) {
+    UsePackResources();
     if (!IsFullPath(fullPath)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
@@ -235,6 +236,7 @@ BOOL WINAPI FreeResourcePack(HMODULE pack) {
 }
 
 BOOL RegisterModuleResources(HMODULE module, std::span<const uint8_t> bytes) {
+    UsePackResources();
     auto parsed = ResourcePack::Parse(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     if (!parsed.pack) {
         SetLastError(ERROR_BAD_EXE_FORMAT);
@@ -330,9 +332,23 @@ int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax
     return static_cast<int>(CopyWide(buffer, static_cast<size_t>(bufferMax), *text));
 }
 
-HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name) {
-    HRSRC resource = FindResourceW(instance, name, RT_BITMAP);
-    if (!resource) return nullptr;
-    const auto* entry = reinterpret_cast<const ResourceEntry*>(resource);
-    return CreateBitmapFromBmp(entry->data);
+std::span<const uint8_t> ResourceBytesAt(const void* data, uint16_t type) {
+    if (!data) return {};
+    auto& t = T();
+    std::lock_guard guard(t.lock);
+    auto search = [&](const PackPtr& pack) -> std::span<const uint8_t> {
+        if (!pack) return {};
+        for (const auto& e : pack->Entries())
+            if (e.type == type && e.data.data() == data) return e.data;
+        return {};
+    };
+    for (const auto& [handle, open] : t.open)
+        if (auto found = search(open.pack); found.data()) return found;
+    for (const auto& [key, cached] : t.cache)
+        if (auto found = search(cached.pack); found.data()) return found;
+    for (const auto& [key, pack] : t.modules)
+        if (auto found = search(pack); found.data()) return found;
+    for (const auto& pack : t.retired)
+        if (auto found = search(pack); found.data()) return found;
+    return {};
 }

@@ -13,7 +13,6 @@
 #include "Platform/fs/FileFaults.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
-#include "Platform/gdi/Gdi.h"
 #include "Platform/module/Module.h"
 #include "Platform/res/ResTestSupport.h"
 #include "Platform/res/ResourcePackWriter.h"
@@ -218,25 +217,6 @@ TEST_F(ResourceApi, ResourceDataOutlivesThePackHandle) {
     Loaded reloaded(kPack);  // parses the new file; the old bytes stay
     EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + size), copy);
     EXPECT_TRUE(DecodeDialogResource(std::span(bytes, size)));
-}
-
-TEST_F(ResourceApi, BitmapsOutliveThePack) {
-    HMODULE h = LoadResourcePack(kPack);
-    HBITMAP bitmap = LoadBitmapW(h, MAKEINTRESOURCEW(104));
-    ASSERT_NE(bitmap, nullptr);
-    EXPECT_EQ(LoadBitmapW(h, MAKEINTRESOURCEW(999)), nullptr);
-    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
-    FreeResourcePack(h);
-    BITMAP info{};
-    ASSERT_EQ(GetObjectW(bitmap, sizeof info, &info), static_cast<int>(sizeof info));
-    EXPECT_EQ(info.bmWidth, 6);
-    EXPECT_EQ(info.bmHeight, 4);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, bitmap);
-    EXPECT_EQ(GetPixel(dc, 5, 3), RGB(0x00, 0x73, 0xC6));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(bitmap);
 }
 
 TEST_F(ResourceApi, ProgramResourcesAnswerTheNullModule) {

@@ -60,5 +60,9 @@ BOOL WINAPI FreeResource(HGLOBAL data);
 // the string itself (not terminated) and the result is its length.
 int WINAPI LoadStringW(HINSTANCE instance, UINT id, LPWSTR buffer, int bufferMax);
 
-// A bitmap resource as a new GDI bitmap, which outlives the pack's handle.
-HBITMAP WINAPI LoadBitmapW(HINSTANCE instance, LPCWSTR name);
+// LoadBitmapW is the window layer's (Platform/ui/WinUser.h); it finds pack
+// bitmaps through PackResourceProvider.h.
+
+// The bytes of a resource that starts at `data` (a LoadResource result), in
+// whichever pack of the process holds it; empty when none does.
+std::span<const uint8_t> ResourceBytesAt(const void* data, uint16_t type);

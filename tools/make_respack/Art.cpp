@@ -275,6 +275,20 @@ std::optional<Canvas> Paint(std::string_view painter, const std::vector<std::str
         PaintPhoto(c, margin, margin, width - 2 * margin, height - 2 * margin, tone);
         return c;
     }
+    if (painter == "emblem") {
+        if (!expect(0)) return std::nullopt;
+        // The programs' banner logo, narrow enough to sit on the band clear of
+        // the controls: a large initial over the name on a light band.
+        Canvas c(width, height, kNavy);
+        const int bandHeight = std::max(9, height / 5);
+        const int bandTop = height - bandHeight - std::max(2, height / 12);
+        c.FillRect(2, bandTop, width - 4, bandHeight, kSky);
+        c.Text("Varnel", (width - Canvas::TextWidth("Varnel", 1)) / 2, bandTop + (bandHeight - 7) / 2, 1, kNavy);
+        int scale = 1;
+        while (7 * (scale + 1) <= bandTop - 4 && Canvas::TextWidth("V", scale + 1) <= width - 8) ++scale;
+        c.Text("V", (width - Canvas::TextWidth("V", scale)) / 2, (bandTop - 7 * scale) / 2, scale, kWhite);
+        return c;
+    }
     if (painter == "badge") {
         if (!expect(0)) return std::nullopt;
         // The program icon: the logo's initial on a navy disc.

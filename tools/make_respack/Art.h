@@ -40,7 +40,7 @@ private:
 };
 
 // Paints with the named painter: "logo", "gauge <step 0-8>", "printer",
-// "photo", "badge", "preview <full|shrunk> <vivid|natural|plain|grey>", "warning-low",
+// "photo", "badge", "emblem", "preview <full|shrunk> <vivid|natural|plain|grey>", "warning-low",
 // "warning-empty". Nullopt with `error` for an unknown painter or bad words.
 std::optional<Canvas> Paint(std::string_view painter, const std::vector<std::string>& words, int width, int height,
                             std::string& error);
