@@ -25,6 +25,8 @@ std::vector<Automation::MessageSpy*>& Spies() {
     return *spies;
 }
 std::atomic<size_t> g_spyCount{0};
+// Counts changes; written with the hub mutex held, like every change it counts.
+uint64_t g_generation = 0;
 
 Window* FindTopLocked(std::u16string_view title, bool visibleOnly) {
     const auto& tops = UiCore::TopLevelWindows();
@@ -76,7 +78,26 @@ void NotifyDelivered(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 namespace Automation {
 
-void NotifyChange() { Changed().notify_all(); }
+void NotifyChange() {
+    ++g_generation;
+    Changed().notify_all();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout) {
+    const auto deadline = std::chrono::steady_clock::now() + realTimeout;
+    std::unique_lock lock(WaitHubMutex());
+    for (;;) {
+        const uint64_t seen = g_generation;
+        lock.unlock();
+        if (condition()) return true;
+        lock.lock();
+        // A change between the look and this wait shows in the counter, so none is missed.
+        if (!Changed().wait_until(lock, deadline, [&] { return g_generation != seen; })) {
+            lock.unlock();
+            return condition();
+        }
+    }
+}
 
 bool WaitLocked(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds realTimeout,
                 const std::function<bool()>& ready) {

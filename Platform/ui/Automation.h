@@ -47,6 +47,10 @@ BOOL PressCloseBox(HWND hwnd);
 // Types text into a control, one character message at a time.
 BOOL TypeText(HWND control, std::u16string_view text);
 
+// Waits until `condition` holds, looking again after every change of the
+// windows' state; the condition may call anything (no lock is held).
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout = kDefaultWait);
+
 // Waits until the window's thread is blocked waiting for input, with
 // nothing left in its queue to handle.
 bool WaitForIdle(HWND hwnd, std::chrono::milliseconds realTimeout = kDefaultWait);

@@ -6,12 +6,24 @@
 #include <memory>
 #include <unordered_map>
 
+// Frees them, unless a message handler of this thread is still running: a
+// handler that runs a modal loop keeps the wrappers it holds through the
+// loop's idle moments.
 void AfxDeleteTempMaps();
 
 namespace AfxTemp {
 
 using Cleaner = void (*)();
 void RegisterCleaner(Cleaner cleaner);
+
+// Marks a message handler running on this thread (AfxWndProc).
+class HandlerScope {
+public:
+    HandlerScope();
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
 
 template <class T, class H>
 class TempMap {

@@ -273,6 +273,48 @@ TEST_F(Afx, DataExchangeFillsTheControlsAndTakesThemBackOnOk) {
     EXPECT_EQ(dialog.m_close.m_hWnd, nullptr);  // went with the dialog
 }
 
+namespace {
+
+// Holds a wrapper from GetDlgItem across a modal dialog of its own.
+class NestingDialog : public PaintedDialog {
+public:
+    NestingDialog() : PaintedDialog(kTemplate, nullptr, 0) {}
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+        if (LOWORD(static_cast<DWORD_PTR>(wParam)) != 1014) return PaintedDialog::OnCommand(wParam, lParam);
+        CWnd* version = GetDlgItem(1011);
+        PaintedDialog inner(kTemplate, this, 0);
+        m_innerResult = static_cast<int>(inner.DoModal());  // idles, with this handler still running
+        m_wrapperKept = version->m_hWnd == ::GetDlgItem(m_hWnd, 1011);
+        EndDialog(IDOK);
+        return TRUE;
+    }
+    int m_innerResult = 0;
+    bool m_wrapperKept = false;
+};
+
+}  // namespace
+
+TEST_F(Afx, WrappersSurviveAModalLoopRunInsideTheHandlerHoldingThem) {
+    NestingDialog outer;
+    TestThread user([&] {
+        HWND first = Automation::WaitForTopWindow(kCaption);
+        ASSERT_NE(first, nullptr);
+        Automation::ClickControl(first, 1014);
+        // The inner dialog has the same caption, and is the newer window.
+        HWND inner = nullptr;
+        ASSERT_TRUE(Automation::WaitUntil([&] {
+            inner = Automation::FindTopWindow(kCaption);
+            return inner != first && Automation::IsShown(inner);
+        }));
+        EXPECT_FALSE(Automation::IsEnabled(first));  // the outer dialog owns the inner one
+        Automation::PressKey(inner, VK_ESCAPE);
+    });
+    EXPECT_EQ(outer.DoModal(), IDOK);
+    user.Join();
+    EXPECT_EQ(outer.m_innerResult, IDCANCEL);
+    EXPECT_TRUE(outer.m_wrapperKept);
+}
+
 TEST_F(Afx, WrappersOfHandlesAndTheAttachedObject) {
     PaintedDialog dialog(kTemplate, nullptr, 0);
     ASSERT_TRUE(dialog.Create(kTemplate));

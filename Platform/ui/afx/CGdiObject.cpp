@@ -26,11 +26,18 @@ std::vector<AfxTemp::Cleaner>& Cleaners() {
     return cleaners;
 }
 
+thread_local int t_handlerDepth = 0;
+
 }  // namespace
 
 void AfxTemp::RegisterCleaner(Cleaner cleaner) { Cleaners().push_back(cleaner); }
 
+AfxTemp::HandlerScope::HandlerScope() { ++t_handlerDepth; }
+
+AfxTemp::HandlerScope::~HandlerScope() { --t_handlerDepth; }
+
 void AfxDeleteTempMaps() {
+    if (t_handlerDepth > 0) return;
     for (AfxTemp::Cleaner clean : Cleaners()) clean();
 }
 

@@ -65,6 +65,7 @@ LRESULT CALLBACK AfxWndProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
     CWnd* wnd = CWnd::FromHandlePermanent(hwnd);
     if (!wnd) return ::DefWindowProcW(hwnd, message, wParam, lParam);
     auto& s = State();
+    AfxTemp::HandlerScope handling;
     s.current.push_back(MSG{hwnd, message, wParam, lParam, 0, POINT{0, 0}});
     const LRESULT result = wnd->WindowProc(message, wParam, lParam);  // may delete wnd (PostNcDestroy)
     s.current.pop_back();
