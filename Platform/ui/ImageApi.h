@@ -1,0 +1,22 @@
+// LoadImageW for bitmaps of a module's resources, as LoadBitmapW finds them,
+// optionally scaled to a given size.
+#pragma once
+
+#include "Platform/ui/UiTypes.h"
+
+constexpr UINT LR_DEFAULTCOLOR = 0x00000000;
+constexpr UINT LR_MONOCHROME = 0x00000001;
+constexpr UINT LR_LOADFROMFILE = 0x00000010;
+constexpr UINT LR_LOADTRANSPARENT = 0x00000020;
+constexpr UINT LR_DEFAULTSIZE = 0x00000040;
+constexpr UINT LR_LOADMAP3DCOLORS = 0x00001000;
+constexpr UINT LR_CREATEDIBSECTION = 0x00002000;
+constexpr UINT LR_SHARED = 0x00008000;
+
+// IMAGE_BITMAP only: a new bitmap the caller deletes, `width` x `height`
+// when both are given (else the bitmap's own size). The bitmaps of this
+// layer are true-colour, so the flags that recolour a palette
+// (LR_LOADTRANSPARENT, LR_LOADMAP3DCOLORS) leave them as they are, as they
+// leave a true-colour bitmap on Windows. Icons, cursors and files
+// (LR_LOADFROMFILE) are not loaded here: null with ERROR_INVALID_PARAMETER.
+HANDLE WINAPI LoadImageW(HINSTANCE instance, LPCWSTR name, UINT type, int width, int height, UINT flags);
