@@ -82,6 +82,8 @@ std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& 
             return ErrorReply{m_service.DeletePrinterData(plain, r.handle, r.key, r.value)};
         });
     }
+    // Documents and jobs.
+    if (m_jobs && type >= 20 && type <= 39) return m_jobs->HandleRequest(peer, type, payload);
     // A message type this service does not know.
     return std::nullopt;
 }

@@ -26,6 +26,11 @@ public:
     // Whether the kernel vouches for the peer as an administrator.
     static bool VouchedAdministrator(const IpcPeer& peer);
 
+    // Serves the job messages (types 20-39) through `jobs` (JobServer);
+    // set before clients come, and it must outlive the server.
+    void SetJobHandler(IpcHandler* jobs) { m_jobs = jobs; }
+
 private:
     SpoolerService& m_service;
+    IpcHandler* m_jobs = nullptr;
 };

@@ -360,16 +360,31 @@ DWORD SpoolerService::OpenPrinter(const SpoolerCaller& caller, const std::option
 }
 
 DWORD SpoolerService::ClosePrinter(const SpoolerCaller& caller, uint64_t handle) {
-    std::lock_guard lock(m_mutex);
-    auto it = m_handles.find(handle);
-    if (it == m_handles.end() || it->second.session != caller.session) return ERROR_INVALID_HANDLE;
-    m_handles.erase(it);
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end() || it->second.session != caller.session) return ERROR_INVALID_HANDLE;
+        m_handles.erase(it);
+    }
+    if (m_handleClosed) m_handleClosed(handle);
     return ERROR_SUCCESS;
 }
 
 void SpoolerService::CloseSession(uint64_t session) {
-    std::lock_guard lock(m_mutex);
-    std::erase_if(m_handles, [&](const auto& entry) { return entry.second.session == session; });
+    std::vector<uint64_t> closed;
+    {
+        std::lock_guard lock(m_mutex);
+        for (auto it = m_handles.begin(); it != m_handles.end();) {
+            if (it->second.session == session) {
+                closed.push_back(it->first);
+                it = m_handles.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    if (m_handleClosed)
+        for (uint64_t h : closed) m_handleClosed(h);
 }
 
 size_t SpoolerService::OpenHandles() const {
@@ -574,4 +589,18 @@ bool SpoolerService::SetPrinterStatus(std::u16string_view printer, DWORD status)
     if (it == m_printers.end()) return false;
     it->second->info.status = status;
     return true;
+}
+
+DWORD SpoolerService::DescribeHandle(const SpoolerCaller& caller, uint64_t handle, HandleDescription& out) {
+    std::lock_guard lock(m_mutex);
+    Handle* h = nullptr;
+    if (DWORD e = Resolve(caller, handle, PRINTER_ACCESS_USE | PRINTER_ACCESS_ADMINISTER, h)) return e;
+    out.printer = h->printer->info;
+    out.access = h->access;
+    out.defaults = h->defaults;
+    return ERROR_SUCCESS;
+}
+
+void SpoolerService::SetHandleClosedHook(std::function<void(uint64_t handle)> hook) {
+    m_handleClosed = std::move(hook);
 }

@@ -86,6 +86,21 @@ public:
     // Handles open now, all sessions together.
     size_t OpenHandles() const;
 
+    // --- For the job queue (JobQueue.h). ---
+
+    // What a caller's printer handle names: the printer (its name as
+    // installed, its record) and what the handle was opened with. The
+    // errors of any other request on the handle.
+    struct HandleDescription {
+        PrinterRecord printer;
+        DWORD access = 0;
+        PrinterDefaults defaults;
+    };
+    DWORD DescribeHandle(const SpoolerCaller& caller, uint64_t handle, HandleDescription& out);
+    // Called, without any lock of the service held, for each printer handle
+    // that closed (ClosePrinter, or its session ended).
+    void SetHandleClosedHook(std::function<void(uint64_t handle)> hook);
+
     // The buffer a hook answers into: more than the longest device ID a
     // language monitor reads (1,024 characters) as wide text.
     static constexpr DWORD kLiveAnswerBytes = 8192;
@@ -127,4 +142,5 @@ private:
     std::map<std::u16string, std::shared_ptr<Printer>> m_printers;   // by folded name: name order
     std::map<uint64_t, Handle> m_handles;
     uint64_t m_nextHandle;
+    std::function<void(uint64_t)> m_handleClosed;   // set before clients come
 };

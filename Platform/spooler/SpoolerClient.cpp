@@ -81,6 +81,11 @@ DWORD SpoolerClient::DeletePrinterData(const RemotePrinterHandle& handle, Delete
     return Exchange(SpoolerMessage::eDeletePrinterData, request, reply, handle.connection);
 }
 
+DWORD SpoolerClient::CallRaw(uint16_t type, std::span<const uint8_t> request, std::vector<uint8_t>& reply,
+                             const RemotePrinterHandle& handle) {
+    return m_transport->Call(type, request, reply, handle.connection);
+}
+
 namespace {
 
 struct ProcessSpooler {

@@ -33,6 +33,11 @@ public:
     DWORD SetPrinterData(const RemotePrinterHandle& handle, SetPrinterDataRequest request);
     DWORD DeletePrinterData(const RemotePrinterHandle& handle, DeletePrinterDataRequest request);
 
+    // A request of another message family (the jobs of JobProtocol.h),
+    // encoded by the caller, on the connection `handle` belongs to.
+    DWORD CallRaw(uint16_t type, std::span<const uint8_t> request, std::vector<uint8_t>& reply,
+                  const RemotePrinterHandle& handle);
+
 private:
     template <class Request, class Reply>
     DWORD Exchange(SpoolerMessage type, const Request& request, Reply& reply, IpcConnectionId connection,
@@ -40,6 +45,16 @@ private:
 
     std::shared_ptr<IpcTransport> m_transport;
 };
+
+// The service's handle behind a printer handle of this process's spooler
+// API, for the job calls (WinspoolJobs.cpp); false for a handle that names
+// none. `keep` holds the handle's object for as long as the call needs it.
+struct ResolvedPrinterHandle {
+    std::shared_ptr<void> keep;
+    SpoolerClient* client = nullptr;
+    RemotePrinterHandle remote;
+};
+bool ResolvePrinterHandle(HANDLE handle, ResolvedPrinterHandle& out);
 
 // The spooler client of this process: over the machine's spooler socket
 // (<MachineRoot()>/run/spooler.sock) unless a transport was set.

@@ -241,3 +241,12 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter) {
     if (DWORD e = h->client().DeletePrinter(h->remote())) return Fail(e);
     return TRUE;
 }
+
+bool ResolvePrinterHandle(HANDLE handle, ResolvedPrinterHandle& out) {
+    auto h = LookupHandleAs<PrinterHandleObject>(handle);
+    if (!h) return false;
+    out.client = &h->client();
+    out.remote = h->remote();
+    out.keep = std::move(h);
+    return true;
+}

@@ -204,3 +204,6 @@ HANDLE WINAPI AddPrinterW(LPCWSTR pName, DWORD Level, LPBYTE pPrinter);
 // opened with PRINTER_ALL_ACCESS). Other handles to it then fail with
 // ERROR_PRINTER_DELETED.
 BOOL WINAPI DeletePrinter(HANDLE hPrinter);
+
+// Documents and jobs.
+#include "Platform/spooler/WinspoolJobs.h"

@@ -319,12 +319,23 @@ void LmPort::PadUnfinishedPlane() {
         DWORD put = 0;
         const BOOL ok = m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(kZeros), piece, &put);
         left -= std::min(put, left);
-        if (m_poller.IsReady() || left == 0 || !ok || put == 0) break;
+        if (left == 0 || !ok || put == 0 || PrinterReadyNow()) break;
     }
     DWORD put = 0;
     m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(kEndDocBlock.data()),
                                static_cast<DWORD>(kEndDocBlock.size()), &put);
     if (!m_poller.IsReady()) WaitForSingleObject(m_poller.stateEvent(), kStateWaitMs);
+}
+
+bool LmPort::PrinterReadyNow() {
+    // The poller's status may be older than the page being completed (the
+    // data path writes far faster than the poller reads); a stale "ready"
+    // would stop the padding early and put the end block inside plane data.
+    BYTE packet[kStatusPacketSize];
+    DWORD got = 0;
+    if (ReadPort(packet, kStatusPacketSize, &got) && got == kStatusPacketSize)
+        if (const auto status = DecodeStatusPacket(packet)) return status->state == kStateReady;
+    return m_poller.IsReady();
 }
 
 void LmPort::OnPrinterError(uint16_t flags) {

@@ -100,6 +100,8 @@ private:
     // Writes `n` bytes to the port below in pieces; the last write's result.
     BOOL WritePieces(const BYTE* data, DWORD n, DWORD& accepted);
     void StoreDeviceId(const std::string& text);
+    // A status packet read now, for the padding's stop test.
+    bool PrinterReadyNow();
 
     HANDLE m_portMonitorPort = nullptr;
     bool m_portBelowOpen = false;

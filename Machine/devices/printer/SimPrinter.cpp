@@ -226,6 +226,7 @@ uint64_t SimPrinter::ByteLimit() const {
 
 bool SimPrinter::Accepting() const { return m_plugged && !m_busy && m_errorFlags == 0; }
 
+
 uint8_t SimPrinter::OwnState() const {
     if (m_errorFlags) return State::kStopped;
     if (m_busy) return State::kBusy;
@@ -264,9 +265,10 @@ DWORD SimPrinter::BulkOut(uint64_t connection, const uint8_t* data, DWORD size, 
                 return true;
             }
             m_lastDataMs = Now();
-            // A stream it could not read makes the printer stall its pipe
-            // until the error clears.
-            if (m_errorFlags == Flags::kDataError) {
+            // A printer stopped by an error stalls its pipe: a transfer on
+            // its way ends with what was taken, and none goes on until the
+            // error clears, so nothing but the page's start can follow.
+            if (m_errorFlags) {
                 result = kPipeErrorStalled;
                 return true;
             }
@@ -294,6 +296,10 @@ DWORD SimPrinter::BulkOut(uint64_t connection, const uint8_t* data, DWORD size, 
                     return true;
                 }
                 Advance();
+            }
+            if (m_errorFlags) {
+                result = kPipeErrorStalled;
+                return true;
             }
             if (!Live(connection)) {
                 result = kPipeErrorGone;

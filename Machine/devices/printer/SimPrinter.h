@@ -7,9 +7,9 @@
 //
 // The printer's state follows its controls and a scriptable timeline:
 // busy, paper out, ribbon out, jam, cover open, other recoverable and fatal
-// errors, unplugged and plugged again. While an error stands or the printer
-// is busy it refuses data (the bulk transfer waits, on the machine's clock,
-// until it may go on or its time-out passes). An error drops the page in
+// errors, unplugged and plugged again. While it is busy it refuses data (the
+// bulk transfer waits, on the machine's clock, until it may go on or its
+// time-out passes). An error stalls the pipe at once and drops the page in
 // progress: after a recoverable error the printer expects that page again
 // from its page header. A stream that breaks the format is refused with the
 // data error (fatal), which clears once no data came for a while.

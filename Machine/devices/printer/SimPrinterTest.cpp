@@ -91,9 +91,9 @@ TEST_F(SimPrinterTest, PrintsPagesAndCountsThemInItsDeviceId) {
 TEST_F(SimPrinterTest, ErrorDropsThePageAndRefusesDataUntilCleared) {
     const auto page = MakePage(1, 2);
     printer->SetTimeline({{TimelineStep::When::eAtByte, 1'000'000, TimelineStep::Action::eError, Flags::kPaperOut}});
-    auto [ok, put, error] = WriteMovingClock(page, 1000);
-    EXPECT_FALSE(ok);
-    EXPECT_EQ(error, kPipeErrorTimeout);
+    DWORD put = 0;
+    EXPECT_FALSE(WriteFile(device, page.data(), DWORD(page.size()), &put, nullptr));
+    EXPECT_EQ(GetLastError(), kPipeErrorStalled);
     EXPECT_EQ(put, 1'000'000u);
     const PrinterStatus s = Status();
     EXPECT_EQ(s.errorFlags, Flags::kPaperOut);

@@ -1,0 +1,391 @@
+// Documents, job records and the print queue of the machine's spooler.
+#include "Machine/spooler/JobQueue.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <ctime>
+
+#include "Platform/base/Clock.h"
+#include "Platform/base/Utf.h"
+#include "Platform/base/WideString.h"
+#include "Platform/spooler/Winspool.h"
+
+namespace {
+
+constexpr DWORD kQueueBits = JOB_STATUS_PAUSED | JOB_STATUS_DELETING | JOB_STATUS_SPOOLING | JOB_STATUS_DELETED |
+                             JOB_STATUS_RESTART | JOB_STATUS_COMPLETE;
+constexpr char16_t kRaw[] = u"RAW";
+constexpr DWORD kErrorInvalidDatatype = 1804;  // ERROR_INVALID_DATATYPE
+
+std::array<uint16_t, 8> SubmittedNow() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t t = std::chrono::system_clock::to_time_t(now);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+    return {static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
+            static_cast<uint16_t>(tm.tm_wday),        static_cast<uint16_t>(tm.tm_mday),
+            static_cast<uint16_t>(tm.tm_hour),        static_cast<uint16_t>(tm.tm_min),
+            static_cast<uint16_t>(tm.tm_sec),         static_cast<uint16_t>(ms)};
+}
+
+std::u16string MachineName() {
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0) return u"\\\\localhost";
+    return u"\\\\" + Utf8ToUtf16(host);
+}
+
+}  // namespace
+
+JobQueue::JobQueue(SpoolerService& service) : m_service(service) {}
+
+JobQueue::~JobQueue() = default;
+
+std::u16string JobQueue::PrinterKey(std::u16string_view printer) {
+    std::u16string key(printer);
+    for (auto& c : key) c = FoldUpper(c);
+    return key;
+}
+
+void JobQueue::SetChangeListener(ChangeListener listener) {
+    std::lock_guard lock(m_mutex);
+    m_listener = std::move(listener);
+}
+
+void JobQueue::SetStatusObserver(StatusObserver observer) {
+    std::lock_guard lock(m_mutex);
+    m_statusObserver = std::move(observer);
+}
+
+void JobQueue::Changed(const std::u16string& printerKey) {
+    ChangeListener listener;
+    {
+        std::lock_guard lock(m_mutex);
+        listener = m_listener;
+    }
+    if (listener) listener(printerKey);
+}
+
+JobQueue::Job* JobQueue::Find(DWORD jobId) {
+    auto it = m_jobs.find(jobId);
+    return it == m_jobs.end() ? nullptr : it->second.get();
+}
+
+void JobQueue::Remove(DWORD jobId) {
+    auto it = m_jobs.find(jobId);
+    if (it == m_jobs.end()) return;
+    if (it->second->handle) m_documents.erase(it->second->handle);
+    m_jobs.erase(it);
+}
+
+JobRecord JobQueue::Record(const Job& job, DWORD position) const {
+    JobRecord r = job.info;
+    r.status = job.monitorStatus;
+    if (job.spooling) r.status |= JOB_STATUS_SPOOLING;
+    if (job.paused) r.status |= JOB_STATUS_PAUSED;
+    if (job.deleting) r.status |= JOB_STATUS_DELETING;
+    if (job.restart) r.status |= JOB_STATUS_RESTART;
+    if (job.state == State::eFailed) r.status |= JOB_STATUS_ERROR;
+    r.position = position;
+    r.size = static_cast<DWORD>(std::min<size_t>(job.data.size(), 0xFFFFFFFFu));
+    if (job.state == State::ePrinting) r.time = static_cast<DWORD>(CurrentClock().NowMs() - job.printStartMs);
+    return r;
+}
+
+DWORD JobQueue::StartDoc(const SpoolerCaller& caller, const StartDocRequest& request, DWORD& jobId) {
+    jobId = 0;
+    if (request.level != 1) return ERROR_INVALID_LEVEL;
+    // Documents go to the printer's port; a file instead is not offered.
+    if (request.outputFile && !request.outputFile->empty()) return ERROR_INVALID_PARAMETER;
+    if (request.datatype && !request.datatype->empty() && !EqualsNoCase(*request.datatype, kRaw))
+        return kErrorInvalidDatatype;
+    if (request.docName && request.docName->size() > kMaxDocumentNameChars) return ERROR_INVALID_PARAMETER;
+    SpoolerService::HandleDescription h;
+    if (DWORD e = m_service.DescribeHandle(caller, request.handle, h)) return e;
+    const std::u16string key = PrinterKey(h.printer.name);
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_documents.contains(request.handle)) return ERROR_INVALID_PRINTER_STATE;
+        size_t ofPrinter = 0;
+        for (const auto& [id, job] : m_jobs)
+            if (job->printerKey == key) ++ofPrinter;
+        if (ofPrinter >= kMaxJobsPerPrinter) return ERROR_NOT_ENOUGH_MEMORY;
+        auto job = std::make_unique<Job>();
+        job->printerKey = key;
+        job->handle = request.handle;
+        job->session = caller.session;
+        JobRecord& r = job->info;
+        r.jobId = m_nextJobId++;
+        r.printerName = h.printer.name;
+        r.machineName = MachineName();
+        r.userName = caller.standardUser ? u"User" : u"Administrator";
+        r.document = request.docName.value_or(u"");
+        r.notifyName = r.userName;
+        r.datatype = kRaw;
+        r.printProcessor = h.printer.printProcessor;
+        r.parameters = h.printer.parameters;
+        r.driverName = h.printer.driverName;
+        r.devMode = h.defaults.devMode.empty() ? h.printer.devMode : h.defaults.devMode;
+        r.priority = h.printer.defaultPriority ? h.printer.defaultPriority : DEF_PRIORITY;
+        r.startTime = h.printer.startTime;
+        r.untilTime = h.printer.untilTime;
+        r.submitted = SubmittedNow();
+        jobId = r.jobId;
+        m_documents[request.handle] = jobId;
+        m_jobs[jobId] = std::move(job);
+    }
+    Changed(key);
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::OpenDocument(const SpoolerCaller& caller, uint64_t handle, Job*& job) {
+    auto it = m_documents.find(handle);
+    if (it == m_documents.end()) return ERROR_SPL_NO_STARTDOC;
+    job = Find(it->second);
+    if (!job || job->session != caller.session) return ERROR_INVALID_HANDLE;
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::StartPage(const SpoolerCaller& caller, uint64_t handle) {
+    std::lock_guard lock(m_mutex);
+    Job* job = nullptr;
+    if (DWORD e = OpenDocument(caller, handle, job)) return e;
+    ++job->info.totalPages;
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::EndPage(const SpoolerCaller& caller, uint64_t handle) {
+    std::lock_guard lock(m_mutex);
+    Job* job = nullptr;
+    return OpenDocument(caller, handle, job);
+}
+
+DWORD JobQueue::Write(const SpoolerCaller& caller, uint64_t handle, std::span<const uint8_t> data, DWORD& written) {
+    written = 0;
+    if (data.size() > kMaxWriteChunkBytes) return ERROR_INVALID_PARAMETER;
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = nullptr;
+        if (DWORD e = OpenDocument(caller, handle, job)) return e;
+        if (job->deleting) return ERROR_PRINT_CANCELLED;
+        if (job->data.size() + data.size() > kMaxDocumentBytes) return ERROR_DISK_FULL;
+        job->data.insert(job->data.end(), data.begin(), data.end());
+        written = static_cast<DWORD>(data.size());
+        key = job->printerKey;
+    }
+    Changed(key);
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::EndDoc(const SpoolerCaller& caller, uint64_t handle) {
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = nullptr;
+        if (DWORD e = OpenDocument(caller, handle, job)) return e;
+        job->spooling = false;
+        job->handle = 0;
+        m_documents.erase(handle);
+        key = job->printerKey;
+    }
+    Changed(key);
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::Abort(const SpoolerCaller& caller, uint64_t handle) {
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = nullptr;
+        if (DWORD e = OpenDocument(caller, handle, job)) return e;
+        key = job->printerKey;
+        m_documents.erase(handle);
+        job->handle = 0;
+        job->spooling = false;
+        if (job->state == State::ePrinting) job->deleting = true;
+        else Remove(job->info.jobId);
+    }
+    Changed(key);
+    return ERROR_SUCCESS;
+}
+
+void JobQueue::HandleClosed(uint64_t handle) {
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_documents.find(handle);
+        if (it == m_documents.end()) return;
+        if (Job* job = Find(it->second)) {
+            job->spooling = false;
+            job->handle = 0;
+            key = job->printerKey;
+        }
+        m_documents.erase(it);
+    }
+    if (!key.empty()) Changed(key);
+}
+
+DWORD JobQueue::GetJob(const SpoolerCaller& caller, uint64_t handle, DWORD jobId, DWORD level, JobRecord& out) {
+    if (level != 1 && level != 2) return ERROR_INVALID_LEVEL;
+    SpoolerService::HandleDescription h;
+    if (DWORD e = m_service.DescribeHandle(caller, handle, h)) return e;
+    const std::u16string key = PrinterKey(h.printer.name);
+    std::lock_guard lock(m_mutex);
+    DWORD position = 0;
+    for (const auto& [id, job] : m_jobs) {
+        if (job->printerKey != key) continue;
+        ++position;
+        if (id == jobId) {
+            out = Record(*job, position);
+            return ERROR_SUCCESS;
+        }
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+DWORD JobQueue::EnumJobs(const SpoolerCaller& caller, const EnumJobsRequest& request, std::vector<JobRecord>& out) {
+    out.clear();
+    if (request.level != 1 && request.level != 2) return ERROR_INVALID_LEVEL;
+    SpoolerService::HandleDescription h;
+    if (DWORD e = m_service.DescribeHandle(caller, request.handle, h)) return e;
+    const std::u16string key = PrinterKey(h.printer.name);
+    std::lock_guard lock(m_mutex);
+    DWORD position = 0;
+    for (const auto& [id, job] : m_jobs) {
+        if (job->printerKey != key) continue;
+        ++position;
+        if (position <= request.firstJob) continue;
+        if (out.size() >= request.noJobs) break;
+        out.push_back(Record(*job, position));
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request) {
+    SpoolerService::HandleDescription h;
+    if (DWORD e = m_service.DescribeHandle(caller, request.handle, h)) return e;
+    const bool administer = (h.access & PRINTER_ACCESS_ADMINISTER) != 0;
+    const std::u16string key = PrinterKey(h.printer.name);
+    StatusObserver observer;
+    {
+        std::lock_guard lock(m_mutex);
+        if (request.level != 0) observer = m_statusObserver;
+        Job* job = Find(request.jobId);
+        if (!job || job->printerKey != key) return ERROR_INVALID_PARAMETER;
+        const bool submitter = job->session == caller.session;
+        if (request.level != 0) {
+            if (request.level != 1 && request.level != 2) return ERROR_INVALID_LEVEL;
+            if (!request.job) return ERROR_INVALID_PARAMETER;
+            if (!administer && !submitter) return ERROR_ACCESS_DENIED;
+            const JobRecord& r = *request.job;
+            if (r.statusText && r.statusText->size() > kMaxJobStatusChars) return ERROR_INVALID_PARAMETER;
+            job->info.statusText = r.statusText;
+            job->monitorStatus = r.status & ~kQueueBits;
+            job->info.priority = r.priority < MIN_PRIORITY ? job->info.priority : std::min(r.priority, MAX_PRIORITY);
+            job->info.pagesPrinted = r.pagesPrinted;
+        }
+        switch (request.command) {
+        case 0: break;
+        case JOB_CONTROL_PAUSE: job->paused = true; break;
+        case JOB_CONTROL_RESUME: job->paused = false; break;
+        case JOB_CONTROL_CANCEL:
+        case JOB_CONTROL_DELETE:
+            if (job->state == State::ePrinting) {
+                job->deleting = true;
+            } else {
+                Remove(request.jobId);
+            }
+            break;
+        case JOB_CONTROL_RESTART:
+            if (job->state == State::ePrinting) job->restart = true;
+            else if (job->state != State::eQueued) job->state = State::eQueued;
+            job->info.pagesPrinted = 0;
+            break;
+        case JOB_CONTROL_SENT_TO_PRINTER:
+        case JOB_CONTROL_LAST_PAGE_EJECTED:
+            // The monitor's word that the job has left the printer.
+            if (!administer) return ERROR_ACCESS_DENIED;
+            if (job->state == State::ePrinting) job->ejected = true;
+            else if (job->state == State::ePrinted && !job->spooling) Remove(request.jobId);
+            break;
+        default: return ERROR_INVALID_PARAMETER;
+        }
+    }
+    if (observer && request.job) observer(request.jobId, request.job->status & ~kQueueBits, request.job->statusText);
+    Changed(key);
+    return ERROR_SUCCESS;
+}
+
+std::optional<JobQueue::PrintJob> JobQueue::TakeNextJob(std::u16string_view printer) {
+    const std::u16string key = PrinterKey(printer);
+    std::lock_guard lock(m_mutex);
+    for (auto& [id, job] : m_jobs) {
+        if (job->printerKey != key || job->state != State::eQueued || job->paused || job->deleting) continue;
+        job->state = State::ePrinting;
+        job->monitorStatus = JOB_STATUS_PRINTING;
+        job->printStartMs = CurrentClock().NowMs();
+        return PrintJob{id, job->info.document};
+    }
+    return std::nullopt;
+}
+
+JobQueue::Next JobQueue::ReadJob(DWORD jobId, uint64_t offset, size_t max, std::vector<uint8_t>& out) {
+    out.clear();
+    std::lock_guard lock(m_mutex);
+    Job* job = Find(jobId);
+    if (!job || job->deleting) return Next::eDelete;
+    if (job->restart) return Next::eRestart;
+    if (job->paused) return Next::ePause;
+    if (offset < job->data.size()) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(max, job->data.size() - offset));
+        out.assign(job->data.begin() + static_cast<long>(offset), job->data.begin() + static_cast<long>(offset + n));
+        return Next::eData;
+    }
+    return job->spooling ? Next::eWait : Next::eEnd;
+}
+
+void JobQueue::RestartTaken(DWORD jobId) {
+    std::lock_guard lock(m_mutex);
+    if (Job* job = Find(jobId)) {
+        job->restart = false;
+        job->info.pagesPrinted = 0;
+        job->info.statusText.reset();
+        job->monitorStatus = JOB_STATUS_PRINTING;
+    }
+}
+
+void JobQueue::FinishJob(DWORD jobId, Outcome outcome) {
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = Find(jobId);
+        if (!job) return;
+        key = job->printerKey;
+        if (outcome == Outcome::eDeleted || job->deleting) {
+            Remove(jobId);
+        } else if (outcome == Outcome::eFailed) {
+            job->state = State::eFailed;
+            job->monitorStatus = (job->monitorStatus & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR;
+        } else if (job->ejected) {
+            Remove(jobId);
+        } else {
+            job->state = State::ePrinted;
+        }
+    }
+    Changed(key);
+}
+
+uint64_t JobQueue::BytesKept() const {
+    std::lock_guard lock(m_mutex);
+    uint64_t n = 0;
+    for (const auto& [id, job] : m_jobs) n += job->data.size();
+    return n;
+}
+
+size_t JobQueue::JobCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_jobs.size();
+}
