@@ -1,0 +1,134 @@
+// Encoding of the device service's messages.
+#include "Machine/devices/service/DeviceProtocol.h"
+
+namespace {
+
+void Strings(IpcWriter& w, const std::vector<std::u16string>& v) {
+    w.U32(static_cast<uint32_t>(v.size()));
+    for (const auto& s : v) w.String(s);
+}
+
+bool Strings(IpcReader& r, std::vector<std::u16string>& v) {
+    uint32_t n = 0;
+    if (!r.U32(n)) return false;
+    v.clear();
+    // The count is the peer's word; each text that follows is checked.
+    for (uint32_t i = 0; i < n; ++i) {
+        std::u16string s;
+        if (!r.String(s)) return false;
+        v.push_back(std::move(s));
+    }
+    return true;
+}
+
+}  // namespace
+
+void Encode(IpcWriter& w, const DeviceListReply& m) { Strings(w, m.paths); }
+bool Decode(IpcReader& r, DeviceListReply& m) { return Strings(r, m.paths); }
+
+void Encode(IpcWriter& w, const OpenDeviceRequest& m) {
+    w.String(m.path);
+    w.U32(m.access);
+}
+bool Decode(IpcReader& r, OpenDeviceRequest& m) {
+    r.String(m.path);
+    r.U32(m.access);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const OpenDeviceReply& m) {
+    w.U32(m.error);
+    w.U64(m.handle);
+}
+bool Decode(IpcReader& r, OpenDeviceReply& m) {
+    r.U32(m.error);
+    r.U64(m.handle);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const DeviceHandleRequest& m) { w.U64(m.handle); }
+bool Decode(IpcReader& r, DeviceHandleRequest& m) { return r.U64(m.handle); }
+
+void Encode(IpcWriter& w, const BulkOutRequest& m) {
+    w.U64(m.handle);
+    w.U32(m.timeoutMs);
+    w.Blob(m.data);
+}
+bool Decode(IpcReader& r, BulkOutRequest& m) {
+    r.U64(m.handle);
+    r.U32(m.timeoutMs);
+    r.Blob(m.data);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const BulkInRequest& m) {
+    w.U64(m.handle);
+    w.U32(m.timeoutMs);
+    w.U32(m.size);
+}
+bool Decode(IpcReader& r, BulkInRequest& m) {
+    r.U64(m.handle);
+    r.U32(m.timeoutMs);
+    r.U32(m.size);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const ControlRequest& m) {
+    w.U64(m.handle);
+    w.U32(m.code);
+    w.Blob(m.in);
+    w.U32(m.outSize);
+}
+bool Decode(IpcReader& r, ControlRequest& m) {
+    r.U64(m.handle);
+    r.U32(m.code);
+    r.Blob(m.in);
+    r.U32(m.outSize);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const TransferReply& m) {
+    w.U32(m.error);
+    w.U32(m.count);
+    w.Blob(m.data);
+}
+bool Decode(IpcReader& r, TransferReply& m) {
+    r.U32(m.error);
+    r.U32(m.count);
+    r.Blob(m.data);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const PrinterControlRequest& m) {
+    w.U32(static_cast<uint32_t>(m.action));
+    w.U32(m.arg);
+}
+bool Decode(IpcReader& r, PrinterControlRequest& m) {
+    uint32_t action = 0;
+    r.U32(action);
+    r.U32(m.arg);
+    m.action = static_cast<PrinterAction>(action);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const PrinterShowReply& m) {
+    w.U32(m.error);
+    w.Bool(m.plugged);
+    w.String(m.path);
+    w.String(m.deviceId);
+    for (uint32_t v : {m.errorFlags, m.pagesComplete, m.pagesDropped, m.documents}) w.U32(v);
+    w.U64(m.bytesTaken);
+    Strings(w, m.rejections);
+}
+bool Decode(IpcReader& r, PrinterShowReply& m) {
+    r.U32(m.error);
+    r.Bool(m.plugged);
+    r.String(m.path);
+    r.String(m.deviceId);
+    for (uint32_t* v : {&m.errorFlags, &m.pagesComplete, &m.pagesDropped, &m.documents}) r.U32(*v);
+    r.U64(m.bytesTaken);
+    return Strings(r, m.rejections);
+}
+
+void Encode(IpcWriter& w, const ErrorOnlyReply& m) { w.U32(m.error); }
+bool Decode(IpcReader& r, ErrorOnlyReply& m) { return r.U32(m.error); }

@@ -1,0 +1,65 @@
+// The device service of the simulated machine, first slice: the USB
+// devices it serves by device interface path (the simulated printer), the
+// handles its clients hold on them, their pipes, and the printer's
+// controls. Thread-safe, no sockets: DeviceServer puts it behind the
+// machine's socket, tests call it in their own process.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "Machine/devices/printer/SimPrinter.h"
+#include "Machine/devices/service/DeviceProtocol.h"
+#include "Platform/devices/DeviceEndpoint.h"
+
+class DeviceService {
+public:
+    DeviceService() = default;
+    DeviceService(const DeviceService&) = delete;
+    DeviceService& operator=(const DeviceService&) = delete;
+
+    // The simulated printer the service serves (plugged in by the caller
+    // or by its controls).
+    void SetPrinter(std::shared_ptr<Printer::SimPrinter> printer);
+    std::shared_ptr<Printer::SimPrinter> printer() const;
+
+    // Device interface paths of the devices plugged in now.
+    std::vector<std::u16string> ListDevices() const;
+
+    // A client's handle on a device; calls on it reach the connection of
+    // the device that was plugged in when it opened (a device unplugged and
+    // plugged again needs a new handle). Win32 errors.
+    DWORD Open(uint64_t session, std::u16string_view path, DWORD access, uint64_t& handle);
+    DWORD Close(uint64_t session, uint64_t handle);
+    DWORD BulkOut(uint64_t session, uint64_t handle, std::span<const uint8_t> data, DWORD timeoutMs, DWORD& put);
+    DWORD BulkIn(uint64_t session, uint64_t handle, DWORD size, DWORD timeoutMs, std::vector<uint8_t>& data);
+    DWORD Control(uint64_t session, uint64_t handle, DWORD code, std::span<const uint8_t> in, DWORD outSize,
+                  std::vector<uint8_t>& out);
+    // The session ended: its handles close.
+    void CloseSession(uint64_t session);
+
+    DWORD ControlPrinter(PrinterAction action, uint32_t arg);
+    DWORD ShowPrinter(PrinterShowReply& reply) const;
+
+    size_t OpenHandles() const;
+    // Handles one session may hold.
+    static constexpr size_t kMaxHandlesPerSession = 64;
+
+private:
+    struct Handle {
+        uint64_t session = 0;
+        DWORD access = 0;
+        std::shared_ptr<DeviceEndpoint> endpoint;
+    };
+    std::shared_ptr<DeviceEndpoint> Find(uint64_t session, uint64_t handle) const;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<Printer::SimPrinter> m_printer;
+    std::map<uint64_t, Handle> m_handles;
+    uint64_t m_nextHandle = 1;
+};

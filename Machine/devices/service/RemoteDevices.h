@@ -1,0 +1,20 @@
+// The client side of the device service: each device the service serves
+// appears in this process's device table at its device interface path, so
+// CreateFileW / ReadFile / WriteFile / DeviceIoControl on that path reach the
+// device in the service's process.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Machine/devices/service/DeviceProtocol.h"
+#include "Platform/ipc/IpcTransport.h"
+
+// Registers every device the service lists now; answers their paths.
+// Devices plugged in later need another call. Win32 errors of the transport.
+DWORD ConnectRemoteDevices(std::shared_ptr<IpcTransport> transport, std::vector<std::u16string>& paths);
+
+// The printer's controls and state, for the machine tool and tests.
+DWORD RemotePrinterControl(IpcTransport& transport, PrinterAction action, uint32_t arg);
+DWORD RemotePrinterShow(IpcTransport& transport, PrinterShowReply& reply);

@@ -1,0 +1,43 @@
+// devicesd: the machine's device service behind its socket,
+// <MachineRoot()>/run/devices.sock, serving the simulated printer (plugged
+// in at its device path) until SIGTERM or SIGINT.
+//   devicesd [--notify-fd N]   writes "ready\n" to descriptor N once it listens
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "Machine/devices/service/DeviceServer.h"
+#include "Machine/ipc/IpcServer.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+
+int main(int argc, char** argv) {
+    int notify = -1;
+    if (argc == 3 && std::strcmp(argv[1], "--notify-fd") == 0) notify = std::atoi(argv[2]);
+    else if (argc != 1) return std::fprintf(stderr, "usage: devicesd [--notify-fd N]\n"), 2;
+
+    // Blocked before any thread starts, so every thread leaves them to sigwait.
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+
+    DeviceService service;
+    auto printer = Printer::SimPrinter::Create();
+    printer->Plug();
+    service.SetPrinter(printer);
+    DeviceServer handler(service);
+    IpcServer server(ServiceSocketPath(kDeviceServiceName), handler);
+    if (DWORD e = server.Start()) return std::fprintf(stderr, "devicesd: cannot listen (error %u)\n", e), 1;
+    if (notify >= 0) {
+        (void)!write(notify, "ready\n", 6);
+        close(notify);
+    }
+    int received = 0;
+    sigwait(&stop, &received);
+    server.Stop();
+    printer->Unplug();
+    return 0;
+}
