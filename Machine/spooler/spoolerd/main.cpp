@@ -7,8 +7,12 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/ipc/IpcServer.h"
+#include "Machine/spooler/JobServer.h"
+#include "Machine/spooler/PrintQueues.h"
 #include "Machine/spooler/SpoolerServer.h"
+#include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
 #include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/spooler/SpoolerClient.h"
@@ -27,8 +31,16 @@ int main(int argc, char** argv) {
 
     SpoolerService service;
     SpoolerServer handler(service);
+    // Documents and jobs, and the printers' ports with their language monitor.
+    JobQueue jobs(service);
+    service.SetHandleClosedHook([&jobs](uint64_t h) { jobs.HandleClosed(h); });
+    JobServer jobServer(jobs);
+    handler.SetJobHandler(&jobServer);
     // Code the daemon hosts (language monitors) reaches its service directly.
     SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(handler));
+    auto monitors = std::make_unique<MonitorHost>(service, jobs);
+    StartPrintQueues(service, *monitors,
+                     std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kDeviceServiceName); }));
     IpcServer server(ServiceSocketPath(kSpoolerServiceName), handler);
     if (DWORD e = server.Start()) return std::fprintf(stderr, "spoolerd: cannot listen (error %u)\n", e), 1;
     if (notify >= 0) {
@@ -38,6 +50,8 @@ int main(int argc, char** argv) {
     int received = 0;
     sigwait(&stop, &received);
     server.Stop();
+    // The ports close while the monitors can still reach the service.
+    monitors.reset();
     SetSpoolerTransport(nullptr);
     return 0;
 }
