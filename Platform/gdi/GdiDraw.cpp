@@ -13,6 +13,7 @@
 
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
+#include "Platform/gdi/DcRecorder.h"
 #include "Platform/gdi/DeviceContext.h"
 #include "Platform/gdi/Dib.h"
 #include "Platform/gdi/Gdi.h"
@@ -252,6 +253,7 @@ int WINAPI FillRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnFillRect(*dc, *rect, *b);
     if (!b->IsNull()) FillSurfaceRect(*dc, ToSurfaceRect(*dc, *rect), PixelFromColor(b->m_color));
     return 1;
 }
@@ -264,6 +266,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rect, HBRUSH brush) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnFrameRect(*dc, *rect, *b);
     if (rect->right <= rect->left || rect->bottom <= rect->top || b->IsNull()) return 1;
     const RECT r = ToSurfaceRect(*dc, *rect);
     const uint32_t p = PixelFromColor(b->m_color);
@@ -281,6 +284,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnInvertRect(*dc, *rect);
     ForEachPixel(*dc, ToSurfaceRect(*dc, *rect), [](uint32_t d) { return ~d; });
     return TRUE;
 }
@@ -288,6 +292,7 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rect) {
 BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = LookupDc(hdc);
     if (!dc) return FALSE;
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnRectangle(*dc, left, top, right, bottom);
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     const RECT r = ToSurfaceRect(*dc, RECT{left, top, right, bottom});
@@ -313,6 +318,7 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom) {
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom) {
     auto dc = LookupDc(hdc);
     if (!dc) return FALSE;
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnEllipse(*dc, left, top, right, bottom);
     if (right < left) std::swap(left, right);
     if (bottom < top) std::swap(top, bottom);
     if (right - left < 2 || bottom - top < 2) return TRUE;
@@ -351,6 +357,7 @@ BOOL WINAPI MoveToEx(HDC hdc, int x, int y, LPPOINT previous) {
 BOOL WINAPI LineTo(HDC hdc, int x, int y) {
     auto dc = LookupDc(hdc);
     if (!dc) return FALSE;
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnLineTo(*dc, x, y);
     const POINT from = dc->m_state.currentPos;
     dc->m_state.currentPos = POINT{x, y};
     auto pen = dc->m_state.pen.object;
@@ -377,6 +384,7 @@ BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnPatBlt(*dc, x, y, width, height, rop);
     return Transfer(*dc, x, y, width, height, nullptr, rop, dc->m_state.stretchMode) ? TRUE : FALSE;
 }
 
@@ -392,13 +400,18 @@ BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, i
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!RopNeedsSource(rop)) return Transfer(*dc, x, y, width, height, nullptr, rop, dc->m_state.stretchMode);
+    if (!RopNeedsSource(rop)) {
+        if (auto* recorder = RecorderOf(*dc)) recorder->OnPatBlt(*dc, x, y, width, height, rop);
+        return Transfer(*dc, x, y, width, height, nullptr, rop, dc->m_state.stretchMode);
+    }
     auto source = LookupDc(src);
     if (!source) return FALSE;
     if (srcWidth == 0 || srcHeight == 0) return TRUE;
     // A mirrored source turns into a mirrored destination.
     if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; width = -width; x -= width; }
     if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; height = -height; y -= height; }
+    if (auto* recorder = RecorderOf(*dc))
+        recorder->OnStretchBlt(*dc, x, y, width, height, *source, xSrc, ySrc, srcWidth, srcHeight, rop);
     // The source is read whole first, so a DC may copy onto itself.
     Block block = ReadBlock(*source, xSrc, ySrc, srcWidth, srcHeight);
     return Transfer(*dc, x, y, width, height, &block, rop, dc->m_state.stretchMode) ? TRUE : FALSE;
@@ -421,6 +434,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color) {
     const RECT clip = dc->ClipRect();
     if (!dc->Target() || p.x < clip.left || p.x >= clip.right || p.y < clip.top || p.y >= clip.bottom)
         return CLR_INVALID;
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnSetPixel(*dc, x, y, color);
     FillSurfaceRect(*dc, RECT{p.x, p.y, p.x + 1, p.y + 1}, PixelFromColor(color));
     return color & 0xFFFFFF;
 }
@@ -435,6 +449,8 @@ int WINAPI SetDIBitsToDevice(HDC hdc, int xDest, int yDest, DWORD width, DWORD h
         return 0;
     }
     const int w = int(width), h = int(height);
+    if (auto* recorder = RecorderOf(*dc))
+        recorder->OnSetDIBitsToDevice(*dc, xDest, yDest, w, h, xSrc, ySrc, *dib, startScan, lines);
     if (w > 0 && h > 0) {
         Block block = ReadDibBlock(*dib, xSrc, ySrc, w, h);
         Transfer(*dc, xDest, yDest, w, h, &block, SRCCOPY, COLORONCOLOR);
@@ -453,6 +469,8 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (auto* recorder = RecorderOf(*dc))
+        recorder->OnStretchDIBits(*dc, xDest, yDest, destWidth, destHeight, xSrc, ySrc, srcWidth, srcHeight, *dib, rop);
     if (srcWidth == 0 || srcHeight == 0) return 0;
     if (srcWidth < 0) { xSrc += srcWidth; srcWidth = -srcWidth; destWidth = -destWidth; xDest -= destWidth; }
     if (srcHeight < 0) { ySrc += srcHeight; srcHeight = -srcHeight; destHeight = -destHeight; yDest -= destHeight; }

@@ -18,6 +18,7 @@
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
+#include "Platform/gdi/DcRecorder.h"
 #include "Platform/gdi/DeviceContext.h"
 #include "Platform/gdi/Gdi.h"
 
@@ -282,6 +283,7 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length) {
         return FALSE;
     }
     const std::u16string_view run(text ? text : u"", size_t(length));
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnTextOut(*dc, x, y, run);
     const FontFace face = FaceOf(*dc);
     cairo_t* cr = Measurer();
     SelectFace(cr, face);
@@ -359,6 +361,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (auto* recorder = RecorderOf(*dc)) recorder->OnDrawText(*dc, TextArg(text, length), *rect, format);
     std::u16string body(TextArg(text, length));
     if (!(format & DT_NOPREFIX)) body = StripPrefixes(body);
     if (format & DT_EXPANDTABS) body = ExpandTabs(body);
