@@ -73,3 +73,20 @@ inline std::array<uint8_t, kStatusPacketSize> EncodeStatusPacket(uint8_t state, 
     b[4] = aux ? 1 : 0;
     return b;
 }
+
+// What a newly taken packet means against the one stored before it.
+struct StatusChange {
+    bool errorBegan = false;    // new flags, not 0, other than before
+    bool errorCleared = false;  // flags back to 0
+    bool stateChanged = false;  // another state, or the first packet
+    bool quietChange = false;   // no error and no aux bit now, and something changed
+};
+
+constexpr StatusChange ClassifyStatus(const PrinterStatus& old, const PrinterStatus& now) {
+    StatusChange c;
+    c.errorBegan = now.errorFlags != 0 && now.errorFlags != old.errorFlags;
+    c.errorCleared = now.errorFlags == 0 && old.errorFlags != 0;
+    c.stateChanged = now.state != old.state || old.state == kStateUnknown;
+    c.quietChange = now.errorFlags == 0 && now.auxBit == 0 && (c.stateChanged || c.errorCleared || old.auxBit != 0);
+    return c;
+}

@@ -96,12 +96,8 @@ void StatusPoller::Poll() {
     PrinterStatus now;
     if (!ReadStatus(now)) return;
     const uint16_t F = now.errorFlags, oldF = old.errorFlags;
-    const int16_t X = now.auxBit, oldX = old.auxBit;
-
-    const bool errorBegan = F != 0 && F != oldF;
-    const bool errorCleared = F == 0 && oldF != 0;
-    const bool stateChanged = now.state != old.state || old.state == kStateUnknown;
-    const bool quietChange = F == 0 && X == 0 && (stateChanged || errorCleared || oldX != 0);
+    const StatusChange change = ClassifyStatus(old, now);
+    const bool errorBegan = change.errorBegan, errorCleared = change.errorCleared, quietChange = change.quietChange;
 
     // A recoverable error that clears is taken as cleared whatever the aux
     // bit does: one left standing at 1 would otherwise keep the port paused

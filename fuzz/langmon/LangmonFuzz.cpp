@@ -1,0 +1,117 @@
+// Status packets and job-stream block sequences through the language
+// monitor's accounting, and the same bytes through the printer's stream
+// reader. Checks, op by op:
+//  - a packet with a bad state code changes nothing; masked bits never show;
+//  - the port is paused exactly while the stored error is a recoverable one
+//    (a recoverable error that turns into another error, or clears, ends it);
+//  - a write never crosses the end of a page copy, the kept page copy equals
+//    the bytes of the page so far, and the pad at the end of a document
+//    reaches exactly the end of the current plane.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Machine/devices/printer/JobStreamChecker.h"
+#include "Windows/LanguageMonitor/LmJob.h"
+#include "Windows/LanguageMonitor/LmPort.h"
+#include "Windows/LanguageMonitor/PrinterStatus.h"
+
+namespace {
+
+void Check(bool ok) {
+    if (!ok) std::abort();
+}
+
+// Source bytes for writes: the job's first block comes from the input, the
+// rest from here.
+const std::vector<uint8_t>& Source() {
+    static const std::vector<uint8_t> bytes = [] {
+        std::vector<uint8_t> b(1 << 20);
+        uint32_t x = 12345;
+        for (auto& v : b) v = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
+        return b;
+    }();
+    return bytes;
+}
+
+// The poller's reaction as far as the port's pause goes.
+struct PauseModel {
+    PrinterStatus stored;
+    bool paused = false;
+
+    void Take(const PrinterStatus& now) {
+        const StatusChange c = ClassifyStatus(stored, now);
+        if (c.errorCleared && IsRecoverableError(stored.errorFlags)) paused = false;
+        if (c.errorBegan) paused = IsRecoverableError(now.errorFlags);
+        stored = now;
+        Check(paused == (stored.errorFlags != 0 && IsRecoverableError(stored.errorFlags)));
+    }
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Printer::JobStreamChecker reader;
+    reader.Feed(std::span(data, size));
+
+    LmPort port;
+    auto job = std::make_unique<LmJob>(port, 1);
+    std::vector<uint8_t> page;  // the bytes of the current page copy so far
+    PauseModel pause;
+    uint64_t written = 0;
+    size_t i = 0;
+    while (i < size) {
+        const uint8_t op = data[i++] % 3;
+        if (op == 0) {
+            if (size - i < kStatusPacketSize) break;
+            const auto status = DecodeStatusPacket(std::span(data + i, kStatusPacketSize));
+            Check(status.has_value() == IsValidStateCode(data[i] & kStateMask));
+            if (status) {
+                Check((status->errorFlags & ~kErrorFlagMask) == 0);
+                pause.Take(*status);
+            }
+            i += kStatusPacketSize;
+        } else if (op == 1) {
+            if (size - i < 3) break;
+            const DWORD n = (DWORD{data[i]} | DWORD{data[i + 1]} << 8 | DWORD(data[i + 2] & 0x0F) << 16) + 1;
+            i += 3;
+            std::vector<uint8_t> block(Source().begin(), Source().begin() + n);
+            if (job->pageBytes == 0 && n >= 12) {
+                // The first block's header byte 3 is the input's.
+                if (i < size) block[3] = data[i++] % 4;
+                job->SetPageGeometry(block.data());
+                Check(job->pageBytes == 0 || block[3] <= 1);
+            }
+            const DWORD limited = std::min(n, job->BytesLeftInPage());
+            Check(job->pageBytes == 0 ? limited == 0 : job->bytesInPage + limited <= job->pageBytes);
+            if (limited == 0) continue;
+            Check(job->AppendToPage(block.data(), limited) == TRUE);
+            page.insert(page.end(), block.begin(), block.begin() + limited);
+            const DWORD before = job->bytesInPage;
+            job->CountWritten(limited);
+            written += limited;
+            if (before + limited == job->pageBytes) {
+                Check(job->bytesInPage == 0 && job->fill == 0);
+                page.clear();
+            }
+            Check(job->fill == job->bytesInPage && page.size() == job->fill);
+            Check(written % job->pageBytes == job->bytesInPage);
+            Check(std::memcmp(job->pageBuffer.get(), page.data(), page.size()) == 0);
+        } else {
+            // End of document: the pad completes the current plane.
+            if (job->pageBytes && job->bytesInPage > 0) {
+                const int plane = job->CurrentPlane();
+                Check(plane >= 0 && plane < 3);
+                const DWORD end = job->PlaneEnd(plane);
+                Check(end >= job->bytesInPage && end <= job->pageBytes);
+                Check(plane == 0 || job->PlaneEnd(plane - 1) < job->bytesInPage);
+            }
+            job = std::make_unique<LmJob>(port, 1);
+            page.clear();
+            written = 0;
+        }
+    }
+    return 0;
+}
