@@ -13,6 +13,7 @@
 
 void LmJob::SetPageGeometry(const BYTE* block) {
     const BYTE sizeMode = block[3];
+    geometryRead = true;
     pageBytes = 0;
     pageBuffer.reset();
     if (sizeMode > 1) return;
@@ -56,6 +57,7 @@ DWORD LmJob::BytesLeftInPage() const { return pageBytes > bytesInPage ? pageByte
 
 void LmJob::Restart() {
     pageBytes = 0;
+    geometryRead = false;
     bytesInPage = 0;
     fill = 0;
     pageBuffer.reset();

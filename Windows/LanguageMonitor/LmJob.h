@@ -62,6 +62,9 @@ public:
     // The page fields belong to the data path (the spooler thread writing
     // the job): nothing else touches them.
     DWORD pageBytes = 0;
+    // The first block of at least 12 bytes was read for the geometry: the
+    // job's geometry is fixed by it, found or not.
+    bool geometryRead = false;
     DWORD bytesInPage = 0;
     std::array<DWORD, 3> planeEnds{};
     // The printer error shown on the job, 0 for none (poller thread).

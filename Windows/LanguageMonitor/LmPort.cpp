@@ -193,7 +193,7 @@ BOOL LmPort::WritePort(LPBYTE buffer, DWORD count, LPDWORD written) {
     }
     if (count == 0) return TRUE;
     if (!buffer) return FALSE;
-    if (job->pageBytes == 0 && count >= JobStream::kRecordSize) {
+    if (!job->geometryRead && count >= JobStream::kRecordSize) {
         job->SetPageGeometry(buffer);
         if (!m_poller.IsReady()) WaitForSingleObject(m_poller.stateEvent(), kStateWaitMs);
     }
