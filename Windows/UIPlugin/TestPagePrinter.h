@@ -1,0 +1,13 @@
+// The status page's test page: the one call through which the page prints
+// it, synchronously, on the named printer (1 printed, 0 not).
+#pragma once
+
+#include <functional>
+
+#include "Platform/base/WinTypes.h"
+
+int PrintStatusPageTestPage(const WCHAR* printerName);
+
+// Replaces the printer of the test page (null restores the built-in one).
+using TestPagePrinter = std::function<int(const WCHAR* printerName)>;
+void SetTestPagePrinter(TestPagePrinter printer);
