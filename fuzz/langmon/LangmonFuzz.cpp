@@ -4,6 +4,8 @@
 //  - a packet with a bad state code changes nothing; masked bits never show;
 //  - the port is paused exactly while the stored error is a recoverable one
 //    (a recoverable error that turns into another error, or clears, ends it);
+//  - the spooler's job messages and the device service's messages decode
+//    any bytes without harm (they come from other processes);
 //  - a write never crosses the end of a page copy, the kept page copy equals
 //    the bytes of the page so far, and the pad at the end of a document
 //    reaches exactly the end of the current plane.
@@ -14,6 +16,9 @@
 #include <vector>
 
 #include "Machine/devices/printer/JobStreamChecker.h"
+#include "Machine/devices/service/DeviceProtocol.h"
+#include "Platform/spooler/JobProtocol.h"
+#include "Platform/spooler/SpoolerProtocol.h"
 #include "Windows/LanguageMonitor/LmJob.h"
 #include "Windows/LanguageMonitor/LmPort.h"
 #include "Windows/LanguageMonitor/PrinterStatus.h"
@@ -52,7 +57,37 @@ struct PauseModel {
 
 }  // namespace
 
+template <class M, class Decoder>
+void DecodeAs(std::span<const uint8_t> bytes, Decoder decode) {
+    M m;
+    if (decode(bytes, m)) {
+        // What decoded encodes back to the same bytes.
+        IpcWriter w;
+        Encode(w, m);
+        Check(w.bytes().size() == bytes.size() && std::memcmp(w.bytes().data(), bytes.data(), bytes.size()) == 0);
+    }
+}
+
+void DecodeMessages(std::span<const uint8_t> bytes) {
+    auto job = [](std::span<const uint8_t> b, auto& m) { return DecodeMessage(b, m); };
+    DecodeAs<StartDocRequest>(bytes, job);
+    DecodeAs<WritePrinterRequest>(bytes, job);
+    DecodeAs<GetJobRequest>(bytes, job);
+    DecodeAs<SetJobRequest>(bytes, job);
+    DecodeAs<EnumJobsRequest>(bytes, job);
+    DecodeAs<JobReply>(bytes, job);
+    DecodeAs<JobsReply>(bytes, job);
+    auto device = [](std::span<const uint8_t> b, auto& m) { return DecodeDeviceMessage(b, m); };
+    DecodeAs<OpenDeviceRequest>(bytes, device);
+    DecodeAs<BulkOutRequest>(bytes, device);
+    DecodeAs<ControlRequest>(bytes, device);
+    DecodeAs<TransferReply>(bytes, device);
+    DecodeAs<PrinterShowReply>(bytes, device);
+    DecodeAs<DeviceListReply>(bytes, device);
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    DecodeMessages(std::span(data, size));
     Printer::JobStreamChecker reader;
     reader.Feed(std::span(data, size));
 
