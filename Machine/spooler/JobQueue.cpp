@@ -99,7 +99,9 @@ DWORD JobQueue::StartDoc(const SpoolerCaller& caller, const StartDocRequest& req
     if (request.level != 1) return ERROR_INVALID_LEVEL;
     // Documents go to the printer's port; a file instead is not offered.
     if (request.outputFile && !request.outputFile->empty()) return ERROR_INVALID_PARAMETER;
-    if (request.datatype && !request.datatype->empty() && !EqualsNoCase(*request.datatype, kRaw))
+    const bool toProcess = request.datatype && !m_processedType.empty() &&
+                           EqualsNoCase(*request.datatype, m_processedType);
+    if (request.datatype && !request.datatype->empty() && !EqualsNoCase(*request.datatype, kRaw) && !toProcess)
         return kErrorInvalidDatatype;
     if (request.docName && request.docName->size() > kMaxDocumentNameChars) return ERROR_INVALID_PARAMETER;
     SpoolerService::HandleDescription h;
@@ -123,7 +125,8 @@ DWORD JobQueue::StartDoc(const SpoolerCaller& caller, const StartDocRequest& req
         r.userName = caller.standardUser ? u"User" : u"Administrator";
         r.document = request.docName.value_or(u"");
         r.notifyName = r.userName;
-        r.datatype = kRaw;
+        r.datatype = toProcess ? m_processedType : kRaw;
+        job->processed = !toProcess;
         r.printProcessor = h.printer.printProcessor;
         r.parameters = h.printer.parameters;
         r.driverName = h.printer.driverName;
@@ -182,6 +185,7 @@ DWORD JobQueue::Write(const SpoolerCaller& caller, uint64_t handle, std::span<co
 
 DWORD JobQueue::EndDoc(const SpoolerCaller& caller, uint64_t handle) {
     std::u16string key;
+    DWORD toProcess = 0;
     {
         std::lock_guard lock(m_mutex);
         Job* job = nullptr;
@@ -190,9 +194,49 @@ DWORD JobQueue::EndDoc(const SpoolerCaller& caller, uint64_t handle) {
         job->handle = 0;
         m_documents.erase(handle);
         key = job->printerKey;
+        if (!job->processed) toProcess = job->info.jobId;
     }
+    if (toProcess) return Process(toProcess);
     Changed(key);
     return ERROR_SUCCESS;
+}
+
+void JobQueue::SetDocumentProcessor(std::u16string datatype, DocumentProcessor processor) {
+    std::lock_guard lock(m_mutex);
+    m_processedType = std::move(datatype);
+    m_processor = std::move(processor);
+}
+
+DWORD JobQueue::Process(DWORD jobId) {
+    DocumentProcessor processor;
+    JobRecord record;
+    std::vector<uint8_t> document;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = Find(jobId);
+        if (!job) return ERROR_PRINT_CANCELLED;
+        processor = m_processor;
+        record = Record(*job, 0);
+        document = std::move(job->data);
+        job->data.clear();
+    }
+    std::vector<uint8_t> output;
+    const DWORD error = processor ? processor(record, document, output) : kErrorInvalidDatatype;
+    std::u16string key;
+    {
+        std::lock_guard lock(m_mutex);
+        Job* job = Find(jobId);
+        if (!job) return error ? error : ERROR_PRINT_CANCELLED;
+        key = job->printerKey;
+        if (error || job->deleting) {
+            Remove(jobId);
+        } else {
+            job->data = std::move(output);
+            job->processed = true;
+        }
+    }
+    Changed(key);
+    return error;
 }
 
 DWORD JobQueue::Abort(const SpoolerCaller& caller, uint64_t handle) {
@@ -214,6 +258,7 @@ DWORD JobQueue::Abort(const SpoolerCaller& caller, uint64_t handle) {
 
 void JobQueue::HandleClosed(uint64_t handle) {
     std::u16string key;
+    DWORD toProcess = 0;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_documents.find(handle);
@@ -222,10 +267,12 @@ void JobQueue::HandleClosed(uint64_t handle) {
             job->spooling = false;
             job->handle = 0;
             key = job->printerKey;
+            if (!job->processed) toProcess = job->info.jobId;
         }
         m_documents.erase(it);
     }
-    if (!key.empty()) Changed(key);
+    if (toProcess) Process(toProcess);
+    else if (!key.empty()) Changed(key);
 }
 
 DWORD JobQueue::GetJob(const SpoolerCaller& caller, uint64_t handle, DWORD jobId, DWORD level, JobRecord& out) {
@@ -323,7 +370,9 @@ std::optional<JobQueue::PrintJob> JobQueue::TakeNextJob(std::u16string_view prin
     const std::u16string key = PrinterKey(printer);
     std::lock_guard lock(m_mutex);
     for (auto& [id, job] : m_jobs) {
-        if (job->printerKey != key || job->state != State::eQueued || job->paused || job->deleting) continue;
+        if (job->printerKey != key || job->state != State::eQueued || job->paused || job->deleting ||
+            !job->processed)
+            continue;
         job->state = State::ePrinting;
         job->monitorStatus = JOB_STATUS_PRINTING;
         job->printStartMs = CurrentClock().NowMs();

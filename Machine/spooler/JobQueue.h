@@ -42,6 +42,17 @@ public:
     // A printer handle closed: a document it was writing is complete as written.
     void HandleClosed(uint64_t handle);
 
+    // --- Documents the spooler turns into the printer's bytes first. ---
+
+    // Accepts documents of `datatype` (compared without regard to case) and,
+    // once one is complete, turns it with `processor` (called without a lock
+    // held) into the bytes the printer's port prints. Until then the job does
+    // not print. A document the processor refuses is deleted, and the EndDoc
+    // that completed it answers the processor's error. Set before clients come.
+    using DocumentProcessor =
+        std::function<DWORD(const JobRecord& job, std::span<const uint8_t> document, std::vector<uint8_t>& output)>;
+    void SetDocumentProcessor(std::u16string datatype, DocumentProcessor processor);
+
     // --- The printing side (the monitor host of the printer's port). ---
 
     // Told, without a lock held, that jobs of the printer (folded name) changed.
@@ -93,9 +104,12 @@ private:
         State state = State::eQueued;
         DWORD monitorStatus = 0;
         uint64_t printStartMs = 0;
+        bool processed = true;     // false: the processor has yet to make its bytes
     };
 
     JobRecord Record(const Job& job, DWORD position) const;
+    // Runs the document processor on a complete job.
+    DWORD Process(DWORD jobId);
     Job* Find(DWORD jobId);
     // The open document of a handle the caller holds.
     DWORD OpenDocument(const SpoolerCaller& caller, uint64_t handle, Job*& job);
@@ -109,4 +123,6 @@ private:
     DWORD m_nextJobId = 1;
     ChangeListener m_listener;
     StatusObserver m_statusObserver;
+    std::u16string m_processedType;   // set before clients come
+    DocumentProcessor m_processor;
 };

@@ -14,6 +14,7 @@
 #include "Platform/print/PrinterDescription.h"
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/Winspool.h"
+#include "Windows/RenderPlugin/PageBuffer.h"
 
 namespace PrintTesting {
 
@@ -129,6 +130,27 @@ std::vector<uint8_t> Repeat(const std::vector<uint8_t>& bytes, int times) {
     out.reserve(bytes.size() * size_t(std::max(times, 0)));
     for (int i = 0; i < times; ++i) out.insert(out.end(), bytes.begin(), bytes.end());
     return out;
+}
+
+std::vector<uint8_t> ShrinkPage(const std::vector<uint8_t>& page) {
+    PageBuffer buffer;
+    EXPECT_TRUE(buffer.Allocate(kWidth, kHeight));
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(buffer.GetPlane(i), page.data() + 24 + size_t(i) * (12 + kPlaneBytes), kPlaneBytes);
+    EXPECT_TRUE(buffer.ShrinkPlanes());
+    std::vector<uint8_t> out = page;
+    for (int i = 0; i < 3; ++i)
+        std::memcpy(out.data() + 24 + size_t(i) * (12 + kPlaneBytes), buffer.GetPlane(i), kPlaneBytes);
+    return out;
+}
+
+std::vector<uint32_t> SurfacePixels(const Surface& surface) {
+    std::vector<uint32_t> px(size_t(surface.Width()) * size_t(surface.Height()));
+    for (int y = 0; y < surface.Height(); ++y) {
+        const uint32_t* row = surface.Row(y);
+        for (int x = 0; x < surface.Width(); ++x) px[size_t(y) * size_t(surface.Width()) + size_t(x)] = row[x] & 0xFFFFFF;
+    }
+    return px;
 }
 
 PrivateDevmode Block(const char* filter, const char* table, DWORD imageSize) {

@@ -15,6 +15,7 @@
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/gdi/Surface.h"
 #include "Platform/spooler/DevMode.h"
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
@@ -75,6 +76,11 @@ enum class Correction { eNone, eSwap, eIdentity };
 std::vector<uint8_t> ExpectedPage(const std::vector<uint32_t>& pixels, bool landscape, bool flipped,
                                   Correction correction);
 std::vector<uint8_t> Repeat(const std::vector<uint8_t>& bytes, int times);
+// The same copy with the picture shrunk inside each plane, as the page
+// buffer's shrink does it.
+std::vector<uint8_t> ShrinkPage(const std::vector<uint8_t>& page);
+// The page drawn on a DC's surface, as 0x00RRGGBB pixels.
+std::vector<uint32_t> SurfacePixels(const Surface& surface);
 
 // A private block naming a filter and a table, with the image-size flag.
 PrivateDevmode Block(const char* filter, const char* table, DWORD imageSize);

@@ -12,9 +12,11 @@
 #include "Machine/spooler/JobServer.h"
 #include "Machine/spooler/PrintQueues.h"
 #include "Machine/spooler/SpoolerServer.h"
+#include "Machine/spooler/printproc/JobPrintProcessor.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
 #include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/print/SpoolFile.h"
 #include "Platform/spooler/SpoolerClient.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +35,12 @@ int main(int argc, char** argv) {
     SpoolerServer handler(service);
     // Documents and jobs, and the printers' ports with their language monitor.
     JobQueue jobs(service);
+    // Documents a printer DC spooled become the printer's job stream through
+    // the printer driver and its rendering plug-in.
+    jobs.SetDocumentProcessor(SpoolFile::kDatatype, [](const JobRecord& job, std::span<const uint8_t> document,
+                                                       std::vector<uint8_t>& output) {
+        return ProcessPageRecords(job, document, output);
+    });
     service.SetHandleClosedHook([&jobs](uint64_t h) { jobs.HandleClosed(h); });
     JobServer jobServer(jobs);
     handler.SetJobHandler(&jobServer);
