@@ -183,7 +183,7 @@ TEST_F(PrintTestPageTest, OnePortraitPageOfFiftyRectanglesFourLinesAndTheLogo) {
         {TestPageLayout::kProductLine, u"Varnel Photo Printer 770"},
         {TestPageLayout::kFirmwareLine, u"Firmware Version: 1.02"},
         {TestPageLayout::kUnitCodeLine, u"Unit Code: VPP7700001234"},
-        {TestPageLayout::kSuppliesLine, u"www.varnel.com/supplies"},
+        {TestPageLayout::kSuppliesLine, u"supplies.varnel.example/supplies"},
     };
     for (size_t i = 0; i < 4; ++i) {
         const auto& c = calls[50 + i];
@@ -295,8 +295,8 @@ TEST_F(PrintTestPageTest, TheSuppliesHostIsASettingOfTheInstallation) {
     } cases[] = {
         {u"supplies.example.com", u"supplies.example.com/supplies"},
         // Not a host name: the address could be turned into another path.
-        {u"evil.example/x?y=", u"www.varnel.com/supplies"},
-        {u"", u"www.varnel.com/supplies"},
+        {u"evil.example/x?y=", u"supplies.varnel.example/supplies"},
+        {u"", u"supplies.varnel.example/supplies"},
     };
     for (const auto& c : cases) {
         HKEY key = nullptr;
