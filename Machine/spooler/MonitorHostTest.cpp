@@ -63,9 +63,11 @@ struct MonitorHostTest : ::testing::Test {
         return seen.maxPagesPrinted;
     }
     bool Gone(DWORD job) { return !m->Job(job).has_value(); }
+    // Printed, and not in the middle of a restart (whose end of the earlier
+    // run shows printed for a moment).
     bool Printed(DWORD job) {
         auto v = m->Job(job);
-        return !v || (v->status & JOB_STATUS_PRINTED);
+        return !v || ((v->status & JOB_STATUS_PRINTED) && !(v->status & JOB_STATUS_RESTART));
     }
 };
 
