@@ -17,6 +17,10 @@
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/shell/CommandLine.h"
 
+// Under AddressSanitizer the child must still die of its own signal, so the
+// test sees the exit code Windows gives for it, not the sanitizer's report.
+extern "C" const char* __asan_default_options() { return "handle_segv=0"; }
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "report") {
