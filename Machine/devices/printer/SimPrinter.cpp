@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 
 #include "Platform/base/Clock.h"
 #include "Platform/devices/DeviceInterfacePath.h"
@@ -308,6 +309,10 @@ DWORD SimPrinter::BulkOut(uint64_t connection, const uint8_t* data, DWORD size, 
             return put == size;
         });
         if (!finished && result == ERROR_SUCCESS) result = kPipeErrorTimeout;
+    }
+    if (put && !m_config.receivedFile.empty()) {
+        std::ofstream received(m_config.receivedFile, std::ios::binary | std::ios::app);
+        received.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(put));
     }
     Notify();
     return result;

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,6 +43,9 @@ struct SimPrinterConfig {
     uint32_t printMsPerPage = 0;
     // A data error clears once no data came for this long.
     uint32_t dataErrorHoldMs = 5'000;
+    // When set, every byte the printer takes is appended to this host file,
+    // so that a demo or a test in another process can see what it received.
+    std::filesystem::path receivedFile;
 };
 
 // One step of the timeline. Steps fire in order, each once its condition

@@ -2,6 +2,7 @@
 // <MachineRoot()>/run/devices.sock, serving the simulated printer (plugged
 // in at its device path) until SIGTERM or SIGINT.
 //   devicesd [--notify-fd N]   writes "ready\n" to descriptor N once it listens
+// With QRN_PRINTER_RECEIVED set, the printer appends every byte it takes to that file.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -25,7 +26,9 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     DeviceService service;
-    auto printer = Printer::SimPrinter::Create();
+    Printer::SimPrinterConfig config;
+    if (const char* received = std::getenv("QRN_PRINTER_RECEIVED"); received && *received) config.receivedFile = received;
+    auto printer = Printer::SimPrinter::Create(config);
     printer->Plug();
     service.SetPrinter(printer);
     DeviceServer handler(service);
