@@ -63,3 +63,26 @@ private:
     size_t m_at = 0;
     bool m_ok = true;
 };
+
+// A counted list of records, each written and read by the record's own
+// Encode / Decode overloads (found where the record type is declared).
+template <class T>
+void EncodeList(IpcWriter& w, const std::vector<T>& items) {
+    w.U32(static_cast<uint32_t>(items.size()));
+    for (const auto& item : items) Encode(w, item);
+}
+
+template <class T>
+bool DecodeList(IpcReader& r, std::vector<T>& items) {
+    uint32_t count = 0;
+    if (!r.U32(count)) return false;
+    items.clear();
+    // No reserve(count): the count is the peer's word; each record that
+    // follows is checked one by one.
+    for (uint32_t i = 0; i < count; ++i) {
+        T item;
+        if (!Decode(r, item)) return false;
+        items.push_back(std::move(item));
+    }
+    return true;
+}

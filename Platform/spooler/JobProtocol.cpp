@@ -145,20 +145,10 @@ bool Decode(IpcReader& r, EnumJobsRequest& m) {
 
 void Encode(IpcWriter& w, const JobsReply& m) {
     w.U32(m.error);
-    w.U32(static_cast<uint32_t>(m.jobs.size()));
-    for (const auto& j : m.jobs) Encode(w, j);
+    EncodeList(w, m.jobs);
 }
 
 bool Decode(IpcReader& r, JobsReply& m) {
-    uint32_t count = 0;
     r.U32(m.error);
-    if (!r.U32(count)) return false;
-    m.jobs.clear();
-    // The count is the peer's word; each record that follows is checked.
-    for (uint32_t i = 0; i < count; ++i) {
-        JobRecord j;
-        if (!Decode(r, j)) return false;
-        m.jobs.push_back(std::move(j));
-    }
-    return true;
+    return DecodeList(r, m.jobs);
 }

@@ -110,23 +110,12 @@ bool Decode(IpcReader& r, EnumPrintersRequest& m) {
 
 void Encode(IpcWriter& w, const EnumPrintersReply& m) {
     w.U32(m.error);
-    w.U32(static_cast<uint32_t>(m.printers.size()));
-    for (const auto& p : m.printers) Encode(w, p);
+    EncodeList(w, m.printers);
 }
 
 bool Decode(IpcReader& r, EnumPrintersReply& m) {
-    uint32_t count = 0;
     r.U32(m.error);
-    if (!r.U32(count)) return false;
-    m.printers.clear();
-    // No reserve(count): the count is the peer's word, the records that
-    // actually follow are checked one by one.
-    for (uint32_t i = 0; i < count; ++i) {
-        PrinterRecord p;
-        if (!Decode(r, p)) return false;
-        m.printers.push_back(std::move(p));
-    }
-    return true;
+    return DecodeList(r, m.printers);
 }
 
 void Encode(IpcWriter& w, const GetPrinterDataRequest& m) {
