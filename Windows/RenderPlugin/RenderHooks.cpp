@@ -220,7 +220,9 @@ BOOL HookStartDoc(SURFOBJ* pso, LPWSTR pwszDocName, DWORD dwJobId) {
     PDEVOBJ pdevobj = PdevOf(pso);
     PluginPdev* pdev = PluginPdevOf(pdevobj);
     if (!pdev) return FALSE;
-    if (pso->pvBits && pso->pvScan0 && pso->cjBits) std::memset(pso->pvScan0, 0xFF, pso->cjBits);
+    // A white page. The byte count covers the whole bitmap from its lowest
+    // address, which is the first scan line of a top-down surface.
+    if (pso->pvBits && pso->cjBits) std::memset(pso->pvBits, 0xFF, pso->cjBits);
     const bool flipped = PrinterTurnsPages(pdevobj->hPrinter);
     const bool landscape = pdevobj->pPublicDM && pdevobj->pPublicDM->dmOrientation == DMORIENT_LANDSCAPE;
     if (pdev->pageBuffer) {
