@@ -30,9 +30,19 @@ constexpr UINT kSentText = 803;
 constexpr UINT kFailedText = 712;
 constexpr UINT kReminderTitleText = 805;
 
+// Where the user's lines go: QRN_SIMULATED_USER_LOG names a host file, else standard output.
+FILE* Log() {
+    static FILE* log = [] {
+        const char* path = std::getenv("QRN_SIMULATED_USER_LOG");
+        FILE* file = path && *path ? std::fopen(path, "w") : nullptr;
+        return file ? file : stdout;
+    }();
+    return log;
+}
+
 void Say(std::string_view what, std::u16string_view text) {
-    std::printf("QRNTPA %.*s: %s\n", static_cast<int>(what.size()), what.data(), Utf16ToUtf8(text).c_str());
-    std::fflush(stdout);
+    std::fprintf(Log(), "QRNTPA %.*s: %s\n", static_cast<int>(what.size()), what.data(), Utf16ToUtf8(text).c_str());
+    std::fflush(Log());
 }
 
 [[noreturn]] void GiveUp(std::string_view waitingFor) {

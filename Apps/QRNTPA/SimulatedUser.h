@@ -6,7 +6,8 @@
 //   close   press Close, then OK on the reminder
 // The user acts through the window layer's automation, as a person would
 // (posted clicks on visible, enabled buttons), on a thread of its own, and
-// writes what it saw to standard output, one "QRNTPA ..." line per step.
+// writes what it saw to standard output (or to the host file that
+// QRN_SIMULATED_USER_LOG names), one "QRNTPA ..." line per step.
 // With QRN_SIMULATED_CLOCK=manual the program runs on a manual clock that
 // the user moves on once the result is shown, so no run waits for real.
 // A user who waits in vain for a window says so and ends the program with

@@ -3,9 +3,12 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "Machine/tool/Deliverables.h"
+#include "Machine/tool/Demo.h"
 #include "Machine/tool/Installer.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/Show.h"
@@ -19,22 +22,25 @@ namespace {
 constexpr const char* kDefaultDataFolder = QRN_DATA_FOLDER;
 
 constexpr const char* kUsage =
-    "usage: machine [--root DIR] [--data DIR] create|install|show|demo\n"
+    "usage: machine [--root DIR] [--data DIR] create|install|show|demo [--photo FILE]\n"
     "  create   make the machine's folders and registry (kept when they exist)\n"
-    "  install  copy the data files into the machine and write the product's registry values\n"
+    "  install  copy the data files and what the build made into the machine, write the product's registry values\n"
     "  show     list the machine's files and registry\n"
-    "  demo     create, install and show, with an explanation\n"
+    "  demo     install the system, start the services, print the test page (or FILE) and show the result\n"
     "The machine root is --root, else $QRN_MACHINE_ROOT, else ./var/machine.\n";
 
 struct Options {
     std::string command;
     std::filesystem::path data = kDefaultDataFolder;
+    std::optional<std::filesystem::path> photo;
 };
 
 bool Parse(int argc, char** argv, Options& options) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if ((arg == "--root" || arg == "--data") && i + 1 < argc) {
+        if (arg == "--photo" && i + 1 < argc) {
+            options.photo = std::filesystem::absolute(argv[++i]);
+        } else if ((arg == "--root" || arg == "--data") && i + 1 < argc) {
             const std::filesystem::path value = argv[++i];
             if (arg == "--root") SetMachineRoot(value);
             else options.data = value;
@@ -58,7 +64,7 @@ int Create() {
 }
 
 int RunInstall(const Options& options) {
-    const InstallReport report = Install(options.data);
+    const InstallReport report = InstallSystem(options.data, TheBuildOutputs());
     for (const auto& file : report.installed) std::cout << "  installed " << Utf16ToUtf8(file) << "\n";
     for (const auto& entry : report.missing) std::cout << "  not in the data folder yet: " << entry << "\n";
     if (report.error) {
@@ -66,35 +72,6 @@ int RunInstall(const Options& options) {
         return 1;
     }
     std::cout << "Installed into " << MachineRoot().string() << " from " << options.data.string() << "\n";
-    return 0;
-}
-
-constexpr const char* kExplanation = R"(
-What a new user has now
-  The machine is a folder standing in for a Windows PC: drive C is its "C"
-  folder, and the registry (HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER) is the
-  database registry.db beside it. Every program of the system sees only this
-  machine, under the Windows names shown above.
-
-  Setup has put the printer-model files and colour tables into the system
-  folder C:\WINDOWS\system32 and the phone-number list into the program
-  folder C:\Program Files\Varnel\Varnel Photo Printer 770. Files the data
-  folder does not have yet are listed as missing above.
-
-  In the registry, the product key records the installation language
-  (INSTALL_LANGUAGE, English), which picks the language of every text the
-  programs show. The Run key's VarnelStatusMonitor starts the status monitor
-  at log-on; its quoted path also tells the printer's co-installer where the
-  program folder is. The user's shell folders point at My Documents and My
-  Pictures, where the photo wizard puts copied photos by default.
-)";
-
-int Demo(const Options& options) {
-    if (int rc = Create()) return rc;
-    if (int rc = RunInstall(options)) return rc;
-    std::cout << "\n";
-    ShowMachine(std::cout);
-    std::cout << kExplanation;
     return 0;
 }
 
@@ -113,7 +90,7 @@ int main(int argc, char** argv) {
             ShowMachine(std::cout);
             return 0;
         }
-        if (options.command == "demo") return Demo(options);
+        if (options.command == "demo") return RunDemo(DemoSettings{options.data, options.photo});
     } catch (const std::exception& e) {
         std::cerr << "machine " << options.command << ": " << e.what() << "\n";
         return 1;

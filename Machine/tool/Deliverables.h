@@ -1,0 +1,43 @@
+// The system's built deliverables and where setup puts them: the DLLs into
+// the system folder, the programs into the program folder. The build lists
+// them (every component whose output keeps its Windows file name) together
+// with where it made them, and the other files it builds (the language
+// packs and help files) in a folder of their own.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Machine/tool/Installer.h"
+
+// What the build made, and the service daemons and tools it made with them.
+struct BuildOutputs {
+    std::filesystem::path deliverablesList;  // "<Windows name>\t<host path>" lines
+    std::filesystem::path builtData;         // language packs, help files
+    std::filesystem::path spoolerd;
+    std::filesystem::path devicesd;
+    std::filesystem::path printPhoto;
+};
+BuildOutputs TheBuildOutputs();
+
+struct Deliverable {
+    std::string name;             // "QRNLM.dll", "QRNTPA.exe"
+    std::filesystem::path host;   // where the build made it
+};
+
+// The list's entries in order; an unreadable list gives none.
+std::vector<Deliverable> ReadDeliverables(const std::filesystem::path& list);
+
+// A DLL goes to the system folder, anything else to the program folder.
+InstallFolder FolderFor(const std::string& name);
+
+// Copies each deliverable into the machine (MachineRoot()), keeping it
+// executable, and reports each Windows path; one the build has not made
+// is listed as missing.
+InstallReport InstallDeliverables(const std::vector<Deliverable>& deliverables);
+
+// Setup's whole file work: the data folder's files, the built files
+// (language packs and help) and the deliverables, then the product's
+// registry values. An entry counts as missing only when no folder has it.
+InstallReport InstallSystem(const std::filesystem::path& dataFolder, const BuildOutputs& build);

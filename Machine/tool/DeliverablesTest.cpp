@@ -1,0 +1,48 @@
+#include "Machine/tool/Deliverables.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "Machine/tool/MachineLayout.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
+
+namespace {
+
+TEST(Deliverables, DllsGoToTheSystemFolderProgramsToTheProgramFolder) {
+    EXPECT_EQ(FolderFor("QRNLM.dll"), InstallFolder::eSystem);
+    EXPECT_EQ(FolderFor("QRNCoIns.DLL"), InstallFolder::eSystem);
+    EXPECT_EQ(FolderFor("QRNTPA.exe"), InstallFolder::eProgram);
+    EXPECT_EQ(FolderFor("dll"), InstallFolder::eProgram);
+}
+
+TEST(Deliverables, InstalledExecutableAndListedWhenMissing) {
+    ScopedMachineRoot root;
+    std::string message;
+    ASSERT_EQ(CreateMachine(message), 0u) << message;
+    const auto built = root.path() / "built";
+    std::filesystem::create_directories(built);
+    std::ofstream(built / "libqrn.so") << "module";
+    std::ofstream(built / "prog") << "program";
+    const auto list = root.path() / "deliverables.txt";
+    std::ofstream(list) << "QRNLM.dll\t" << (built / "libqrn.so").string() << "\n"
+                        << "QRNTPA.exe\t" << (built / "prog").string() << "\n"
+                        << "Vigilo.exe\t" << (built / "missing").string() << "\n"
+                        << "no tab here\n";
+    const auto deliverables = ReadDeliverables(list);
+    ASSERT_EQ(deliverables.size(), 3u);
+    const InstallReport report = InstallDeliverables(deliverables);
+    EXPECT_EQ(report.error, 0u) << report.message;
+    ASSERT_EQ(report.installed.size(), 2u);
+    EXPECT_EQ(report.installed[0], std::u16string(kSystemDirectory) + u"\\QRNLM.dll");
+    EXPECT_EQ(report.installed[1], std::u16string(kProgramFolder) + u"\\QRNTPA.exe");
+    EXPECT_EQ(report.missing, std::vector<std::string>{"Vigilo.exe"});
+    const auto program = *MapWindowsPath(report.installed[1]);
+    struct stat st {};
+    ASSERT_EQ(stat(program.c_str(), &st), 0);
+    EXPECT_TRUE(st.st_mode & S_IXUSR);
+}
+
+}  // namespace

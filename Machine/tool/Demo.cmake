@@ -1,0 +1,61 @@
+# The machine tool's main job: the system installed from what the build
+# made, the service daemons, the print road and the photo tool. Included by
+# this folder's CMakeLists.txt after the tool's own targets.
+
+# Every target of the system's folders whose output keeps its Windows file
+# name (*.dll, *.exe) is a deliverable that setup installs.
+function(qrn_collect_deliverables dir out)
+  set(found ${${out}})
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(t ${targets})
+    get_target_property(type ${t} TYPE)
+    if(type MATCHES "^(EXECUTABLE|SHARED_LIBRARY|MODULE_LIBRARY)$")
+      get_target_property(name ${t} OUTPUT_NAME)
+      if(name MATCHES "\\.(dll|exe)$")
+        list(APPEND found ${t})
+      endif()
+    endif()
+  endforeach()
+  get_property(subdirs DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(s ${subdirs})
+    qrn_collect_deliverables(${s} found)
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+set(qrn_deliverables)
+foreach(dir Windows Apps)
+  qrn_collect_deliverables(${PROJECT_SOURCE_DIR}/${dir} qrn_deliverables)
+endforeach()
+set(deliverables_text "")
+foreach(t ${qrn_deliverables})
+  get_target_property(name ${t} OUTPUT_NAME)
+  string(APPEND deliverables_text "${name}\t$<TARGET_FILE:${t}>\n")
+endforeach()
+set(QRN_DELIVERABLES_LIST ${CMAKE_CURRENT_BINARY_DIR}/deliverables.txt)
+file(GENERATE OUTPUT ${QRN_DELIVERABLES_LIST} CONTENT "${deliverables_text}")
+
+# printphoto: an application that prints a photo file through GDI (not part
+# of the system).
+find_library(QRN_FREEIMAGE_LIBRARY freeimage REQUIRED)
+add_executable(printphoto photo/PrintPhoto.cpp photo/PhotoFile.cpp)
+_qrn_common(printphoto MACHINE)
+target_link_libraries(printphoto PRIVATE platform_print platform_gdi platform_spooler ${QRN_FREEIMAGE_LIBRARY})
+
+qrn_library(machine_demo_lib LAYER MACHINE
+  SOURCES Deliverables.cpp Demo.cpp PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
+  DEPS machine_tool_lib machine_device_service platform_spooler platform_shell platform_gdi platform_ipc
+       platform_sync)
+target_compile_definitions(machine_demo_lib PRIVATE
+  QRN_DELIVERABLES_LIST="${QRN_DELIVERABLES_LIST}"
+  QRN_BUILT_DATA_FOLDER="${QRN_BUILT_DATA_FOLDER}"
+  QRN_SPOOLERD="$<TARGET_FILE:spoolerd>"
+  QRN_DEVICESD="$<TARGET_FILE:devicesd>"
+  QRN_PRINTPHOTO="$<TARGET_FILE:printphoto>")
+# Building the tool builds what it installs and runs.
+add_dependencies(machine_demo_lib spoolerd devicesd printphoto qrn_language_packs ${qrn_deliverables})
+target_link_libraries(machine PRIVATE machine_demo_lib)
+
+qrn_test(machine_demo_test
+  SOURCES DeliverablesTest.cpp ReceivedStreamTest.cpp
+  DEPS machine_demo_lib)

@@ -1,0 +1,199 @@
+// Printing on the running machine.
+#include "Machine/tool/PrintRun.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include "Machine/tool/MachineLayout.h"
+#include "Platform/base/LastError.h"
+#include "Platform/base/Utf.h"
+#include "Platform/base/WinError.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/shell/CommandLine.h"
+#include "Platform/shell/Process.h"
+#include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Sync.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kPollInterval = 50ms;
+
+// This process's environment with `extra` set over it, as a UTF-16 block.
+std::u16string EnvironmentBlock(const std::vector<std::string>& extra) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const size_t eq = entry.find('=');
+        bool replaced = false;
+        for (const auto& x : extra)
+            if (eq != std::string_view::npos && x.compare(0, eq + 1, entry.substr(0, eq + 1)) == 0) replaced = true;
+        if (!replaced) env.emplace_back(entry);
+    }
+    env.insert(env.end(), extra.begin(), extra.end());
+    std::u16string block;
+    for (const auto& e : env) {
+        block += Utf8ToUtf16(e);
+        block += u'\0';
+    }
+    block += u'\0';
+    return block;
+}
+
+std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+}  // namespace
+
+std::u16string TestPrintProgramPath() { return std::u16string(kProgramFolder) + u"\\QRNTPA.exe"; }
+
+ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
+                               std::chrono::milliseconds timeout) {
+    ProgramRun run;
+    const auto log = MachineRoot() / "run" / "qrntpa-user.log";
+    std::error_code ec;
+    std::filesystem::create_directories(log.parent_path(), ec);
+    std::filesystem::remove(log, ec);
+    std::vector<std::string> extra{"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + log.string()};
+    extra.insert(extra.end(), extraEnvironment.begin(), extraEnvironment.end());
+    std::u16string environment = EnvironmentBlock(extra);
+
+    // As the co-installer starts it: the program's path, the queue in quotes.
+    std::u16string line = QuoteProgramName(TestPrintProgramPath()) + u" \"" + std::u16string(queue) + u"\"";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
+                        nullptr, &startup, &process)) {
+        run.error = "cannot start " + Utf16ToUtf8(TestPrintProgramPath()) + " (error " +
+                    std::to_string(GetLastError()) + ")";
+        return run;
+    }
+    run.started = true;
+    CloseHandle(process.hThread);
+    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
+        run.ended = true;
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+    } else {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        run.error = "the test print program did not end in time";
+    }
+    CloseHandle(process.hProcess);
+    run.userLines = ReadLines(log);
+    return run;
+}
+
+ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
+                         const std::filesystem::path& photo, std::chrono::milliseconds timeout) {
+    ProgramRun run;
+    const auto log = MachineRoot() / "run" / "printphoto.log";
+    std::error_code ec;
+    std::filesystem::create_directories(log.parent_path(), ec);
+    std::vector<std::string> env{"QRN_MACHINE_ROOT=" + MachineRoot().string()};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "QRN_MACHINE_ROOT=", 17) != 0) env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = tool.string(), printer = Utf16ToUtf8(queue), file = photo.string();
+    char* argv[] = {program.data(), printer.data(), file.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t pid = 0;
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        run.error = "cannot start " + program + ": " + std::strerror(rc);
+        return run;
+    }
+    run.started = true;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    int status = 0;
+    while (true) {
+        const pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            run.error = "the photo tool did not end in time";
+            break;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    run.ended = run.error.empty();
+    run.exitCode = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
+    run.userLines = ReadLines(log);
+    return run;
+}
+
+std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,
+                                    std::chrono::milliseconds timeout, bool& printed) {
+    printed = false;
+    std::optional<JobReport> last;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // The spooler tells no one outside when a job changes: look again and again.
+    while (std::chrono::steady_clock::now() < deadline) {
+        const auto job = FindJob(queue, document);
+        if (job) last = job;
+        if (job && (job->status & (JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE))) {
+            printed = true;
+            return last;
+        }
+        if (job && (job->status & JOB_STATUS_ERROR)) return last;
+        // Seen printing and gone: it has left the printer.
+        if (!job && last) {
+            printed = true;
+            return last;
+        }
+        std::this_thread::sleep_for(kPollInterval);
+    }
+    return last;
+}
+
+std::optional<PrinterShowReply> ShowSimulatedPrinter() {
+    IpcSocketClient devices([] { return ServiceSocketPath(kDeviceServiceName); });
+    std::vector<uint8_t> reply;
+    if (devices.Call(static_cast<uint16_t>(DeviceMessage::ePrinterShow), EncodeDeviceMessage(EmptyRequest{}), reply) !=
+        ERROR_SUCCESS)
+        return std::nullopt;
+    PrinterShowReply show;
+    if (!DecodeDeviceMessage(reply, show) || show.error != ERROR_SUCCESS) return std::nullopt;
+    return show;
+}
+
+std::filesystem::path ReceivedBytesFile() { return MachineRoot() / "run" / "printer-received.bin"; }
+
+std::string ReceivedBytesSetting() { return "QRN_PRINTER_RECEIVED=" + ReceivedBytesFile().string(); }
+
+uint64_t ReceivedBytesSoFar() {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(ReceivedBytesFile(), ec);
+    return ec ? 0 : size;
+}
+
+std::vector<uint8_t> ReadReceivedBytes(uint64_t offset) {
+    std::ifstream in(ReceivedBytesFile(), std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(offset));
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes;
+}

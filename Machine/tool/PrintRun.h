@@ -1,0 +1,52 @@
+// Running the print road on a machine whose services run: the test print
+// program (or the photo tool) as its own process, then what the spooler and
+// the simulated printer report about the job it printed.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Machine/devices/service/DeviceProtocol.h"
+#include "Machine/tool/PrintQueue.h"
+
+// The test print program's installed path.
+std::u16string TestPrintProgramPath();
+
+struct ProgramRun {
+    bool started = false;
+    bool ended = false;
+    DWORD exitCode = 0;
+    std::vector<std::string> userLines;  // what the simulated user saw and did
+    std::string error;
+};
+
+// Starts QRNTPA.exe the way the co-installer does (the queue's name in
+// quotes as its argument) with a simulated user who prints the test page
+// and closes the program, and waits for it to end. `extraEnvironment` adds
+// NAME=value settings (QRN_SIMULATED_CLOCK=manual for tests).
+ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
+                               std::chrono::milliseconds timeout);
+
+// Prints `photo` (a host file) on the queue with the photo tool, a process
+// of its own, and waits for it.
+ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
+                         const std::filesystem::path& photo, std::chrono::milliseconds timeout);
+
+// Waits until the queue's job of that document has printed (or failed, or
+// left the queue) and answers the last state the spooler showed of it.
+std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,
+                                    std::chrono::milliseconds timeout, bool& printed);
+
+// The simulated printer as the device service shows it.
+std::optional<PrinterShowReply> ShowSimulatedPrinter();
+
+// Where the device service's printer collects the bytes it takes (the
+// daemon is started with QRN_PRINTER_RECEIVED naming it).
+std::filesystem::path ReceivedBytesFile();
+std::string ReceivedBytesSetting();
+// The bytes the printer took from `offset` on (what one print added).
+std::vector<uint8_t> ReadReceivedBytes(uint64_t offset);
+uint64_t ReceivedBytesSoFar();
