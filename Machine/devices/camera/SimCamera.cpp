@@ -137,6 +137,11 @@ void SimCamera::ClearFaults() {
     m_faults.clear();
 }
 
+size_t SimCamera::FaultsPending() const {
+    std::lock_guard lock(m_mutex);
+    return m_faults.size();
+}
+
 void SimCamera::QueueRawTransfer(std::vector<uint8_t> bytes) {
     QueueRawTransfer(std::make_shared<const std::vector<uint8_t>>(std::move(bytes)));
 }

@@ -69,6 +69,8 @@ public:
     // Faults apply in the order injected, each to the transactions it matches.
     void InjectFault(CameraFault fault);
     void ClearFaults();
+    // Faults injected and not yet used up.
+    size_t FaultsPending() const;
 
     // Bytes the host reads next from the bulk IN pipe, as one transfer,
     // bypassing the responder (raw pipe tests and comparisons).

@@ -132,3 +132,69 @@ bool Decode(IpcReader& r, PrinterShowReply& m) {
 
 void Encode(IpcWriter& w, const ErrorOnlyReply& m) { w.U32(m.error); }
 bool Decode(IpcReader& r, ErrorOnlyReply& m) { return r.U32(m.error); }
+
+// The camera's controls and state.
+
+void Encode(IpcWriter& w, const CameraControlRequest& m) {
+    w.U32(static_cast<uint32_t>(m.action));
+    w.String(m.folder);
+    w.Bool(m.readOnly);
+    w.U32(m.packetSize);
+    w.U32(m.fault.kind);
+    w.U16(m.fault.operation);
+    w.U32(m.fault.at);
+    w.U16(m.fault.code);
+    w.Blob(m.fault.dataset);
+    w.U32(m.fault.times);
+}
+bool Decode(IpcReader& r, CameraControlRequest& m) {
+    uint32_t action = 0;
+    r.U32(action);
+    m.action = static_cast<CameraAction>(action);
+    r.String(m.folder);
+    r.Bool(m.readOnly);
+    r.U32(m.packetSize);
+    r.U32(m.fault.kind);
+    r.U16(m.fault.operation);
+    r.U32(m.fault.at);
+    r.U16(m.fault.code);
+    r.Blob(m.fault.dataset);
+    r.U32(m.fault.times);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const CameraShowReply& m) {
+    w.U32(m.error);
+    w.Bool(m.plugged);
+    w.String(m.path);
+    w.String(m.folder);
+    w.Bool(m.readOnly);
+    for (uint32_t v : {m.packetSize, m.objects, m.sessionId, m.commandCount, m.faultsPending}) w.U32(v);
+    w.U32(static_cast<uint32_t>(m.lastCommands.size()));
+    for (const auto& c : m.lastCommands) {
+        w.U16(c.code);
+        w.U32(c.transactionId);
+        w.U16(c.response);
+    }
+    Strings(w, m.violations);
+}
+bool Decode(IpcReader& r, CameraShowReply& m) {
+    r.U32(m.error);
+    r.Bool(m.plugged);
+    r.String(m.path);
+    r.String(m.folder);
+    r.Bool(m.readOnly);
+    for (uint32_t* v : {&m.packetSize, &m.objects, &m.sessionId, &m.commandCount, &m.faultsPending}) r.U32(*v);
+    uint32_t n = 0;
+    if (!r.U32(n)) return false;
+    m.lastCommands.clear();
+    // The count is the peer's word: each record that follows must be there.
+    for (uint32_t i = 0; i < n; ++i) {
+        CameraCommandRecord c;
+        r.U16(c.code);
+        r.U32(c.transactionId);
+        if (!r.U16(c.response)) return false;
+        m.lastCommands.push_back(c);
+    }
+    return Strings(r, m.violations);
+}

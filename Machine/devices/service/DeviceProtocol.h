@@ -1,5 +1,6 @@
 // The device service's protocol: the USB devices it serves (by device
-// interface path), their pipes, and the controls of its simulated printer.
+// interface path), their pipes, and the controls of its simulated printer
+// and camera.
 // Both ends include this file; payloads use the checked codec of
 // Platform/ipc and every Decode reads the whole payload.
 #pragma once
@@ -25,6 +26,9 @@ enum class DeviceMessage : uint16_t {
     // Controls of a simulated printer.
     ePrinterControl = 20,
     ePrinterShow = 21,
+    // Controls of a simulated camera.
+    eCameraControl = 30,
+    eCameraShow = 31,
 };
 
 // One transfer or control reply at most this large.
@@ -98,6 +102,56 @@ struct ErrorOnlyReply {
     DWORD error = 0;
 };
 
+// The simulated camera. ePlug: a camera whose card serves the photos of
+// `folder` (a Windows path of the machine, C:\..., or an absolute path of the
+// host) with bulk packets of `packetSize` bytes (0: 512); eFault: `fault`
+// is committed by the camera; eUnplug, eClearFaults: no arguments.
+enum class CameraAction : uint32_t {
+    ePlug = 1,
+    eUnplug = 2,
+    eFault = 3,
+    eClearFaults = 4,
+};
+// A Camera::CameraFault as it travels: kind is a Camera::FaultKind.
+struct CameraFaultSpec {
+    uint32_t kind = 0;
+    uint16_t operation = 0;
+    uint32_t at = 0;
+    uint16_t code = 0;
+    std::vector<uint8_t> dataset;
+    uint32_t times = 1;
+};
+struct CameraControlRequest {
+    CameraAction action = CameraAction::eUnplug;
+    std::u16string folder;
+    bool readOnly = false;
+    uint32_t packetSize = 0;
+    CameraFaultSpec fault;
+};
+struct CameraCommandRecord {
+    uint16_t code = 0;
+    uint32_t transactionId = 0;
+    uint16_t response = 0;
+};
+// `plugged` false with an empty path: no camera was ever plugged in.
+struct CameraShowReply {
+    DWORD error = 0;
+    bool plugged = false;
+    std::u16string path;
+    std::u16string folder;
+    bool readOnly = false;
+    uint32_t packetSize = 0;
+    uint32_t objects = 0;
+    uint32_t sessionId = 0;
+    uint32_t commandCount = 0;
+    uint32_t faultsPending = 0;
+    std::vector<CameraCommandRecord> lastCommands;  // the latest, oldest first
+    std::vector<std::u16string> violations;         // the latest
+};
+// How much of the camera's log a show reply carries.
+constexpr size_t kCameraShowCommands = 32;
+constexpr size_t kCameraShowViolations = 32;
+
 void Encode(IpcWriter& w, const DeviceListReply& m);
 void Encode(IpcWriter& w, const OpenDeviceRequest& m);
 void Encode(IpcWriter& w, const OpenDeviceReply& m);
@@ -109,6 +163,8 @@ void Encode(IpcWriter& w, const TransferReply& m);
 void Encode(IpcWriter& w, const PrinterControlRequest& m);
 void Encode(IpcWriter& w, const PrinterShowReply& m);
 void Encode(IpcWriter& w, const ErrorOnlyReply& m);
+void Encode(IpcWriter& w, const CameraControlRequest& m);
+void Encode(IpcWriter& w, const CameraShowReply& m);
 bool Decode(IpcReader& r, DeviceListReply& m);
 bool Decode(IpcReader& r, OpenDeviceRequest& m);
 bool Decode(IpcReader& r, OpenDeviceReply& m);
@@ -120,6 +176,8 @@ bool Decode(IpcReader& r, TransferReply& m);
 bool Decode(IpcReader& r, PrinterControlRequest& m);
 bool Decode(IpcReader& r, PrinterShowReply& m);
 bool Decode(IpcReader& r, ErrorOnlyReply& m);
+bool Decode(IpcReader& r, CameraControlRequest& m);
+bool Decode(IpcReader& r, CameraShowReply& m);
 
 // An empty request payload.
 struct EmptyRequest {};

@@ -73,6 +73,17 @@ std::optional<std::vector<uint8_t>> DeviceServer::HandleRequest(const IpcPeer& p
             reply.error = m_service.ShowPrinter(reply);
             return reply;
         });
+    case DeviceMessage::eCameraControl:
+        return Serve<CameraControlRequest>(payload, [&](const CameraControlRequest& r) {
+            if (!MayControl(peer)) return ErrorOnlyReply{ERROR_ACCESS_DENIED};
+            return ErrorOnlyReply{m_service.ControlCamera(r)};
+        });
+    case DeviceMessage::eCameraShow:
+        return Serve<EmptyRequest>(payload, [&](const EmptyRequest&) {
+            CameraShowReply reply;
+            reply.error = m_service.ShowCamera(reply);
+            return reply;
+        });
     }
     return std::nullopt;
 }

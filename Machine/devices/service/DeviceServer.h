@@ -1,9 +1,10 @@
 // The device service behind a transport: decodes each request, asks the
 // service, encodes the reply. A payload that does not decode closes the
 // client's connection. Transfers may wait on the machine's clock for the
-// device, so they run on threads of their own. The printer's controls are
-// for the machine's own code and tools: only a peer the kernel shows to be
-// root or the service's own user may use them.
+// device, so they run on threads of their own. The printer's and the
+// camera's controls are for the machine's own code and tools: only a peer
+// the kernel shows to be root or the service's own user may use them (a
+// camera reads and deletes the files of the folder it is plugged in with).
 #pragma once
 
 #include "Machine/devices/service/DeviceService.h"

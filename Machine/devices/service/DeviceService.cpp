@@ -15,16 +15,24 @@ std::shared_ptr<Printer::SimPrinter> DeviceService::printer() const {
 }
 
 std::vector<std::u16string> DeviceService::ListDevices() const {
-    auto p = printer();
-    if (!p || !p->Plugged()) return {};
-    return {p->Path()};
+    std::vector<std::u16string> paths;
+    // The printer comes first: the spooler gives USB ports in this order.
+    if (auto p = printer(); p && p->Plugged()) paths.push_back(p->Path());
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_camera.camera && m_camera.camera->Plugged()) paths.push_back(m_camera.path);
+    }
+    return paths;
+}
+
+std::shared_ptr<DeviceEndpoint> DeviceService::EndpointAt(std::u16string_view path) const {
+    if (auto p = printer(); p && p->Plugged() && EqualsNoCase(p->Path(), path)) return p->Connection();
+    return CameraAt(path);
 }
 
 DWORD DeviceService::Open(uint64_t session, std::u16string_view path, DWORD access, uint64_t& handle) {
     handle = 0;
-    auto p = printer();
-    if (!p || !p->Plugged() || !EqualsNoCase(p->Path(), path)) return ERROR_FILE_NOT_FOUND;
-    auto endpoint = p->Connection();
+    auto endpoint = EndpointAt(path);
     if (!endpoint) return ERROR_FILE_NOT_FOUND;
     {
         std::lock_guard lock(m_mutex);

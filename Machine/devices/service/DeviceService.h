@@ -1,7 +1,7 @@
-// The device service of the simulated machine, first slice: the USB
-// devices it serves by device interface path (the simulated printer), the
-// handles its clients hold on them, their pipes, and the printer's
-// controls. Thread-safe, no sockets: DeviceServer puts it behind the
+// The device service of the simulated machine: the USB devices it serves
+// by device interface path (the simulated printer, and a simulated camera
+// once its controls plug one in), the handles its clients hold on them,
+// their pipes, and the devices' controls. Thread-safe, no sockets: DeviceServer puts it behind the
 // machine's socket, tests call it in their own process.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine/devices/camera/SimCamera.h"
 #include "Machine/devices/printer/SimPrinter.h"
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Platform/devices/DeviceEndpoint.h"
@@ -20,6 +21,8 @@
 class DeviceService {
 public:
     DeviceService() = default;
+    // Unplugs the camera it plugged in.
+    ~DeviceService();
     DeviceService(const DeviceService&) = delete;
     DeviceService& operator=(const DeviceService&) = delete;
 
@@ -46,6 +49,14 @@ public:
     DWORD ControlPrinter(PrinterAction action, uint32_t arg);
     DWORD ShowPrinter(PrinterShowReply& reply) const;
 
+    // The camera: plugged in by its controls (one at a time: ePlug while one
+    // is plugged in gives ERROR_ALREADY_EXISTS), a new camera each time, so
+    // handles on an earlier one stay dead. Win32 errors.
+    DWORD ControlCamera(const CameraControlRequest& request);
+    DWORD ShowCamera(CameraShowReply& reply) const;
+    // The camera plugged in last (null before the first), for tests.
+    std::shared_ptr<Camera::SimCamera> camera() const;
+
     size_t OpenHandles() const;
     // Handles one session may hold.
     static constexpr size_t kMaxHandlesPerSession = 64;
@@ -57,9 +68,24 @@ private:
         std::shared_ptr<DeviceEndpoint> endpoint;
     };
     std::shared_ptr<DeviceEndpoint> Find(uint64_t session, uint64_t handle) const;
+    // The device plugged in at `path`, or null.
+    std::shared_ptr<DeviceEndpoint> EndpointAt(std::u16string_view path) const;
+    std::shared_ptr<DeviceEndpoint> CameraAt(std::u16string_view path) const;
+    DWORD PlugCamera(const CameraControlRequest& request);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Printer::SimPrinter> m_printer;
     std::map<uint64_t, Handle> m_handles;
     uint64_t m_nextHandle = 1;
+
+    struct CameraSlot {
+        std::shared_ptr<Camera::SimCamera> camera;
+        std::u16string path;
+        std::u16string folder;
+        bool readOnly = false;
+        uint32_t packetSize = 0;
+    };
+    // Plugs and unplugs one after the other (held without m_mutex, taken first).
+    std::mutex m_cameraControl;
+    CameraSlot m_camera;  // under m_mutex
 };

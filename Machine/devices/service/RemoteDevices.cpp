@@ -141,3 +141,14 @@ DWORD RemotePrinterShow(IpcTransport& transport, PrinterShowReply& reply) {
     if (DWORD e = Exchange(transport, DeviceMessage::ePrinterShow, EmptyRequest{}, reply)) return e;
     return reply.error;
 }
+
+DWORD RemoteCameraControl(IpcTransport& transport, const CameraControlRequest& request) {
+    ErrorOnlyReply reply;
+    if (DWORD e = Exchange(transport, DeviceMessage::eCameraControl, request, reply)) return e;
+    return reply.error;
+}
+
+DWORD RemoteCameraShow(IpcTransport& transport, CameraShowReply& reply) {
+    if (DWORD e = Exchange(transport, DeviceMessage::eCameraShow, EmptyRequest{}, reply)) return e;
+    return reply.error;
+}

@@ -18,3 +18,8 @@ DWORD ConnectRemoteDevices(std::shared_ptr<IpcTransport> transport, std::vector<
 // The printer's controls and state, for the machine tool and tests.
 DWORD RemotePrinterControl(IpcTransport& transport, PrinterAction action, uint32_t arg);
 DWORD RemotePrinterShow(IpcTransport& transport, PrinterShowReply& reply);
+
+// The camera's controls and state, for the machine tool and tests. A camera
+// plugged in after ConnectRemoteDevices needs another call of it.
+DWORD RemoteCameraControl(IpcTransport& transport, const CameraControlRequest& request);
+DWORD RemoteCameraShow(IpcTransport& transport, CameraShowReply& reply);

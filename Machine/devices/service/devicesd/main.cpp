@@ -1,6 +1,7 @@
 // devicesd: the machine's device service behind its socket,
 // <MachineRoot()>/run/devices.sock, serving the simulated printer (plugged
-// in at its device path) until SIGTERM or SIGINT.
+// in at its device path), and a simulated camera while its controls have one
+// plugged in, until SIGTERM or SIGINT.
 //   devicesd [--notify-fd N]   writes "ready\n" to descriptor N once it listens
 // With QRN_PRINTER_RECEIVED set, the printer appends every byte it takes to that file.
 #include <csignal>
