@@ -47,6 +47,16 @@ std::string Grouped(uint64_t n) {
 
 std::string Plural(uint64_t n, const char* one, const char* many) { return Grouped(n) + " " + (n == 1 ? one : many); }
 
+// A document name as a file name: letters, digits and '_' kept, the rest '-'.
+std::string FileNameOf(std::u16string_view document) {
+    std::string name;
+    for (char16_t c : document) {
+        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        name += keep ? static_cast<char>(c) : '-';
+    }
+    return name.empty() ? "document" : name;
+}
+
 int Fail(const std::string& what) {
     std::cout << "Stopped: " << what << "\n";
     return 1;
@@ -146,7 +156,7 @@ int RunDemo(const DemoSettings& settings) {
     if (now && !now->rejections.empty()) std::cout << "  It refused the data: " << Text(now->rejections.front()) << "\n";
     if (stream) {
         for (size_t i = 0; i < stream->copies.size(); ++i) {
-            const auto png = MachineRoot() / "printed" / ("page-" + std::to_string(i + 1) + ".png");
+            const auto png = MachineRoot() / "printed" / (FileNameOf(document) + "-page-" + std::to_string(i + 1) + ".png");
             if (SaveCopyAsPng(stream->copies[i], png))
                 std::cout << "  A picture of page " << i + 1 << ", its planes put together again: " << png.string()
                           << "\n";
