@@ -37,7 +37,7 @@ std::vector<uint8_t> DevmodeToBytes(const SplitDevmode& devmode) {
     head.dmDriverExtra = static_cast<WORD>(std::min(devmode.driverExtra.size(), kMaxDevmodeDriverExtra));
     std::vector<uint8_t> out(sizeof(DEVMODEW) + head.dmDriverExtra);
     std::memcpy(out.data(), &head, sizeof head);
-    std::memcpy(out.data() + sizeof head, devmode.driverExtra.data(), head.dmDriverExtra);
+    if (head.dmDriverExtra) std::memcpy(out.data() + sizeof head, devmode.driverExtra.data(), head.dmDriverExtra);
     return out;
 }
 

@@ -10,7 +10,7 @@ std::vector<uint8_t> Bytes(DEVMODEW dm, std::vector<uint8_t> extra) {
     dm.dmDriverExtra = static_cast<WORD>(extra.size());
     std::vector<uint8_t> out(dm.dmSize + extra.size());
     std::memcpy(out.data(), &dm, dm.dmSize);
-    std::memcpy(out.data() + dm.dmSize, extra.data(), extra.size());
+    if (!extra.empty()) std::memcpy(out.data() + dm.dmSize, extra.data(), extra.size());
     return out;
 }
 
