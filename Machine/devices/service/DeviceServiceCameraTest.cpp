@@ -15,6 +15,7 @@
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
+#include "Platform/devices/DeviceTable.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
@@ -42,7 +43,14 @@ struct DeviceServiceCameraTest : ::testing::Test {
         printer->Plug();
         service.SetPrinter(printer);
     }
-    void TearDown() override { printer->Unplug(); }
+    // In one process the service's devices and the client's remote ones share
+    // the device table: the remote endpoints (which hold the transport) go
+    // while the server they call is still there.
+    void TearDown() override {
+        if (auto camera = service.camera(); camera && camera->Plugged()) camera->Unplug();
+        UnregisterDeviceEndpoint(cameraPath);
+        printer->Unplug();
+    }
 
     void Write(const char* name, const std::vector<uint8_t>& bytes) {
         std::ofstream(card / "DCIM" / "100SIMUL" / name, std::ios::binary)
