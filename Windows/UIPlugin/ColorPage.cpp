@@ -91,12 +91,13 @@ BOOL ColorPage::OnInitDialog() {
     const bool built = m_list->Build(m_uiParam->hPrinter);
     const unsigned index = GetCcIndex();
     CheckDlgButton(m_hwnd, index > eCcNone ? kGrayRadio : kColorRadio, BST_CHECKED);
-    if (!built) m_list.reset();
     FillChoiceCombo(index);
     EnableChoice(index < eCcGray && built);
     UpdatePreview();
     SetBitmap(kPrinterPicture, kPrinterBitmap);
     SetBitmap(kPhotoPicture, kPhotoBitmap);
+    // Without a list the page shows and stores no table choice.
+    if (!built) m_list.reset();
     return TRUE;
 }
 
@@ -108,6 +109,7 @@ void ColorPage::FillChoiceCombo(unsigned index) {
     ShowWindow(combo, SW_SHOW);
     int count = 0;
     const ColorChoice* choices = m_list->GetChoices(&count);
+    if (!choices || count == 0) return;
     const int tables = ShownTables();
     for (int position = 0; position <= tables; ++position) {
         const ColorChoice& entry = position < tables ? choices[position] : choices[count - 1];

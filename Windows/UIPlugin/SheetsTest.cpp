@@ -22,7 +22,7 @@ HWND Combo(HWND page) { return Automation::FindControl(page, ColorPage::kTableCo
 
 void Click(HWND page, int control) {
     EXPECT_TRUE(Automation::ClickControl(page, control)) << control;
-    EXPECT_TRUE(Automation::WaitForIdle(page));
+    UiPluginMachine::Settle(page);
 }
 
 // OK and Cancel end the sheet: there is nothing to wait for after them.

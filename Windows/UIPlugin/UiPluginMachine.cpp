@@ -1,6 +1,7 @@
 // The UI plug-in's test machine.
 #include "Windows/UIPlugin/UiPluginMachine.h"
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <thread>
@@ -31,6 +32,9 @@ void Install(const std::filesystem::path& from, std::u16string_view windowsPath)
     std::filesystem::create_directories(to->parent_path());
     std::filesystem::copy_file(from, *to, std::filesystem::copy_options::overwrite_existing);
 }
+
+// Real time allowed for the sheet's thread; generous, as sanitizer builds run slowly.
+constexpr std::chrono::milliseconds kPatience{60'000};
 
 std::u16string SheetTitle(bool document) {
     return std::u16string(kPrinter) + (document ? u" Printing Preferences" : u" Properties");
@@ -119,7 +123,7 @@ DriverUiHost::DocumentResult UiPluginMachine::RunDocumentSheet(DriverUiHost& hos
                                                                User user) {
     DriverUiHost::DocumentResult result;
     std::thread ui([&] { result = host.DocumentProperties(nullptr, kPrinter, document); });
-    HWND sheet = Automation::WaitForTopWindow(SheetTitle(true));
+    HWND sheet = Automation::WaitForTopWindow(SheetTitle(true), kPatience);
     EXPECT_NE(sheet, nullptr);
     if (sheet) {
         Settle(sheet);
@@ -132,7 +136,7 @@ DriverUiHost::DocumentResult UiPluginMachine::RunDocumentSheet(DriverUiHost& hos
 INT_PTR UiPluginMachine::RunPrinterSheet(DriverUiHost& host, User user) {
     INT_PTR result = -2;
     std::thread ui([&] { result = host.PrinterProperties(nullptr, kPrinter); });
-    HWND sheet = Automation::WaitForTopWindow(SheetTitle(false));
+    HWND sheet = Automation::WaitForTopWindow(SheetTitle(false), kPatience);
     EXPECT_NE(sheet, nullptr);
     if (sheet) {
         Settle(sheet);
@@ -150,7 +154,7 @@ HWND UiPluginMachine::ShowTab(HWND sheet, int tab) {
     return page;
 }
 
-void UiPluginMachine::Settle(HWND window) { EXPECT_TRUE(Automation::WaitForIdle(window)); }
+void UiPluginMachine::Settle(HWND window) { EXPECT_TRUE(Automation::WaitForIdle(window, kPatience)); }
 
 std::filesystem::path UiPluginMachine::SavePage(HWND window, const std::string& name) {
     const std::filesystem::path folder = QRN_PAGES_DIR;

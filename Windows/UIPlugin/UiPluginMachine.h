@@ -53,6 +53,7 @@ protected:
     DriverUiHost::DocumentResult RunDocumentSheet(DriverUiHost& host, const std::vector<uint8_t>& document, User user);
     INT_PTR RunPrinterSheet(DriverUiHost& host, User user);
 
+public:
     // Clicks a tab and answers the page it shows.
     static HWND ShowTab(HWND sheet, int tab);
     // Waits until the sheet's thread has handled everything posted to it.
@@ -64,6 +65,7 @@ protected:
     // Whether a picture control shows bitmap `number` of the language pack.
     static bool ShowsBitmap(HWND control, UINT number);
 
+protected:
     ScopedMachineRoot m_root;
     ManualClock m_clock;
     std::unique_ptr<SpoolerService> m_service;
