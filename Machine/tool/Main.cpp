@@ -9,6 +9,7 @@
 
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/Demo.h"
+#include "Machine/tool/DeviceCommands.h"
 #include "Machine/tool/Installer.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/Show.h"
@@ -27,6 +28,7 @@ constexpr const char* kUsage =
     "  install  copy the data files and what the build made into the machine, write the product's registry values\n"
     "  show     list the machine's files and registry\n"
     "  demo     install the system, start the services, print the test page (or FILE) and show the result\n"
+    "  printer|camera ...  the simulated printer and camera of the running devicesd (machine printer lists their commands)\n"
     "The machine root is --root, else $QRN_MACHINE_ROOT, else ./var/machine.\n";
 
 struct Options {
@@ -78,6 +80,7 @@ int RunInstall(const Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (int status = 0; RunDeviceCommandLine(argc, argv, status)) return status;
     Options options;
     if (!Parse(argc, argv, options)) {
         std::cerr << kUsage;
