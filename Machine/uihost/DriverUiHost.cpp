@@ -10,6 +10,8 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/module/Module.h"
+#include "Platform/print/DevmodeBytes.h"
+#include "Platform/print/PrinterDescription.h"
 #include "Platform/printdriver/Heap.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/sync/Interlocked.h"
@@ -114,31 +116,11 @@ DialogTemplate LayoutPage(const std::vector<DriverItem>& items, const DEVMODEW& 
 
 INT_PTR CALLBACK LayoutPageProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
 
+// The printer's defaults as every part of printing takes them, named for the printer.
 DEVMODEW DriverDefaults(const std::u16string& printer) {
-    DEVMODEW dm{};
+    DEVMODEW dm = DefaultPrinterDevmode();
     CopyWide(dm.dmDeviceName, CCHDEVICENAME, printer);
-    dm.dmSpecVersion = DM_SPECVERSION;
-    dm.dmDriverVersion = 0x0100;
-    dm.dmSize = sizeof(DEVMODEW);
-    dm.dmFields = DM_ORIENTATION | DM_COPIES | DM_DEFAULTSOURCE | DM_PRINTQUALITY | DM_COLOR | DM_YRESOLUTION |
-                  DM_COLLATE | DM_FORMNAME;
-    dm.dmOrientation = DMORIENT_PORTRAIT;
-    dm.dmCopies = 1;
-    dm.dmDefaultSource = 7;  // automatic
-    dm.dmPrintQuality = 300;
-    dm.dmColor = DMCOLOR_COLOR;
-    dm.dmYResolution = 300;
-    dm.dmCollate = DMCOLLATE_FALSE;
-    CopyWide(dm.dmFormName, CCHFORMNAME, u"4 x 6 in");
     return dm;
-}
-
-// A public member of `from` that its dmFields sets, and that lies within its dmSize, goes over to `to`.
-template <class T>
-void TakeOver(DEVMODEW& to, const uint8_t* from, size_t fromSize, DWORD fields, DWORD flag, T DEVMODEW::*member,
-              size_t offset) {
-    if (!(fields & flag) || offset + sizeof(T) > fromSize) return;
-    std::memcpy(&(to.*member), from + offset, sizeof(T));
 }
 
 }  // namespace
@@ -262,31 +244,30 @@ std::vector<uint8_t> DriverUiHost::Defaults(HANDLE printer, const std::u16string
 }
 
 void DriverUiHost::Merge(HANDLE printer, std::vector<uint8_t>& devmode, std::span<const uint8_t> document) {
-    // The document's public part is read only as far as it says it goes.
-    if (document.size() < kMinPublicBytes) return;
-    WORD size = 0, extra = 0;
-    DWORD fields = 0;
-    std::memcpy(&size, document.data() + offsetof(DEVMODEW, dmSize), sizeof size);
-    std::memcpy(&extra, document.data() + offsetof(DEVMODEW, dmDriverExtra), sizeof extra);
-    std::memcpy(&fields, document.data() + offsetof(DEVMODEW, dmFields), sizeof fields);
-    if (size < kMinPublicBytes || size_t(size) + extra > document.size()) return;
+    // Bytes that are not a whole DEVMODE change nothing.
+    auto parsed = ParseDevmode(document);
+    if (!parsed) return;
     auto& dm = *reinterpret_cast<DEVMODEW*>(devmode.data());
-    const uint8_t* from = document.data();
-    TakeOver(dm, from, size, fields, DM_ORIENTATION, &DEVMODEW::dmOrientation, offsetof(DEVMODEW, dmOrientation));
-    TakeOver(dm, from, size, fields, DM_COPIES, &DEVMODEW::dmCopies, offsetof(DEVMODEW, dmCopies));
-    TakeOver(dm, from, size, fields, DM_COLOR, &DEVMODEW::dmColor, offsetof(DEVMODEW, dmColor));
-    TakeOver(dm, from, size, fields, DM_COLLATE, &DEVMODEW::dmCollate, offsetof(DEVMODEW, dmCollate));
-    if (dm.dmOrientation != DMORIENT_LANDSCAPE) dm.dmOrientation = DMORIENT_PORTRAIT;
-    dm.dmCopies = std::clamp<SHORT>(dm.dmCopies, 1, 99);
+    SplitDevmode settings{dm, {}};
+    SplitDevmode change{parsed->publicPart, {}};
+    DEVMODEW merged = MergeDevmode(settings, change).publicPart;
+    // Settings the printer cannot take are brought into range.
+    if (merged.dmOrientation != DMORIENT_LANDSCAPE) merged.dmOrientation = DMORIENT_PORTRAIT;
+    merged.dmCopies = std::clamp<SHORT>(merged.dmCopies, 1, PrinterDescription::kMaxCopies);
+    std::memcpy(merged.dmDeviceName, dm.dmDeviceName, sizeof merged.dmDeviceName);
+    merged.dmSize = sizeof(DEVMODEW);
+    merged.dmDriverExtra = dm.dmDriverExtra;
+    dm = merged;
 
-    if (m_privateSize == 0 || extra < sizeof(OEM_DMEXTRAHEADER)) return;
+    const std::vector<uint8_t>& extra = parsed->driverExtra;
+    if (m_privateSize == 0 || extra.size() < sizeof(OEM_DMEXTRAHEADER)) return;
     // The plug-in reads the block by the size it claims: it gets room for a
     // whole block of its own, and a claim of no more than the document holds.
-    std::vector<uint8_t> in(std::max<size_t>(extra, m_privateSize), 0);
-    std::memcpy(in.data(), document.data() + size, extra);
+    std::vector<uint8_t> in(std::max<size_t>(extra.size(), m_privateSize), 0);
+    std::memcpy(in.data(), extra.data(), extra.size());
     OEM_DMEXTRAHEADER header;
     std::memcpy(&header, in.data(), sizeof header);
-    header.dwSize = std::min<DWORD>(header.dwSize, extra);
+    header.dwSize = std::min<DWORD>(header.dwSize, static_cast<DWORD>(extra.size()));
     std::memcpy(in.data(), &header, sizeof header);
     OEMDMPARAM merge{};
     merge.cbSize = sizeof merge;

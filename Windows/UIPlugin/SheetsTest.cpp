@@ -2,6 +2,7 @@
 // printer's properties, with QRNUI.dll loaded by the driver's UI core.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "Platform/fs/MachineRoot.h"
@@ -204,6 +205,74 @@ TEST_F(Sheets, AStandardUserSeesThePrinterButItsChoiceIsNotStored) {
     EXPECT_FALSE(DriverNumber(u"CC_INDEX").has_value());
     EXPECT_FALSE(DriverText(u"CC_FILTER_DATA").has_value());
     EXPECT_FALSE(DriverNumber(u"IMAGE_SIZE").has_value());
+}
+
+}  // namespace
+
+namespace {
+
+// An application's DEVMODE: the public part it sets and a private block of its own.
+std::vector<uint8_t> ApplicationDevmode(const PrivateDevmode* block, size_t blockBytes, WORD claimedExtra) {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmDriverExtra = claimedExtra;
+    dm.dmFields = DM_ORIENTATION | DM_COPIES;
+    dm.dmOrientation = DMORIENT_LANDSCAPE;
+    dm.dmCopies = 3;
+    std::vector<uint8_t> bytes(sizeof dm + blockBytes);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    if (block) std::memcpy(bytes.data() + sizeof dm, block, blockBytes);
+    return bytes;
+}
+
+TEST_F(Sheets, TheDriverMergesAnApplicationsDevmodeOverTheDefaults) {
+    auto host = LoadedHost();
+    ASSERT_NE(host, nullptr);
+    const PrivateDevmode defaults = BlockOf(host->DefaultDevmode(kPrinter));
+    EXPECT_EQ(defaults.dwCcIndex, 0u);
+    EXPECT_STREQ(defaults.szCcFilterData, "");  // the printer has stored no table name yet
+
+    PrivateDevmode chosen{};
+    SetOemDevmodeHeader(&chosen);
+    chosen.dwCcIndex = 1;
+    std::strcpy(chosen.szCcFilter, "QRNDynCC.dll");
+    std::strcpy(chosen.szCcFilterData, "QRNvivK1.tli");
+    chosen.dwImageSize = 1;
+    const auto merged = host->MergedDevmode(kPrinter, ApplicationDevmode(&chosen, sizeof chosen, sizeof chosen));
+    const auto& dm = *reinterpret_cast<const DEVMODEW*>(merged.data());
+    EXPECT_EQ(dm.dmOrientation, DMORIENT_LANDSCAPE);
+    EXPECT_EQ(dm.dmCopies, 3);
+    EXPECT_EQ(std::u16string(dm.dmDeviceName), kPrinter);
+    const PrivateDevmode taken = BlockOf(merged);
+    EXPECT_EQ(taken.dwCcIndex, 1u);
+    EXPECT_STREQ(taken.szCcFilterData, "QRNvivK1.tli");
+    EXPECT_EQ(taken.dwImageSize, 1u);
+    EXPECT_EQ(host->Calls().back(), "DevMode(merge)");
+
+    // Blocks that would load another library, or are another plug-in's, leave the defaults.
+    PrivateDevmode foreign = chosen;
+    std::strcpy(foreign.szCcFilter, "evil.dll");
+    PrivateDevmode other = chosen;
+    other.dwSignature = 0x1234;
+    for (const PrivateDevmode& block : {foreign, other}) {
+        const PrivateDevmode kept =
+            BlockOf(host->MergedDevmode(kPrinter, ApplicationDevmode(&block, sizeof block, sizeof block)));
+        EXPECT_EQ(kept.dwCcIndex, defaults.dwCcIndex);
+        EXPECT_STREQ(kept.szCcFilter, defaults.szCcFilter);
+        EXPECT_EQ(kept.dwSignature, kOemSignature);
+    }
+    // A DEVMODE that claims more private bytes than it has is not read at all.
+    const auto truncated = host->MergedDevmode(kPrinter, ApplicationDevmode(&chosen, 100, sizeof chosen));
+    EXPECT_EQ(reinterpret_cast<const DEVMODEW*>(truncated.data())->dmOrientation, DMORIENT_PORTRAIT);
+    EXPECT_EQ(BlockOf(truncated).dwCcIndex, defaults.dwCcIndex);
+
+    // The preferences of the merged document start from its choice.
+    RunDocumentSheet(*host, merged, [&](HWND sheet) {
+        HWND page = ShowTab(sheet, kDocumentColorTab);
+        EXPECT_EQ(SendMessageW(Combo(page), CB_GETCURSEL, 0, 0), 1);
+        EXPECT_EQ(IsDlgButtonChecked(page, ColorPage::kShrinkRadio), BST_CHECKED);
+        End(sheet, IDCANCEL);
+    });
 }
 
 }  // namespace
