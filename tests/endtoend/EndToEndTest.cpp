@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <mutex>
 
 #include "Apps/QRNTPA/testpage/PrintTestPage.h"
@@ -238,6 +239,33 @@ TEST_F(EndToEnd, TheTestPrintProgramPrintsTheTestPageOnTheSimulatedPrinter) {
             if (InkAt(copy, x, y) != ink && differing++ < 5) ADD_FAILURE() << "dot " << x << "," << y;
         }
     EXPECT_EQ(differing, 0u);
+}
+
+TEST_F(EndToEnd, APhotoPrintsThroughTheSameRoad) {
+    // A portrait photo: red above, blue below.
+    const auto photo = m_root.path() / "photo.ppm";
+    {
+        std::ofstream out(photo, std::ios::binary);
+        out << "P6\n200 300\n255\n";
+        for (int y = 0; y < 300; ++y)
+            for (int x = 0; x < 200; ++x) out.write(y < 150 ? "\xff\x00\x00" : "\x00\x00\xff", 3);
+    }
+    const ProgramRun run = RunPhotoPrint(TheBuildOutputs().printPhoto, kQueueName, photo, 120s);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << (run.userLines.empty() ? "" : run.userLines[0]);
+    bool printed = false;
+    const auto job = WaitForJob(kQueueName, u"photo.ppm", 120s, printed);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(printed);
+    EXPECT_EQ(job->pagesPrinted, 1u);
+
+    std::string error;
+    const auto stream = ParseReceivedStream(ReadReceivedBytes(0), error);
+    ASSERT_TRUE(stream) << error;
+    ASSERT_EQ(stream->copies.size(), 1u);
+    // Fitted to the page's height: red ink is cyan-free, blue is yellow-free.
+    EXPECT_EQ(InkAt(stream->copies[0], kWidth / 2, kHeight / 4), (std::array<uint8_t, 3>{0, 255, 255}));
+    EXPECT_EQ(InkAt(stream->copies[0], kWidth / 2, 3 * kHeight / 4), (std::array<uint8_t, 3>{255, 255, 0}));
 }
 
 }  // namespace
