@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 
@@ -215,6 +216,44 @@ TEST_F(StatusPages, TheSwitchHelpAndTestPageButtons) {
         EXPECT_EQ(printThread, GetWindowThreadProcessId(page, nullptr));  // on the sheet's own thread
         Automation::ClickControl(sheet, IDOK);
     });
+}
+
+}  // namespace
+
+namespace {
+
+// Each sheet has its own plug-in object, so two sheets of one printer keep
+// their own pages.
+TEST_F(StatusPages, TwoSheetsOfOnePrinterEachRefreshTheirOwnPage) {
+    auto first = InProcessHost();
+    auto second = InProcessHost();
+    const std::u16string title = std::u16string(kPrinter) + u" Properties";
+    std::thread one([&] { first->PrinterProperties(nullptr, kPrinter); });
+    HWND a = Automation::WaitForTopWindow(title);
+    ASSERT_NE(a, nullptr);
+    std::thread two([&] { second->PrinterProperties(nullptr, kPrinter); });
+    // The newest window of the title is the second sheet once it is there.
+    HWND b = a;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (b == a && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+        b = Automation::FindTopWindow(title);
+    }
+    ASSERT_NE(b, a);
+    Settle(b);
+    HWND pageA = ShowTab(a, kPrinterStatusTab);
+    HWND pageB = ShowTab(b, kPrinterStatusTab);
+    SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:K1;CCP:2;PUR:9;SER:A1B2C3;");
+    m_clock.Advance(5000);
+    Settle(a);
+    Settle(b);
+    EXPECT_EQ(Automation::ControlText(pageA, StatusPage::kRemainingText), u"Prints remaining: 9 of 10");
+    EXPECT_EQ(Automation::ControlText(pageB, StatusPage::kRemainingText), u"Prints remaining: 9 of 10");
+    EXPECT_NE(PropertyPage::FromWindow(pageA), PropertyPage::FromWindow(pageB));
+    Automation::ClickControl(a, IDCANCEL);
+    Automation::ClickControl(b, IDCANCEL);
+    one.join();
+    two.join();
 }
 
 }  // namespace
