@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Automation.h"
@@ -13,6 +14,7 @@
 #include "Platform/ui/PropertySheet.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/ColorPage.h"
+#include "Windows/UIPlugin/StatusPage.h"
 #include "Windows/UIPlugin/UiPluginMachine.h"
 
 namespace {
@@ -273,6 +275,23 @@ TEST_F(Sheets, TheDriverMergesAnApplicationsDevmodeOverTheDefaults) {
         EXPECT_EQ(IsDlgButtonChecked(page, ColorPage::kShrinkRadio), BST_CHECKED);
         End(sheet, IDCANCEL);
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Sheets, TheTestPageButtonPrintsTheTestPageOnThePrinter) {
+    auto host = LoadedHost();
+    ASSERT_NE(host, nullptr);
+    RunPrinterSheet(*host, [&](HWND sheet) {
+        HWND page = ShowTab(sheet, kPrinterStatusTab);
+        Click(page, StatusPage::kTestPageButton);
+        End(sheet, IDOK);
+    });
+    const auto documents = SpooledDocuments();
+    ASSERT_EQ(documents.size(), 1u);
+    EXPECT_EQ(documents[0], TestPageLayout::kDocumentName);
 }
 
 }  // namespace

@@ -1,8 +1,10 @@
-// The status page's test page.
+// The status page's test page: the test print program's page.
 #include "Windows/UIPlugin/TestPagePrinter.h"
 
 #include <mutex>
 #include <utility>
+
+#include "Apps/QRNTPA/testpage/PrintTestPage.h"
 
 namespace {
 
@@ -24,10 +26,7 @@ int PrintStatusPageTestPage(const WCHAR* printerName) {
         std::lock_guard lock(PrinterMutex());
         printer = Printer();
     }
-    if (printer) return printer(printerName);
-    // FIXME: prints nothing until the test page of the test print program
-    // (PrintTestPage) is linked into the plug-in.
-    return 0;
+    return printer ? printer(printerName) : PrintTestPage(printerName);
 }
 
 void SetTestPagePrinter(TestPagePrinter printer) {

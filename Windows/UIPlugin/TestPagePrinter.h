@@ -1,5 +1,6 @@
 // The status page's test page: the one call through which the page prints
-// it, synchronously, on the named printer (1 printed, 0 not).
+// the test print program's page, synchronously, on the named printer (1
+// printed, 0 not).
 #pragma once
 
 #include <functional>
@@ -8,6 +9,7 @@
 
 int PrintStatusPageTestPage(const WCHAR* printerName);
 
-// Replaces the printer of the test page (null restores the built-in one).
+// For tests: replaces the printer of the test page (null restores the test
+// print program's).
 using TestPagePrinter = std::function<int(const WCHAR* printerName)>;
 void SetTestPagePrinter(TestPagePrinter printer);

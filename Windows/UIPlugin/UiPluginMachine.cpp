@@ -13,6 +13,7 @@
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
+#include "Platform/print/SpoolFile.h"
 #include "Platform/shell/HtmlHelp.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/shell/UserLocale.h"
@@ -49,7 +50,18 @@ void UiPluginMachine::SetUp() {
     ClearRecordedShellExecuteRequests();
     ClearRecordedHtmlHelpRequests();
     m_service = std::make_unique<SpoolerService>();
+    m_jobs = std::make_unique<JobQueue>(*m_service);
+    m_jobServer = std::make_unique<JobServer>(*m_jobs);
     m_server = std::make_unique<SpoolerServer>(*m_service);
+    m_server->SetJobHandler(m_jobServer.get());
+    // Documents drawn through a printer DC are kept by name, not rendered.
+    m_jobs->SetDocumentProcessor(SpoolFile::kDatatype,
+                                 [this](const JobRecord& job, std::span<const uint8_t>, std::vector<uint8_t>& output) {
+                                     std::lock_guard lock(m_documentsLock);
+                                     m_documents.push_back(job.document);
+                                     output.assign({0});
+                                     return static_cast<DWORD>(ERROR_SUCCESS);
+                                 });
     SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(*m_server));
 
     std::u16string name = kPrinter, port = u"USB001", driver = u"Varnel Photo Printer 770";
@@ -75,6 +87,8 @@ void UiPluginMachine::TearDown() {
     SetTestPagePrinter(nullptr);
     SetSpoolerTransport(nullptr);
     m_server.reset();
+    m_jobServer.reset();
+    m_jobs.reset();
     m_service.reset();
     SetClock(nullptr);
     SetUserDefaultLCID(0);
@@ -193,4 +207,9 @@ bool UiPluginMachine::ShowsBitmap(HWND control, UINT number) {
     }
     if (expected) DeleteObject(expected);
     return same;
+}
+
+std::vector<std::u16string> UiPluginMachine::SpooledDocuments() {
+    std::lock_guard lock(m_documentsLock);
+    return m_documents;
 }

@@ -10,10 +10,13 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Machine/spooler/JobQueue.h"
+#include "Machine/spooler/JobServer.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Machine/uihost/DriverUiHost.h"
@@ -61,6 +64,9 @@ public:
     // Writes a picture of the window under the build's pages folder.
     static std::filesystem::path SavePage(HWND window, const std::string& name);
 
+    // The names of the documents the printer's queue took, oldest first.
+    std::vector<std::u16string> SpooledDocuments();
+
     static PrivateDevmode BlockOf(const std::vector<uint8_t>& devmode);
     // Whether a picture control shows bitmap `number` of the language pack.
     static bool ShowsBitmap(HWND control, UINT number);
@@ -69,5 +75,9 @@ protected:
     ScopedMachineRoot m_root;
     ManualClock m_clock;
     std::unique_ptr<SpoolerService> m_service;
+    std::unique_ptr<JobQueue> m_jobs;
+    std::unique_ptr<JobServer> m_jobServer;
     std::unique_ptr<SpoolerServer> m_server;
+    std::mutex m_documentsLock;
+    std::vector<std::u16string> m_documents;
 };
