@@ -6,6 +6,7 @@
 //   abort   aborts;  segv  dies of an access violation
 //   wait    waits until it is killed
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,6 +22,25 @@
 // test sees the exit code Windows gives for it, not the sanitizer's report.
 extern "C" const char* __asan_default_options() { return "handle_segv=0"; }
 
+namespace {
+
+// Dies of the signal as a plain program does: a sanitizer's own handler,
+// which would report and exit instead, is set aside with the kernel's call
+// directly (the library call is the sanitizer's).
+[[noreturn]] void DieOf(int signal) {
+    struct {
+        void* handler;
+        unsigned long flags;
+        void* restorer;
+        unsigned long mask;
+    } action{nullptr, 0, nullptr, 0};  // SIG_DFL
+    syscall(SYS_rt_sigaction, signal, &action, nullptr, sizeof action.mask);
+    syscall(SYS_tgkill, getpid(), gettid(), signal);
+    _exit(101);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "report") {
@@ -35,8 +55,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (mode == "exit" && argc > 2) return std::atoi(argv[2]);
-    if (mode == "abort") std::abort();
-    if (mode == "segv") raise(SIGSEGV);
+    if (mode == "abort") DieOf(SIGABRT);
+    if (mode == "segv") DieOf(SIGSEGV);
     if (mode == "wait")
         while (true) pause();
     return 100;
