@@ -3,11 +3,14 @@
 
 #include <atomic>
 
+#include "Platform/base/NoDestructor.h"
+
 namespace {
 
+// The hub outlives main: detached threads still ending at exit notify it.
 std::condition_variable& HubCondition() {
-    static std::condition_variable cv;
-    return cv;
+    static NoDestructor<std::condition_variable> cv;
+    return *cv;
 }
 
 SystemClock& TheSystemClock() {
@@ -22,8 +25,8 @@ const auto kProcessStart = std::chrono::steady_clock::now();
 }  // namespace
 
 std::mutex& WaitHubMutex() {
-    static std::mutex m;
-    return m;
+    static NoDestructor<std::mutex> m;
+    return *m;
 }
 
 void NotifyWaitHub() { HubCondition().notify_all(); }

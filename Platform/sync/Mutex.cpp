@@ -13,7 +13,7 @@
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/sync/NamedMutexFile.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "Platform/base/Clock.h"
 #include "Platform/base/LastError.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/sync/Waitable.h"
 

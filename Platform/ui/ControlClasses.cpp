@@ -8,7 +8,7 @@
 
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/Gdi.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/ui/Controls.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"

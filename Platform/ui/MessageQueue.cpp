@@ -6,7 +6,7 @@
 
 #include "Platform/base/Clock.h"
 #include "Platform/gdi/Gdi.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/Window.h"
 

@@ -8,7 +8,7 @@
 
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/WinUser.h"
 

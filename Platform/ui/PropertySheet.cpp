@@ -14,7 +14,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/gdi/Gdi.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/ui/TabControl.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/WinUser.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "Platform/base/WideString.h"
-#include "Platform/sync/NoDestructor.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/afx/AfxTempMaps.h"
 #include "Platform/ui/afx/CDataExchange.h"
