@@ -2,7 +2,7 @@
 // packs from their sources, and checks built packs.
 //
 //   make_respack lang <language root> <Lang> <output file>
-//   make_respack program <folder> <output file> [<output.cpp> <function>]
+//   make_respack program <folder> <output file> [<output.cpp> <function> [<more folders>...]]
 //   make_respack check <pack file>...
 #include <filesystem>
 #include <fstream>
@@ -18,7 +18,7 @@ namespace {
 
 int Usage() {
     std::cerr << "usage: make_respack lang <language root> <Lang> <output>\n"
-                 "       make_respack program <folder> <output> [<output.cpp> <function>]\n"
+                 "       make_respack program <folder> <output> [<output.cpp> <function> [<folder>...]]\n"
                  "       make_respack check <pack>...\n";
     return 2;
 }
@@ -76,11 +76,13 @@ int main(int argc, char** argv) {
         if (!pack) return Report(diag);
         return WriteFile(args[3], pack->data(), pack->size()) ? 0 : 1;
     }
-    if (args[0] == "program" && (args.size() == 3 || args.size() == 5)) {
-        auto pack = BuildProgramPack(args[1], diag);
+    if (args[0] == "program" && (args.size() == 3 || args.size() >= 5)) {
+        std::vector<std::filesystem::path> folders = {args[1]};
+        if (args.size() > 5) folders.insert(folders.end(), args.begin() + 5, args.end());
+        auto pack = BuildProgramPack(folders, diag);
         if (!pack) return Report(diag);
         if (!WriteFile(args[2], pack->data(), pack->size())) return 1;
-        if (args.size() == 5) {
+        if (args.size() >= 5) {
             const std::string source = EmbedPackAsCpp(*pack, args[4], std::filesystem::path(args[1]).filename().string());
             if (!WriteFile(args[3], source.data(), source.size())) return 1;
         }

@@ -134,21 +134,26 @@ std::optional<std::vector<uint8_t>> BuildLanguagePack(const std::filesystem::pat
     return Finish(writer, diag);
 }
 
-std::optional<std::vector<uint8_t>> BuildProgramPack(const std::filesystem::path& folder, Diagnostics& diag) {
+std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::filesystem::path>& folders,
+                                                     Diagnostics& diag) {
     ResourcePackWriter writer;
-    if (std::filesystem::exists(folder / "strings.txt"))
-        for (const auto& [number, text] : ReadStringTable(folder / "strings.txt", diag)) writer.AddString(number, text);
-    if (std::filesystem::exists(folder / "dialogs.txt")) {
-        const auto layouts = ReadDialogLayouts(folder / "dialogs.txt", diag);
-        for (const auto& layout : layouts) {
-            const bool keyed = (layout.caption && !layout.caption->key.empty()) ||
-                               std::any_of(layout.controls.begin(), layout.controls.end(),
-                                           [](const ControlLayout& c) { return c.text && !c.text->key.empty(); });
-            if (keyed) diag.Error(folder / "dialogs.txt", layout.line, "a program's dialogs carry their texts in place");
+    for (const auto& folder : folders) {
+        if (std::filesystem::exists(folder / "strings.txt"))
+            for (const auto& [number, text] : ReadStringTable(folder / "strings.txt", diag))
+                writer.AddString(number, text);
+        if (std::filesystem::exists(folder / "dialogs.txt")) {
+            const auto layouts = ReadDialogLayouts(folder / "dialogs.txt", diag);
+            for (const auto& layout : layouts) {
+                const bool keyed = (layout.caption && !layout.caption->key.empty()) ||
+                                   std::any_of(layout.controls.begin(), layout.controls.end(),
+                                               [](const ControlLayout& c) { return c.text && !c.text->key.empty(); });
+                if (keyed)
+                    diag.Error(folder / "dialogs.txt", layout.line, "a program's dialogs carry their texts in place");
+            }
+            AddDialogs(writer, ApplyDialogTexts(layouts, {}, folder / "dialogs.txt", diag), diag);
         }
-        AddDialogs(writer, ApplyDialogTexts(layouts, {}, folder / "dialogs.txt", diag), diag);
+        if (std::filesystem::exists(folder / "bitmaps.txt")) AddBitmaps(writer, folder / "bitmaps.txt", diag);
     }
-    if (std::filesystem::exists(folder / "bitmaps.txt")) AddBitmaps(writer, folder / "bitmaps.txt", diag);
     return Finish(writer, diag);
 }
 

@@ -7,8 +7,10 @@
 //   <Lang>/strings.txt   the language's texts: "<number> <text>"
 //   <Lang>/dialogs.txt   the language's dialog texts: "<dialog>.<key> <text>"
 //
-// A program's own pack comes from one folder with any of strings.txt,
-// dialogs.txt (texts in place only) and bitmaps.txt.
+// A program's own pack comes from one folder or more, each with any of
+// strings.txt, dialogs.txt (texts in place only) and bitmaps.txt; a dialog
+// that programs share (and its pictures) has a folder of its own that each
+// of them adds to its own.
 //
 // bitmaps.txt lines: <number> bitmap|icon <width> <height> <bits 8|24|32>
 // <painter> [words], or <number> bitmap|icon file <name.bmp> to take a BMP
@@ -28,7 +30,11 @@ inline constexpr std::string_view kLanguages[] = {"Enu", "Deu", "Esp", "Fra", "I
 
 std::optional<std::vector<uint8_t>> BuildLanguagePack(const std::filesystem::path& root, std::string_view language,
                                                       Diagnostics& diag);
-std::optional<std::vector<uint8_t>> BuildProgramPack(const std::filesystem::path& folder, Diagnostics& diag);
+std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::filesystem::path>& folders,
+                                                     Diagnostics& diag);
+inline std::optional<std::vector<uint8_t>> BuildProgramPack(const std::filesystem::path& folder, Diagnostics& diag) {
+    return BuildProgramPack(std::vector<std::filesystem::path>{folder}, diag);
+}
 
 // Adds the pictures of a bitmaps.txt file.
 void AddBitmaps(ResourcePackWriter& writer, const std::filesystem::path& file, Diagnostics& diag);
