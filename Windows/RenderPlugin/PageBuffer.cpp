@@ -60,6 +60,7 @@ bool PageBuffer::SetSizeMode(int mode) {
 
 bool PageBuffer::Allocate(int newWidth, int newHeight) {
     if (newWidth <= 0 || newHeight <= 0 || newWidth > INT16_MAX || newHeight > INT16_MAX) return false;
+    SettleColumns();  // the old planes may stay
     const size_t bytes = static_cast<size_t>(newWidth) * static_cast<size_t>(newHeight);
     PageMemory fresh[kPlaneCount];
     for (auto& plane : fresh) {
@@ -70,10 +71,13 @@ bool PageBuffer::Allocate(int newWidth, int newHeight) {
     width = static_cast<int16_t>(newWidth);
     height = static_cast<int16_t>(newHeight);
     planeSize = static_cast<int32_t>(bytes);
+    // Optional: without it landscape rows are written column by column.
+    m_columns.Allocate(newHeight);
     return true;
 }
 
 void PageBuffer::ReleasePlanes() {
+    m_columns.Release();
     for (auto& plane : m_planes) plane.reset();
     width = 0;
     height = 0;
@@ -88,7 +92,14 @@ bool PageBuffer::Free() {
     return true;
 }
 
+PlaneSet PageBuffer::Planes() const { return {{m_planes[0].get(), m_planes[1].get(), m_planes[2].get()}, width}; }
+
+void PageBuffer::SettleColumns() const {
+    if (!m_columns.IsEmpty()) m_columns.Flush(Planes());
+}
+
 bool PageBuffer::SetOrientation(Orientation orientation, Turn turn) {
+    SettleColumns();
     landscape = orientation == eLandscape;
     flipped = turn == eFlipped;
     return true;
@@ -101,6 +112,7 @@ bool PageBuffer::Reset() {
     } else {
         line = landscape ? width : height;
     }
+    m_columns.Discard();
     for (auto& plane : m_planes) std::memset(plane.get(), 0, static_cast<size_t>(planeSize));
     return true;
 }
@@ -123,17 +135,28 @@ bool PageBuffer::AddLine(const uint8_t* pixels, int32_t byteCount, PixelOrder or
     int count = count16 / 3;
     if (count > 0) {
         count = std::min(count, landscape ? static_cast<int>(height) : static_cast<int>(width));
-        const ptrdiff_t w = width;
-        ptrdiff_t offset = 0;
-        ptrdiff_t step = 0;
-        if (!landscape) {
-            offset = static_cast<ptrdiff_t>(target) * w + (flipped ? w - 1 : 0);
-            step = flipped ? -1 : 1;
+        if (landscape && m_columns.IsReady()) {
+            // Pixel k lands on plane row k, or on row height - 1 - k when
+            // flipped; the column is gathered first and written with its
+            // neighbours.
+            const auto direction = flipped ? ColumnBlock::Direction::eRightwards : ColumnBlock::Direction::eLeftwards;
+            uint8_t* column[3];
+            m_columns.NextColumn(target, flipped ? height - count : 0, count, direction, Planes(), column);
+            StorePixels(column[0], column[1], column[2], flipped ? height - 1 : 0, flipped ? -1 : 1, pixels, count,
+                        order);
         } else {
-            offset = flipped ? (height - 1) * w + target : target;
-            step = flipped ? -w : w;
+            const ptrdiff_t w = width;
+            ptrdiff_t offset = 0;
+            ptrdiff_t step = 0;
+            if (!landscape) {
+                offset = static_cast<ptrdiff_t>(target) * w + (flipped ? w - 1 : 0);
+                step = flipped ? -1 : 1;
+            } else {
+                offset = flipped ? (height - 1) * w + target : target;
+                step = flipped ? -w : w;
+            }
+            StorePixels(m_planes[0].get(), m_planes[1].get(), m_planes[2].get(), offset, step, pixels, count, order);
         }
-        StorePixels(m_planes[0].get(), m_planes[1].get(), m_planes[2].get(), offset, step, pixels, count, order);
     }
     line = static_cast<int16_t>(!flipped && !landscape ? line + 1 : line - 1);
     return true;
@@ -141,11 +164,13 @@ bool PageBuffer::AddLine(const uint8_t* pixels, int32_t byteCount, PixelOrder or
 
 uint8_t* PageBuffer::GetPlane(int index) {
     if (index < 0 || index >= kPlaneCount || !HasPlanes()) return nullptr;
+    SettleColumns();
     return m_planes[index].get();
 }
 
 const uint8_t* PageBuffer::GetPlane(int index) const {
     if (index < 0 || index >= kPlaneCount || !HasPlanes()) return nullptr;
+    SettleColumns();
     return m_planes[index].get();
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "Windows/RenderPlugin/ColumnBlock.h"
 #include "Windows/RenderPlugin/PageMemory.h"
 
 class PageBuffer {
@@ -81,6 +82,10 @@ public:
 
 private:
     void ReleasePlanes();
+    PlaneSet Planes() const;
+    // Writes the landscape columns still gathered into the planes; every
+    // operation that reads the planes or changes the mapping does it first.
+    void SettleColumns() const;
 
     int16_t width = 0;
     int16_t height = 0;
@@ -91,4 +96,7 @@ private:
     bool flipped = false;
     int sizeMode = eFullPage;
     bool shrink = false;
+    // Landscape rows on their way into the planes (none when its memory
+    // could not be had: the rows then go straight in, column by column).
+    mutable ColumnBlock m_columns;
 };

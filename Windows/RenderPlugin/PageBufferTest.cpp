@@ -1,5 +1,7 @@
 #include "Windows/RenderPlugin/PageBuffer.h"
 
+#include "Windows/RenderPlugin/ByteTranspose.h"
+#include "Windows/RenderPlugin/PageMemory.h"
 #include "Windows/RenderPlugin/PlaneSplit.h"
 
 #include <gtest/gtest.h>
@@ -245,6 +247,105 @@ TEST_F(FullPage, SplitKernelsAgreeOnRowsOfAnyLength) {
         }
     }
     UsePortableSplit(false);
+}
+
+// The page as the mapping of the four orientations gives it, written pixel by
+// pixel into plain planes.
+class ReferencePage {
+public:
+    ReferencePage(int width, int height, bool landscape, bool flipped)
+        : m_w(width), m_h(height), m_landscape(landscape), m_flipped(flipped) {
+        for (auto& plane : m_planes) plane.assign(static_cast<size_t>(width) * height, 0);
+    }
+    // Row j of the page, `bytes` bytes of BGR pixels.
+    void Add(int j, const uint8_t* pixels, int bytes) {
+        const int rows = m_landscape ? m_w : m_h;
+        if (j >= rows) return;
+        const int count = std::min(bytes / 3, m_landscape ? m_h : m_w);
+        for (int k = 0; k < count; ++k) {
+            int r = j, c = k;
+            if (m_landscape && !m_flipped) r = k, c = m_w - 1 - j;
+            if (!m_landscape && m_flipped) r = m_h - 1 - j, c = m_w - 1 - k;
+            if (m_landscape && m_flipped) r = m_h - 1 - k, c = j;
+            for (int p = 0; p < 3; ++p) m_planes[p][static_cast<size_t>(r) * m_w + c] = 255 - pixels[3 * k + 2 - p];
+        }
+    }
+    bool Matches(const PageBuffer& page) const {
+        for (int p = 0; p < 3; ++p) {
+            if (!std::equal(m_planes[p].begin(), m_planes[p].end(), page.GetPlane(p))) return false;
+        }
+        return true;
+    }
+
+private:
+    int m_w, m_h;
+    bool m_landscape, m_flipped;
+    std::vector<uint8_t> m_planes[3];
+};
+
+// Landscape rows are gathered into blocks of columns before they reach the
+// planes; the planes must read the same at any moment, whichever way the
+// rows got there, for rows of any length.
+TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
+    enum class Path { eBlocks, ePortableTranspose, eColumnByColumn };
+    std::mt19937 random(8);
+    // Rows start at one of 64 pixels and run up to 4,000 bytes.
+    std::vector<uint8_t> pixels(3 * 64 + 3 * 1856 + 4000);
+    for (auto& b : pixels) b = static_cast<uint8_t>(random());
+    for (const auto& c : kOrientations) {
+        for (Path path : {Path::eBlocks, Path::ePortableTranspose, Path::eColumnByColumn}) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", path " << static_cast<int>(path));
+            UsePortableTranspose(path == Path::ePortableTranspose);
+            // Without the block's memory the rows go straight in.
+            if (path == Path::eColumnByColumn) FailPageAllocationsAfter(3);
+            PageBuffer page;
+            page.SetOrientation(c.orientation, c.turn);
+            const bool sized = page.SetSizeMode(PageBuffer::eFullPage);
+            ClearPageAllocationFaults();
+            ASSERT_TRUE(sized);
+            ASSERT_TRUE(page.Reset());
+            const bool landscape = c.orientation == PageBuffer::eLandscape;
+            ReferencePage expected(1248, 1856, landscape, c.turn == PageBuffer::eFlipped);
+            const int full = 3 * (landscape ? 1856 : 1248);
+            const int rows = landscape ? 1250 : 1858;  // two beyond the page
+            for (int j = 0; j < rows; ++j) {
+                // Full rows, with a short one, an empty one, an over-long
+                // one and a short run in between.
+                int bytes = full;
+                if (j == 37) bytes = 3 * 1000 + 1;
+                if (j == 38) bytes = 2;
+                if (j == 100) bytes = 4000;
+                if (j >= 200 && j < 203) bytes = 3 * 17;
+                const uint8_t* row = pixels.data() + (j * 7) % 64 * 3;
+                ASSERT_TRUE(page.AddLine(row, bytes, Order::eBgr));
+                expected.Add(j, row, bytes);
+                // Planes read in the middle of a block show every row so far.
+                if (j == 45 || j == 201) {
+                    ASSERT_TRUE(expected.Matches(page)) << "after row " << j;
+                }
+            }
+            EXPECT_TRUE(expected.Matches(page));
+        }
+    }
+    UsePortableTranspose(false);
+}
+
+TEST(ByteTranspose, TilesAndEdgesAgreeWithThePlainLoop) {
+    std::mt19937 random(2);
+    for (auto [rows, columns] : {std::pair{16, 16}, {32, 1856}, {31, 47}, {5, 3}, {17, 16}, {1, 1}}) {
+        SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
+        std::vector<uint8_t> source(static_cast<size_t>(rows) * (columns + 3));
+        for (auto& b : source) b = static_cast<uint8_t>(random());
+        const ptrdiff_t targetStride = rows + 5;
+        std::vector<uint8_t> target(static_cast<size_t>(columns) * targetStride, 0xEE);
+        TransposeBytes(source.data(), columns + 3, rows, columns, target.data(), targetStride);
+        for (int r = 0; r < columns; ++r) {
+            for (int s = 0; s < targetStride; ++s) {
+                const uint8_t expected = s < rows ? source[static_cast<size_t>(s) * (columns + 3) + r] : 0xEE;
+                ASSERT_EQ(target[static_cast<size_t>(r) * targetStride + s], expected) << r << "," << s;
+            }
+        }
+    }
 }
 
 TEST(PageBuffer, NewBufferHasNoPlanes) {

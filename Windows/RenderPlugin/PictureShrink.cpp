@@ -170,6 +170,7 @@ bool PageBuffer::ShrinkPlanes() {
     // would print the inks out of register.
     PageMemory memory = AllocatePageMemory(WorkBytes() + ResizeScratch::Bytes(ShrinkGeometry::kWidth));
     if (!memory) return false;
+    SettleColumns();
     for (auto& plane : m_planes) {
         ResizeScratch scratch(memory.get() + WorkBytes(), ShrinkGeometry::kWidth);
         ShrinkInto(plane.get(), width, height, memory.get(), scratch);

@@ -2,8 +2,11 @@
 // 24-bit BGR surface through the colour filter and into the page buffer
 // (plane split, landscape turn, 180-degree turn), then the shrink when
 // asked, and the job stream written into a spool buffer. Reported as time
-// per page and as a multiple of one memcpy of the surface's bytes
-// (x_memcpy), with the stages on their own below.
+// per page, as a multiple of one memcpy of the surface's bytes (x_memcpy)
+// and as a multiple of the plain upright portrait page measured in the same
+// run (x_portrait; for a shrunk page, x_portrait_shrink: a multiple of the
+// portrait page plus the shrink stage alone), with the stages on their own
+// below.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -11,7 +14,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -132,32 +134,54 @@ void AddRows(Surface& s, PageBuffer& page, LutFilter* filter) {
     }
 }
 
-// Time per page runs from the page start to the last stream byte; putting
-// the surface back between pages is not counted.
+// One page printed again and again: the surface put back (not timed), then
+// from the page start to the last stream byte.
+class PageRun {
+public:
+    PageRun(bool landscape, bool flipped, bool shrink) : m_surface(MakeSurface(landscape)) {
+        StartDocument(m_page, landscape, flipped, shrink);
+    }
+    // Seconds for one page; negative when the page was not written.
+    double Once() {
+        std::memcpy(m_surface.bits.data(), m_surface.pristine.data(), m_surface.bits.size());
+        m_spool.used = 0;
+        const auto start = std::chrono::steady_clock::now();
+        m_page.Reset();
+        AddRows(m_surface, m_page, &Filter().filter());
+        const bool written = WritePage(m_page, 1, m_spool.Writer());
+        benchmark::ClobberMemory();
+        return written ? Seconds(start) : -1;
+    }
+
+private:
+    Surface m_surface;
+    PageBuffer m_page;
+    Spool m_spool;
+};
+
+double ShrinkStageOnce();
+
+// The page against the plain way, both measured in turn in every iteration
+// so that a change of load on the machine hits both alike: the upright
+// portrait page, plus the shrink stage alone for a shrunk page.
 void BM_RenderPage(benchmark::State& state) {
     const bool landscape = state.range(0) != 0;
     const bool flipped = state.range(1) != 0;
     const bool shrink = state.range(2) != 0;
-    Surface surface = MakeSurface(landscape);
-    PageBuffer page;
-    StartDocument(page, landscape, flipped, shrink);
-    Spool spool;
-    LutFilter& filter = Filter().filter();
+    PageRun run(landscape, flipped, shrink);
+    PageRun portrait(false, false, false);
     double best = 1e30;
+    double plainBest = 1e30;
     for (auto _ : state) {
-        std::memcpy(surface.bits.data(), surface.pristine.data(), surface.bits.size());
-        spool.used = 0;
-        const auto start = std::chrono::steady_clock::now();
-        page.Reset();
-        AddRows(surface, page, &filter);
-        if (!WritePage(page, 1, spool.Writer())) state.SkipWithError("page not written");
-        benchmark::ClobberMemory();
-        const double seconds = Seconds(start);
+        const double seconds = run.Once();
+        if (seconds < 0) state.SkipWithError("page not written");
         best = std::min(best, seconds);
         state.SetIterationTime(seconds);
+        plainBest = std::min(plainBest, portrait.Once() + (shrink ? ShrinkStageOnce() : 0.0));
     }
     state.counters["page_ms"] = best * 1e3;
     state.counters["x_memcpy"] = best / MemcpySeconds();
+    state.counters[shrink ? "x_portrait_shrink" : "x_portrait"] = best / plainBest;
     std::string label = landscape ? "landscape" : "portrait";
     if (flipped) label += ", 180 degrees";
     if (shrink) label += ", shrunk";
@@ -218,17 +242,41 @@ BENCHMARK(BM_StageAddLines)
     ->Args({1, 1})
     ->Unit(benchmark::kMillisecond);
 
+// Full-page planes of noise, shrunk; putting the noise back is not timed.
+class ShrinkRun {
+public:
+    ShrinkRun() : m_ink(JobStream::kFullPagePlaneBytes) {
+        StartDocument(m_page, false, false, true);
+        std::mt19937 random(5);
+        for (auto& b : m_ink) b = static_cast<uint8_t>(random());
+    }
+    void Refill() {
+        for (int p = 0; p < 3; ++p) std::memcpy(m_page.GetPlane(p), m_ink.data(), m_ink.size());
+    }
+    bool Shrink() { return m_page.ShrinkPlanes(); }
+
+private:
+    PageBuffer m_page;
+    std::vector<uint8_t> m_ink;
+};
+
+// One shrink of the planes, in seconds.
+double ShrinkStageOnce() {
+    static ShrinkRun run;
+    run.Refill();
+    const auto start = std::chrono::steady_clock::now();
+    run.Shrink();
+    benchmark::ClobberMemory();
+    return Seconds(start);
+}
+
 void BM_StageShrink(benchmark::State& state) {
-    PageBuffer page;
-    StartDocument(page, false, false, true);
-    std::mt19937 random(5);
-    std::vector<uint8_t> ink(static_cast<size_t>(page.GetPlaneSize()));
-    for (auto& b : ink) b = static_cast<uint8_t>(random());
+    ShrinkRun run;
     for (auto _ : state) {
         state.PauseTiming();
-        for (int p = 0; p < 3; ++p) std::memcpy(page.GetPlane(p), ink.data(), ink.size());
+        run.Refill();
         state.ResumeTiming();
-        page.ShrinkPlanes();
+        if (!run.Shrink()) state.SkipWithError("planes not shrunk");
         benchmark::ClobberMemory();
     }
 }
