@@ -13,5 +13,10 @@
 // process). Answers the number of printers attached.
 size_t StartPrintQueues(SpoolerService& service, MonitorHost& host, std::shared_ptr<IpcTransport> devices);
 
+// A printer installed while the daemon runs: a USB port is opened through
+// the language monitor as at the start. Win32 errors of MonitorHost.
+DWORD AttachAddedPrinter(MonitorHost& host, const std::shared_ptr<IpcTransport>& devices, const std::u16string& name,
+                         const std::u16string& port);
+
 // The language monitor of the product's queues.
 inline constexpr char16_t kLanguageMonitorDll[] = u"QRNLM.dll";

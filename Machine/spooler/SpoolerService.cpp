@@ -546,17 +546,21 @@ DWORD SpoolerService::AddPrinter(const SpoolerCaller& caller, const std::optiona
         info.devMode = std::move(*dm);
     }
 
-    std::lock_guard lock(m_mutex);
-    if (m_printers.contains(Folded(info.name))) return ERROR_PRINTER_ALREADY_EXISTS;
-    if (m_printers.size() >= kMaxPrinters) return ERROR_NOT_ENOUGH_MEMORY;
-    if (SessionHandles(caller.session) >= kMaxHandlesPerSession) return ERROR_NOT_ENOUGH_MEMORY;
-    if (DWORD e = WritePrinterSettings(info)) {
-        ActAsSystem system;
-        DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(info.name));
-        return e;
+    const std::u16string name = info.name, port = info.portName;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_printers.contains(Folded(info.name))) return ERROR_PRINTER_ALREADY_EXISTS;
+        if (m_printers.size() >= kMaxPrinters) return ERROR_NOT_ENOUGH_MEMORY;
+        if (SessionHandles(caller.session) >= kMaxHandlesPerSession) return ERROR_NOT_ENOUGH_MEMORY;
+        if (DWORD e = WritePrinterSettings(info)) {
+            ActAsSystem system;
+            DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(info.name));
+            return e;
+        }
+        m_printers[Folded(info.name)] = p;
+        handle = NewHandle(caller, std::move(p), PRINTER_ALL_ACCESS, PrinterDefaults{std::nullopt, {}, PRINTER_ALL_ACCESS});
     }
-    m_printers[Folded(info.name)] = p;
-    handle = NewHandle(caller, std::move(p), PRINTER_ALL_ACCESS, PrinterDefaults{std::nullopt, {}, PRINTER_ALL_ACCESS});
+    if (m_printerAdded) m_printerAdded(name, port);
     return ERROR_SUCCESS;
 }
 
@@ -599,6 +603,10 @@ DWORD SpoolerService::DescribeHandle(const SpoolerCaller& caller, uint64_t handl
     out.access = h->access;
     out.defaults = h->defaults;
     return ERROR_SUCCESS;
+}
+
+void SpoolerService::SetPrinterAddedHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
+    m_printerAdded = std::move(hook);
 }
 
 void SpoolerService::SetHandleClosedHook(std::function<void(uint64_t handle)> hook) {

@@ -100,6 +100,10 @@ public:
     // Called, without any lock of the service held, for each printer handle
     // that closed (ClosePrinter, or its session ended).
     void SetHandleClosedHook(std::function<void(uint64_t handle)> hook);
+    // Called, without any lock of the service held, for each printer that
+    // AddPrinter installed, with its name and port, before the installer's
+    // call returns: the daemon opens the new printer's port.
+    void SetPrinterAddedHook(std::function<void(const std::u16string& name, const std::u16string& port)> hook);
 
     // The buffer a hook answers into: more than the longest device ID a
     // language monitor reads (1,024 characters) as wide text.
@@ -143,4 +147,5 @@ private:
     std::map<uint64_t, Handle> m_handles;
     uint64_t m_nextHandle;
     std::function<void(uint64_t)> m_handleClosed;   // set before clients come
+    std::function<void(const std::u16string&, const std::u16string&)> m_printerAdded;  // set before clients come
 };

@@ -124,6 +124,13 @@ void ShowPrinter(const PrinterShowReply& s, std::ostream& out) {
         << "  pages printed: " << s.pagesComplete << ", dropped: " << s.pagesDropped
         << ", documents: " << s.documents << ", bytes taken: " << s.bytesTaken << "\n";
     for (const auto& r : s.rejections) out << "  rejected: " << Utf16ToUtf8(r) << "\n";
+    if (s.phoneListsStored == 0) {
+        out << "  phone list: none stored\n";
+        return;
+    }
+    out << "  phone list (stored " << s.phoneListsStored << (s.phoneListsStored == 1 ? " time" : " times") << "): "
+        << s.phoneList.size() << (s.phoneList.size() == 1 ? " entry" : " entries") << "\n";
+    for (const auto& entry : s.phoneList) out << "    " << Utf16ToUtf8(entry) << "\n";
 }
 
 void ShowCamera(const CameraShowReply& s, std::ostream& out) {

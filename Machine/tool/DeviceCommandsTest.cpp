@@ -12,6 +12,7 @@
 #include "Machine/devices/service/DeviceServer.h"
 #include "Machine/devices/service/DeviceService.h"
 #include "Platform/base/Utf.h"
+#include "Platform/fs/FileApi.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
@@ -253,6 +254,23 @@ TEST_F(DeviceCommandsService, PrinterCommandsReachThePrinter) {
     ASSERT_EQ(Run("printer plug"), 0);
     EXPECT_TRUE(printer->Plugged());
     EXPECT_TRUE(err.str().empty());
+}
+
+TEST_F(DeviceCommandsService, ShowTellsThePhoneListTheHostStored) {
+    ASSERT_EQ(Run("printer show"), 0);
+    EXPECT_NE(out.str().find("  phone list: none stored\n"), std::string::npos) << out.str();
+    // The host stores a list through the printer's vendor request.
+    HANDLE h = CreateFileW(printer->Path().c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::string command("\x00\x21\x00\x01" "0409 555 0100;0407\t555 0200;;", 33);
+    DWORD returned = 0;
+    ASSERT_TRUE(DeviceIoControl(h, IOCTL_USBPRINT_VENDOR_SET_COMMAND, command.data(), DWORD(command.size()), nullptr, 0,
+                                &returned, nullptr));
+    CloseHandle(h);
+    ASSERT_EQ(Run("printer show"), 0);
+    EXPECT_NE(out.str().find("  phone list (stored 1 time): 3 entries\n    0409 555 0100\n    0407\t555 0200\n    \n"),
+              std::string::npos)
+        << out.str();
 }
 
 TEST_F(DeviceCommandsService, ServiceWithoutAPrinter) {

@@ -6,13 +6,13 @@
 #include <cstdint>
 
 #include "Platform/base/WinTypes.h"
+#include "Platform/devices/UsbPrint.h"
 
 namespace Printer {
 
-// Device control code of a USB printer handle: the output receives the
-// device ID as the class request answers it, a 2-byte big-endian length
-// (counting itself) and the text.
-constexpr DWORD IOCTL_USBPRINT_GET_1284_ID = 0x00220034;
+// The printing class driver's control codes (Platform/devices/UsbPrint.h).
+using ::IOCTL_USBPRINT_GET_1284_ID;
+using ::IOCTL_USBPRINT_VENDOR_SET_COMMAND;
 
 // The printer's USB ids (QRNIDs.xml names the model by them) and the
 // device interface class of USB printers.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Machine/devices/printer/VendorRequest.h"
 #include "Platform/base/Clock.h"
 #include "Platform/devices/DeviceInterfacePath.h"
 #include "Platform/devices/DeviceTable.h"
@@ -336,7 +337,7 @@ DWORD SimPrinter::BulkIn(uint64_t connection, uint8_t* data, DWORD size, DWORD, 
     return ERROR_SUCCESS;
 }
 
-DWORD SimPrinter::Control(uint64_t connection, DWORD code, const void*, DWORD, void* out, DWORD outSize,
+DWORD SimPrinter::Control(uint64_t connection, DWORD code, const void* in, DWORD inSize, void* out, DWORD outSize,
                           DWORD& returned) {
     returned = 0;
     std::string id;
@@ -344,6 +345,7 @@ DWORD SimPrinter::Control(uint64_t connection, DWORD code, const void*, DWORD, v
         std::lock_guard lock(m_mutex);
         Advance();
         if (!Live(connection)) return kPipeErrorGone;
+        if (code == IOCTL_USBPRINT_VENDOR_SET_COMMAND) return VendorSetLocked(in, inSize);
         if (code != IOCTL_USBPRINT_GET_1284_ID) return ERROR_INVALID_FUNCTION;
         ++m_deviceIdReads;
         id = DeviceIdLocked();
@@ -358,6 +360,23 @@ DWORD SimPrinter::Control(uint64_t connection, DWORD code, const void*, DWORD, v
     const size_t n = std::min<size_t>(total, outSize);
     std::memcpy(bytes + 2, id.data(), n - 2);
     returned = static_cast<DWORD>(n);
+    return ERROR_SUCCESS;
+}
+
+DWORD SimPrinter::VendorSetLocked(const void* in, DWORD inSize) {
+    if (!in && inSize) return ERROR_INVALID_PARAMETER;
+    const auto request = ReadUsbVendorSetRequest(std::span(static_cast<const uint8_t*>(in), in ? inSize : 0));
+    if (!request) return ERROR_INVALID_PARAMETER;
+    const auto command = DecodeVendorRequest(*request);
+    // The printer stalls a request it does not take.
+    if (!command) return kPipeErrorStalled;
+    switch (command->kind) {
+    case VendorRequest::Kind::ePhoneList:
+        m_phoneList = command->phoneList;
+        ++m_phoneListsStored;
+        break;
+    case VendorRequest::Kind::eReminderFlag: m_reminderOff = command->reminderOff; break;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -427,6 +446,16 @@ uint64_t SimPrinter::StatusReads() const {
 uint64_t SimPrinter::DeviceIdReads() const {
     std::lock_guard lock(m_mutex);
     return m_deviceIdReads;
+}
+
+std::vector<std::string> SimPrinter::PhoneList() const {
+    std::lock_guard lock(m_mutex);
+    return m_phoneList;
+}
+
+uint32_t SimPrinter::PhoneListsStored() const {
+    std::lock_guard lock(m_mutex);
+    return m_phoneListsStored;
 }
 
 }  // namespace Printer

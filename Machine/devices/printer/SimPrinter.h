@@ -3,7 +3,8 @@
 // (JobStreamChecker); each bulk IN transfer answers a fresh 12-byte status
 // packet; the device-ID control request answers its IEEE 1284 device ID
 // with the prints remaining, ribbon capacity code, busy flag, serial number
-// and reminder flag.
+// and reminder flag. Vendor requests store the ordering phone list and the
+// reminder flag in the printer, which keeps them while it is unplugged.
 //
 // The printer's state follows its controls and a scriptable timeline:
 // busy, paper out, ribbon out, jam, cover open, other recoverable and fatal
@@ -122,6 +123,9 @@ public:
     bool Busy() const;
     uint64_t StatusReads() const;
     uint64_t DeviceIdReads() const;
+    // The phone list the host stored last, and how many times one was stored.
+    std::vector<std::string> PhoneList() const;
+    uint32_t PhoneListsStored() const;
 
     // The endpoint side, for the printer's connection objects.
     DWORD Open(uint64_t connection, DWORD access);
@@ -144,6 +148,7 @@ private:
     uint8_t OwnState() const;
     std::string DeviceIdLocked() const;
     void UnplugLocked();
+    DWORD VendorSetLocked(const void* in, DWORD inSize);
     // Bytes the next byte-step lets through (UINT64_MAX without one).
     uint64_t ByteLimit() const;
     // Wakes transfers waiting on the clock; call without m_mutex held.
@@ -173,6 +178,8 @@ private:
     size_t m_pagesSeen = 0;
     uint64_t m_statusReads = 0;
     uint64_t m_deviceIdReads = 0;
+    std::vector<std::string> m_phoneList;
+    uint32_t m_phoneListsStored = 0;
 };
 
 }  // namespace Printer

@@ -26,6 +26,60 @@ bool Strings(IpcReader& r, std::vector<std::u16string>& v) {
 void Encode(IpcWriter& w, const DeviceListReply& m) { Strings(w, m.paths); }
 bool Decode(IpcReader& r, DeviceListReply& m) { return Strings(r, m.paths); }
 
+// The device tree.
+
+namespace {
+
+void EncodeGuid(IpcWriter& w, const GUID& g) {
+    w.U32(g.Data1);
+    w.U16(g.Data2);
+    w.U16(g.Data3);
+    for (uint8_t b : g.Data4) w.U8(b);
+}
+
+bool DecodeGuid(IpcReader& r, GUID& g) {
+    r.U32(g.Data1);
+    r.U16(g.Data2);
+    r.U16(g.Data3);
+    for (uint8_t& b : g.Data4) r.U8(b);
+    return r.ok();
+}
+
+}  // namespace
+
+void Encode(IpcWriter& w, const DeviceInterfaceRecord& m) {
+    EncodeGuid(w, m.classGuid);
+    w.String(m.path);
+}
+bool Decode(IpcReader& r, DeviceInterfaceRecord& m) {
+    DecodeGuid(r, m.classGuid);
+    return r.String(m.path);
+}
+
+void Encode(IpcWriter& w, const DeviceNodeRecord& m) {
+    w.String(m.instanceId);
+    w.String(m.parentId);
+    EncodeGuid(w, m.classGuid);
+    w.String(m.className);
+    Strings(w, m.hardwareIds);
+    Strings(w, m.compatibleIds);
+    for (const auto* text : {&m.description, &m.manufacturer, &m.friendlyName, &m.service}) w.String(*text);
+    EncodeList(w, m.interfaces);
+}
+bool Decode(IpcReader& r, DeviceNodeRecord& m) {
+    r.String(m.instanceId);
+    r.String(m.parentId);
+    DecodeGuid(r, m.classGuid);
+    r.String(m.className);
+    Strings(r, m.hardwareIds);
+    Strings(r, m.compatibleIds);
+    for (auto* text : {&m.description, &m.manufacturer, &m.friendlyName, &m.service}) r.String(*text);
+    return DecodeList(r, m.interfaces);
+}
+
+void Encode(IpcWriter& w, const DeviceTreeReply& m) { EncodeList(w, m.nodes); }
+bool Decode(IpcReader& r, DeviceTreeReply& m) { return DecodeList(r, m.nodes); }
+
 void Encode(IpcWriter& w, const OpenDeviceRequest& m) {
     w.String(m.path);
     w.U32(m.access);
@@ -119,6 +173,8 @@ void Encode(IpcWriter& w, const PrinterShowReply& m) {
     for (uint32_t v : {m.errorFlags, m.pagesComplete, m.pagesDropped, m.documents}) w.U32(v);
     w.U64(m.bytesTaken);
     Strings(w, m.rejections);
+    Strings(w, m.phoneList);
+    w.U32(m.phoneListsStored);
 }
 bool Decode(IpcReader& r, PrinterShowReply& m) {
     r.U32(m.error);
@@ -127,7 +183,9 @@ bool Decode(IpcReader& r, PrinterShowReply& m) {
     r.String(m.deviceId);
     for (uint32_t* v : {&m.errorFlags, &m.pagesComplete, &m.pagesDropped, &m.documents}) r.U32(*v);
     r.U64(m.bytesTaken);
-    return Strings(r, m.rejections);
+    Strings(r, m.rejections);
+    Strings(r, m.phoneList);
+    return r.U32(m.phoneListsStored);
 }
 
 void Encode(IpcWriter& w, const ErrorOnlyReply& m) { w.U32(m.error); }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/base/WinTypes.h"
+#include "Platform/devices/DeviceTree.h"
 #include "Platform/ipc/IpcCodec.h"
 
 // Where the service listens: <MachineRoot()>/run/devices.sock.
@@ -23,12 +24,18 @@ enum class DeviceMessage : uint16_t {
     eBulkOut = 4,
     eBulkIn = 5,
     eControl = 6,
+    // The device tree of the devices plugged in now.
+    eDeviceTree = 7,
     // Controls of a simulated printer.
     ePrinterControl = 20,
     ePrinterShow = 21,
     // Controls of a simulated camera.
     eCameraControl = 30,
     eCameraShow = 31,
+};
+
+struct DeviceTreeReply {
+    std::vector<DeviceNodeRecord> nodes;
 };
 
 // One transfer or control reply at most this large.
@@ -97,6 +104,10 @@ struct PrinterShowReply {
     uint32_t documents = 0;
     uint64_t bytesTaken = 0;
     std::vector<std::u16string> rejections;
+    // The ordering phone list the host stored in the printer, and how many
+    // times it stored one.
+    std::vector<std::u16string> phoneList;
+    uint32_t phoneListsStored = 0;
 };
 struct ErrorOnlyReply {
     DWORD error = 0;
@@ -153,6 +164,9 @@ constexpr size_t kCameraShowCommands = 32;
 constexpr size_t kCameraShowViolations = 32;
 
 void Encode(IpcWriter& w, const DeviceListReply& m);
+void Encode(IpcWriter& w, const DeviceInterfaceRecord& m);
+void Encode(IpcWriter& w, const DeviceNodeRecord& m);
+void Encode(IpcWriter& w, const DeviceTreeReply& m);
 void Encode(IpcWriter& w, const OpenDeviceRequest& m);
 void Encode(IpcWriter& w, const OpenDeviceReply& m);
 void Encode(IpcWriter& w, const DeviceHandleRequest& m);
@@ -166,6 +180,9 @@ void Encode(IpcWriter& w, const ErrorOnlyReply& m);
 void Encode(IpcWriter& w, const CameraControlRequest& m);
 void Encode(IpcWriter& w, const CameraShowReply& m);
 bool Decode(IpcReader& r, DeviceListReply& m);
+bool Decode(IpcReader& r, DeviceInterfaceRecord& m);
+bool Decode(IpcReader& r, DeviceNodeRecord& m);
+bool Decode(IpcReader& r, DeviceTreeReply& m);
 bool Decode(IpcReader& r, OpenDeviceRequest& m);
 bool Decode(IpcReader& r, OpenDeviceReply& m);
 bool Decode(IpcReader& r, DeviceHandleRequest& m);

@@ -33,6 +33,8 @@ std::optional<std::vector<uint8_t>> DeviceServer::HandleRequest(const IpcPeer& p
     switch (static_cast<DeviceMessage>(type)) {
     case DeviceMessage::eListDevices:
         return Serve<EmptyRequest>(payload, [&](const EmptyRequest&) { return DeviceListReply{m_service.ListDevices()}; });
+    case DeviceMessage::eDeviceTree:
+        return Serve<EmptyRequest>(payload, [&](const EmptyRequest&) { return DeviceTreeReply{m_service.DeviceTree()}; });
     case DeviceMessage::eOpen:
         return Serve<OpenDeviceRequest>(payload, [&](const OpenDeviceRequest& r) {
             OpenDeviceReply reply;

@@ -1,6 +1,7 @@
 // Devices, handles and pipes of the machine's device service.
 #include "Machine/devices/service/DeviceService.h"
 
+#include "Platform/base/DefaultLocale.h"
 #include "Platform/base/WideString.h"
 #include "Platform/fs/FileApi.h"
 
@@ -148,16 +149,14 @@ DWORD DeviceService::ShowPrinter(PrinterShowReply& r) const {
     if (!p) return ERROR_DEV_NOT_EXIST;
     r.plugged = p->Plugged();
     r.path = p->Path().empty() ? p->DefaultPath() : p->Path();
-    for (char c : p->DeviceId()) r.deviceId.push_back(static_cast<unsigned char>(c));
+    r.deviceId = DefaultLocaleToWide(p->DeviceId());
     r.errorFlags = p->ErrorFlags();
     r.pagesComplete = static_cast<uint32_t>(p->PagesComplete());
     r.pagesDropped = static_cast<uint32_t>(p->PagesDropped());
     r.documents = static_cast<uint32_t>(p->Documents());
     r.bytesTaken = p->BytesTaken();
-    for (const auto& text : p->Rejections()) {
-        std::u16string t;
-        for (char c : text) t.push_back(static_cast<unsigned char>(c));
-        r.rejections.push_back(std::move(t));
-    }
+    for (const auto& text : p->Rejections()) r.rejections.push_back(DefaultLocaleToWide(text));
+    for (const auto& entry : p->PhoneList()) r.phoneList.push_back(DefaultLocaleToWide(entry));
+    r.phoneListsStored = p->PhoneListsStored();
     return ERROR_SUCCESS;
 }

@@ -33,6 +33,11 @@ public:
 
     // Device interface paths of the devices plugged in now.
     std::vector<std::u16string> ListDevices() const;
+    // The device tree of the machine as it stands: the USB host controller
+    // and its root hub; with the printer plugged in, the printer's own hub,
+    // the printer's USB device below it (its printing interface at the
+    // printer's path) and the printer device of the print class below that.
+    std::vector<DeviceNodeRecord> DeviceTree() const;
 
     // A client's handle on a device; calls on it reach the connection of
     // the device that was plugged in when it opened (a device unplugged and

@@ -130,6 +130,15 @@ DWORD ConnectRemoteDevices(std::shared_ptr<IpcTransport> transport, std::vector<
     return ERROR_SUCCESS;
 }
 
+void UseRemoteDeviceTree(std::shared_ptr<IpcTransport> transport) {
+    SetDeviceTreeSource([transport](std::vector<DeviceNodeRecord>& nodes) {
+        DeviceTreeReply reply;
+        if (DWORD e = Exchange(*transport, DeviceMessage::eDeviceTree, EmptyRequest{}, reply)) return e;
+        nodes = std::move(reply.nodes);
+        return DWORD{ERROR_SUCCESS};
+    });
+}
+
 DWORD RemotePrinterControl(IpcTransport& transport, PrinterAction action, uint32_t arg) {
     ErrorOnlyReply reply;
     if (DWORD e = Exchange(transport, DeviceMessage::ePrinterControl, PrinterControlRequest{action, arg}, reply))

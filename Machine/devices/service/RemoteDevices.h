@@ -15,6 +15,10 @@
 // Devices plugged in later need another call. Win32 errors of the transport.
 DWORD ConnectRemoteDevices(std::shared_ptr<IpcTransport> transport, std::vector<std::u16string>& paths);
 
+// The service's device tree, read anew by every SetupAPI and configuration
+// manager call of this process from now on.
+void UseRemoteDeviceTree(std::shared_ptr<IpcTransport> transport);
+
 // The printer's controls and state, for the machine tool and tests.
 DWORD RemotePrinterControl(IpcTransport& transport, PrinterAction action, uint32_t arg);
 DWORD RemotePrinterShow(IpcTransport& transport, PrinterShowReply& reply);

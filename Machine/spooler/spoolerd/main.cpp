@@ -47,8 +47,12 @@ int main(int argc, char** argv) {
     // Code the daemon hosts (language monitors) reaches its service directly.
     SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(handler));
     auto monitors = std::make_unique<MonitorHost>(service, jobs);
-    StartPrintQueues(service, *monitors,
-                     std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kDeviceServiceName); }));
+    const auto devices = std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kDeviceServiceName); });
+    StartPrintQueues(service, *monitors, devices);
+    // A queue added later (a printer plugged in and installed) prints at once.
+    service.SetPrinterAddedHook([&monitors, devices](const std::u16string& name, const std::u16string& port) {
+        if (monitors) AttachAddedPrinter(*monitors, devices, name, port);
+    });
     IpcServer server(ServiceSocketPath(kSpoolerServiceName), handler);
     if (DWORD e = server.Start()) return std::fprintf(stderr, "spoolerd: cannot listen (error %u)\n", e), 1;
     if (notify >= 0) {
@@ -59,6 +63,7 @@ int main(int argc, char** argv) {
     sigwait(&stop, &received);
     server.Stop();
     // The ports close while the monitors can still reach the service.
+    service.SetPrinterAddedHook({});
     monitors.reset();
     SetSpoolerTransport(nullptr);
     return 0;
