@@ -9,6 +9,7 @@
 #include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/printer/PrinterUsb.h"
 #include "Machine/devices/service/RemoteDevices.h"
+#include "Machine/tool/PrinterPlug.h"
 #include "Platform/base/Format.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -313,8 +314,12 @@ bool RunDeviceCommandLine(int argc, char** argv, int& status) {
         return true;
     }
     try {
-        IpcSocketClient transport([] { return ServiceSocketPath(kDeviceServiceName); });
-        status = RunDeviceCommand(*command, transport, std::cout, std::cerr);
+        auto transport = std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kDeviceServiceName); });
+        status = RunDeviceCommand(*command, *transport, std::cout, std::cerr);
+        // A printer plugged into a machine without its queue is installed.
+        if (status == 0 && command->kind == DeviceCommand::Kind::ePrinterControl &&
+            command->printerAction == PrinterAction::ePlug)
+            status = InstallPluggedPrinters(transport, std::cout, std::cerr);
     } catch (const std::exception& e) {
         std::cerr << "machine " << command->text << ": " << e.what() << "\n";
         status = 1;

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <system_error>
 
+#include "Machine/devinstall/DriverPackage.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Platform/base/Format.h"
 #include "Platform/base/Utf.h"
@@ -89,6 +90,23 @@ bool SetValue(HKEY root, std::u16string_view keyPath, std::u16string_view name, 
     return true;
 }
 
+// The printer's driver package, with the co-installer the device installer
+// loads when the printer is plugged in.
+bool WriteDriverPackage(InstallReport& report) {
+    const std::u16string key = std::u16string(kPrinterClassKey) + u"\\" + std::u16string(kDriverPackageSubkey);
+    const std::u16string matching(kPrinterHardwareId), driver(kPrinterDriverName);
+    std::u16string coInstallers(kPrinterCoInstallers);
+    coInstallers += u'\0';
+    coInstallers += u'\0';
+    const auto bytes = [](const std::u16string& text, size_t terminators) {
+        return static_cast<DWORD>((text.size() + terminators) * sizeof(WCHAR));
+    };
+    return SetValue(HKEY_LOCAL_MACHINE, key, kMatchingDeviceIdValue, REG_SZ, matching.c_str(), bytes(matching, 1), report) &&
+           SetValue(HKEY_LOCAL_MACHINE, key, kDriverDescValue, REG_SZ, driver.c_str(), bytes(driver, 1), report) &&
+           SetValue(HKEY_LOCAL_MACHINE, key, kCoInstallersValue, REG_MULTI_SZ, coInstallers.data(),
+                    bytes(coInstallers, 0), report);
+}
+
 bool WriteRegistry(InstallReport& report) {
     if (!SetValue(HKEY_LOCAL_MACHINE, kProductKey, u"INSTALL_LANGUAGE", REG_DWORD, &kInstallLanguage,
                   sizeof kInstallLanguage, report))
@@ -97,8 +115,10 @@ bool WriteRegistry(InstallReport& report) {
     // co-installer where the program folder is.
     const std::u16string command = u"\"" + std::u16string(kProgramFolder) + u"\\" +
                                    std::u16string(kStatusMonitorProgram) + u"\"";
-    return SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValueName, REG_SZ, command.c_str(),
-                    static_cast<DWORD>((command.size() + 1) * sizeof(WCHAR)), report);
+    if (!SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValueName, REG_SZ, command.c_str(),
+                  static_cast<DWORD>((command.size() + 1) * sizeof(WCHAR)), report))
+        return false;
+    return WriteDriverPackage(report);
 }
 
 }  // namespace

@@ -1,0 +1,176 @@
+// The co-installer's finish-install: phone list once, test print each time.
+#include "Windows/CoInstaller/CoInstallerFlow.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Platform/base/LastError.h"
+#include "Platform/base/WideString.h"
+#include "Platform/base/WinError.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/shell/CommandLine.h"
+#include "Platform/shell/Process.h"
+#include "Platform/spooler/Winspool.h"
+#include "Windows/CoInstaller/DeviceExceptions.h"
+#include "Windows/CoInstaller/PhoneListSender.h"
+
+namespace CoInstaller {
+
+namespace {
+
+constexpr DWORD kRunValueBytes = 255;
+constexpr DWORD kPnPDataBytes = 2048;
+constexpr int SW_SHOW = 5;
+
+class RegistryKey {
+public:
+    RegistryKey() = default;
+    ~RegistryKey() {
+        if (m_key) RegCloseKey(m_key);
+    }
+    RegistryKey(const RegistryKey&) = delete;
+    RegistryKey& operator=(const RegistryKey&) = delete;
+    HKEY* out() { return &m_key; }
+    HKEY get() const { return m_key; }
+
+private:
+    HKEY m_key = nullptr;
+};
+
+class PrinterHandle {
+public:
+    explicit PrinterHandle(LPCWSTR name) {
+        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
+        if (!OpenPrinterW(name, &m_handle, &defaults)) m_handle = nullptr;
+    }
+    ~PrinterHandle() {
+        if (m_handle) ClosePrinter(m_handle);
+    }
+    PrinterHandle(const PrinterHandle&) = delete;
+    PrinterHandle& operator=(const PrinterHandle&) = delete;
+    HANDLE get() const { return m_handle; }
+
+private:
+    HANDLE m_handle = nullptr;
+};
+
+// The install folder as a path of the machine: without the quote a quoted
+// command begins with, and only a full path ("C:\..."); empty otherwise.
+std::u16string MachineFolder(std::u16string_view folder) {
+    if (!folder.empty() && folder.front() == u'"') folder.remove_prefix(1);
+    const bool drive = folder.size() >= 3 && ((folder[0] >= u'A' && folder[0] <= u'Z') ||
+                                              (folder[0] >= u'a' && folder[0] <= u'z')) &&
+                       folder[1] == u':' && folder[2] == u'\\';
+    if (!drive || folder.find(u'"') != std::u16string_view::npos) return {};
+    return std::u16string(folder);
+}
+
+void SendPhoneListOnce(PSP_DEVINFO_DATA deviceInfoData, const std::u16string& folder) {
+    if (TestAndSetUserPrompted() != 1) return;
+    // The list is a courtesy to the user: whatever keeps it from the printer
+    // (no phone file, no printer interface, a refused command) leaves the
+    // installation and the test print alone.
+    try {
+        SendPhoneListToPrinter(InstalledDevice(*deviceInfoData), folder + u"\\PhoneNum.txt");
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+std::u16string GetInstallPath() {
+    RegistryKey key;
+    LSTATUS rc = RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, KEY_READ, key.out());
+    if (rc != ERROR_SUCCESS) throw WindowsException(rc, "Unable to open registry key kInstallPathRegKey.");
+    // One character more than the value may fill, so the text always ends in
+    // a terminator, even when the value was stored without one.
+    WCHAR value[kRunValueBytes / sizeof(WCHAR) + 1] = {};
+    DWORD type = 0, size = (kRunValueBytes / sizeof(WCHAR)) * sizeof(WCHAR);
+    rc = RegQueryValueExW(key.get(), kInstallPathRegValueName, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if (rc != ERROR_SUCCESS) throw WindowsException(rc, "Unable to query registry key value kInstallPathRegValueName.");
+    if (type != REG_SZ) throw WindowsException(ERROR_INVALID_DATA, "Unexpected data type returned from RegQueryValueEx.");
+    const std::u16string_view command = WideView(value);
+    const size_t slash = command.rfind(u'\\');
+    return std::u16string(slash == std::u16string_view::npos ? command : command.substr(0, slash));
+}
+
+int TestAndSetUserPrompted() {
+    RegistryKey key;
+    if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
+                        nullptr, key.out(), nullptr) != ERROR_SUCCESS)
+        return 0;
+    DWORD prompted = 0, type = 0, size = sizeof prompted;
+    if (RegQueryValueExW(key.get(), kUserPromptedValueName, nullptr, &type, reinterpret_cast<BYTE*>(&prompted),
+                         &size) == ERROR_SUCCESS &&
+        prompted != 0)
+        return 0;
+    const DWORD one = 1;
+    RegSetValueExW(key.get(), kUserPromptedValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+    return 1;
+}
+
+int FindPrintQueue(HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData, WCHAR (&queueName)[1024]) {
+    WCHAR instanceId[1024] = {};
+    if (!SetupDiGetDeviceInstanceIdW(deviceInfoSet, deviceInfoData, instanceId, 1024, nullptr)) return 0;
+    DWORD needed = 0, returned = 0;
+    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) ||
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return 0;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return 0;
+    for (DWORD i = 0; i < returned; ++i) {
+        PRINTER_INFO_2W info;
+        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
+        PrinterHandle printer(info.pPrinterName);
+        if (!printer.get()) continue;
+        WCHAR value[kPnPDataBytes / sizeof(WCHAR) + 1] = {};
+        DWORD type = 0, size = 0;
+        if (GetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", &type, reinterpret_cast<BYTE*>(value),
+                              kPnPDataBytes, &size) != ERROR_SUCCESS)
+            continue;
+        if (WideView(value) != WideView(instanceId)) continue;
+        CopyWide(queueName, 1024, WideView(info.pPrinterName));
+        return 1;
+    }
+    return 0;
+}
+
+bool LaunchTestPrint(const std::u16string& program, const std::u16string& queueName) {
+    std::u16string commandLine = JoinCommandLine({program, queueName});
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = SW_SHOW;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return false;
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return true;
+}
+
+DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData,
+                          PCOINSTALLER_CONTEXT_DATA context) {
+    if (installFunction != DIF_NEWDEVICEWIZARD_FINISHINSTALL) return NO_ERROR;
+    if (!deviceInfoData) return NO_ERROR;
+    if (context && context->InstallResult != NO_ERROR) return context->InstallResult;
+    try {
+        std::u16string folder;
+        try {
+            folder = MachineFolder(GetInstallPath());
+        } catch (const WindowsException&) {
+        }
+        if (folder.empty()) return NO_ERROR;
+        SendPhoneListOnce(deviceInfoData, folder);
+        WCHAR queueName[1024] = {};
+        if (FindPrintQueue(deviceInfoSet, deviceInfoData, queueName)) LaunchTestPrint(folder + u"\\QRNTPA.exe", queueName);
+        return NO_ERROR;
+    } catch (const WindowsException& e) {
+        return e.code();
+    } catch (...) {
+        return ERROR_GEN_FAILURE;
+    }
+}
+
+}  // namespace CoInstaller
