@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 
@@ -33,7 +35,10 @@ protected:
     // child, so it is waited for here.
     std::vector<std::string> ReportOf(DWORD processId) {
         int status = 0;
-        EXPECT_EQ(waitpid(static_cast<pid_t>(processId), &status, 0), static_cast<pid_t>(processId));
+        const pid_t rc = waitpid(static_cast<pid_t>(processId), &status, 0);
+        // ShellExecuteW closes its process handle at once, which reaps a
+        // child that has ended by then: there is nothing left to wait for.
+        EXPECT_TRUE(rc == static_cast<pid_t>(processId) || (rc < 0 && errno == ECHILD)) << rc;
         std::ifstream in(m_root.drive() / "report.txt");
         std::vector<std::string> lines;
         for (std::string line; std::getline(in, line);) lines.push_back(line);
