@@ -1,6 +1,7 @@
 // The machine tool's printer and camera commands over the device service's socket.
 #include "Machine/tool/DeviceCommands.h"
 
+#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <iostream>
@@ -21,13 +22,34 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: machine [--root DIR] printer show|plug|unplug|busy|idle|error <code>|clear|ribbon <prints>\n"
-    "       machine [--root DIR] camera plug [--read-only] <folder>|unplug|show\n"
+    "       machine [--root DIR] camera plug [--read-only] [--packet-size 64|512|1024] [<quirk>...] <folder>\n"
+    "                                   |unplug|show\n"
     "  <code>    an error flag name (paper-out, ribbon-out, cover-open, jam, ribbon-mismatch, head-cooling,\n"
     "            mechanical, head-fault, data) or the flags as a number (0x80)\n"
     "  <prints>  prints left on the ribbon, 0 to 9999\n"
     "  <folder>  the camera card's photos: a folder of the host or of the machine (C:\\...);\n"
     "            the camera deletes files there when a program deletes its photos, unless --read-only\n"
+    "  <quirk>   --refuse-all-images: GetObjectHandles for every image format is refused (0x2014);\n"
+    "            --response-id-zero: responses carry transaction id 0;\n"
+    "            --session-ends-with-handle: the session ends when the host's handle closes\n"
     "The device service (devicesd) must be running for the machine.\n";
+
+struct QuirkOption {
+    const char* option;
+    uint32_t quirk;
+};
+constexpr QuirkOption kQuirkOptions[] = {
+    {"--refuse-all-images", kCameraQuirkRefuseAllImagesFormat},
+    {"--response-id-zero", kCameraQuirkResponseIdZero},
+    {"--session-ends-with-handle", kCameraQuirkSessionEndsWithHandle},
+};
+
+std::string QuirkNames(uint32_t quirks) {
+    std::string names;
+    for (const auto& q : kQuirkOptions)
+        if (quirks & q.quirk) names += std::string(names.empty() ? "" : ", ") + (q.option + 2);
+    return names.empty() ? "none" : names;
+}
 
 struct ErrorName {
     const char* name;
@@ -141,6 +163,7 @@ void ShowCamera(const CameraShowReply& s, std::ostream& out) {
     }
     out << "camera: " << (s.plugged ? "plugged in at " : "unplugged, was at ") << Utf16ToUtf8(s.path) << "\n"
         << "  card: " << Utf16ToUtf8(s.folder) << (s.readOnly ? " (read-only)" : "") << "\n"
+        << "  quirks: " << QuirkNames(s.quirks) << "\n"
         << "  objects: " << s.objects << ", packet size: " << s.packetSize << ", session: "
         << (s.sessionId ? FormatA("0x%X", {s.sessionId}) : std::string("none")) << "\n"
         << "  commands: " << s.commandCount << ", faults pending: " << s.faultsPending << "\n";
@@ -236,9 +259,22 @@ std::optional<DeviceCommand> ParseDeviceCommand(const std::vector<std::string>& 
             c.camera.action = CameraAction::ePlug;
             std::optional<std::string> folder;
             for (size_t i = 2; i < words.size(); ++i) {
-                if (words[i] == "--read-only") c.camera.readOnly = true;
-                else if (!folder && !words[i].empty() && words[i][0] != '-') folder = words[i];
-                else return fail("camera plug takes one folder and --read-only, not \"" + words[i] + "\"");
+                const auto quirk = std::find_if(std::begin(kQuirkOptions), std::end(kQuirkOptions),
+                                                [&](const QuirkOption& q) { return words[i] == q.option; });
+                if (words[i] == "--read-only") {
+                    c.camera.readOnly = true;
+                } else if (quirk != std::end(kQuirkOptions)) {
+                    c.camera.quirks |= quirk->quirk;
+                } else if (words[i] == "--packet-size") {
+                    const std::string size = i + 1 < words.size() ? words[++i] : "";
+                    if (size != "64" && size != "512" && size != "1024")
+                        return fail("camera plug --packet-size takes 64, 512 or 1024, not \"" + size + "\"");
+                    c.camera.packetSize = static_cast<uint32_t>(std::stoul(size));
+                } else if (!folder && !words[i].empty() && words[i][0] != '-') {
+                    folder = words[i];
+                } else {
+                    return fail("camera plug takes one folder and its options, not \"" + words[i] + "\"");
+                }
             }
             if (!folder) return fail("camera plug needs the folder of the card's photos");
             if (IsDrivePath(*folder)) {

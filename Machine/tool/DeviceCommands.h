@@ -1,7 +1,7 @@
 // The machine tool's device commands: the controls and state of the
 // simulated printer and camera of a running device service (devicesd).
 //   machine [--root DIR] printer show|plug|unplug|busy|idle|error <code>|clear|ribbon <prints>
-//   machine [--root DIR] camera plug [--read-only] <folder>|unplug|show
+//   machine [--root DIR] camera plug [--read-only] [--packet-size N] [quirks] <folder>|unplug|show
 #pragma once
 
 #include <cstdint>

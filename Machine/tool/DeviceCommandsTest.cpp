@@ -86,6 +86,19 @@ TEST(DeviceCommands, CameraCommandsParse) {
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->camera.folder, u"C:\\Documents and Settings\\User\\My Documents\\My Pictures");
 
+    // The behaviours a camera may show, and its packet size, in any order.
+    c = ParseDeviceCommand(
+        Words("camera plug --refuse-all-images /srv/card --packet-size 1024 --response-id-zero --session-ends-with-handle"),
+        error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->camera.folder, u"/srv/card");
+    EXPECT_EQ(c->camera.packetSize, 1024u);
+    EXPECT_EQ(c->camera.quirks, kCameraQuirksAll);
+    c = ParseDeviceCommand(Words("camera plug --response-id-zero /srv/card"), error);
+    ASSERT_TRUE(c) << error;
+    EXPECT_EQ(c->camera.quirks, kCameraQuirkResponseIdZero);
+    EXPECT_EQ(c->camera.packetSize, 0u);
+
     c = ParseDeviceCommand(Words("camera unplug"), error);
     ASSERT_TRUE(c);
     EXPECT_EQ(c->camera.action, CameraAction::eUnplug);
@@ -120,8 +133,10 @@ TEST(DeviceCommands, WrongCommandsSayWhatIsWrong) {
         {{"printer", "ribbon", ""}, "ribbon prints must be a number from 0 to 9999, not \"\""},
         {{"camera", "plug"}, "camera plug needs the folder of the card's photos"},
         {{"camera", "plug", "--read-only"}, "camera plug needs the folder of the card's photos"},
-        {{"camera", "plug", "a", "b"}, "camera plug takes one folder and --read-only, not \"b\""},
-        {{"camera", "plug", "--fast", "a"}, "camera plug takes one folder and --read-only, not \"--fast\""},
+        {{"camera", "plug", "a", "b"}, "camera plug takes one folder and its options, not \"b\""},
+        {{"camera", "plug", "--fast", "a"}, "camera plug takes one folder and its options, not \"--fast\""},
+        {{"camera", "plug", "--packet-size", "256", "a"}, "camera plug --packet-size takes 64, 512 or 1024, not \"256\""},
+        {{"camera", "plug", "a", "--packet-size"}, "camera plug --packet-size takes 64, 512 or 1024, not \"\""},
         {{"camera", "show", "x"}, "camera show takes no argument"},
         {{"camera", "fault"}, "unknown camera command \"fault\""},
     };

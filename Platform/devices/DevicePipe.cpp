@@ -1,6 +1,8 @@
 // A device handle over its endpoint.
 #include "Platform/devices/DevicePipe.h"
 
+#include <cstring>
+
 #include "Platform/base/LastError.h"
 #include "Platform/devices/PipeControl.h"
 
@@ -46,6 +48,13 @@ BOOL DevicePipe::IoControl(DWORD code, const void* in, DWORD inSize, void* out, 
         const auto* timeouts = static_cast<const PIPE_TIMEOUTS*>(in);
         m_readTimeoutMs = timeouts->ReadTimeoutMs;
         m_writeTimeoutMs = timeouts->WriteTimeoutMs;
+        return Result(ERROR_SUCCESS);
+    }
+    if (code == IOCTL_PIPE_GET_PACKET_SIZE) {
+        if (!out || outSize < sizeof(DWORD)) return Result(ERROR_INSUFFICIENT_BUFFER);
+        const DWORD packetSize = m_endpoint->MaxPacketSize();
+        std::memcpy(out, &packetSize, sizeof packetSize);
+        if (returned) *returned = sizeof packetSize;
         return Result(ERROR_SUCCESS);
     }
     DWORD moved = 0;

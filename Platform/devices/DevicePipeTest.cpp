@@ -53,8 +53,10 @@ public:
         if (outSize > 0) static_cast<uint8_t*>(out)[0] = 0x5A;
         return ERROR_SUCCESS;
     }
+    DWORD MaxPacketSize() const override { return packetSize; }
 
     int opens = 0, closes = 0;
+    DWORD packetSize = 1024;
     bool open = false;
     DWORD lastAccess = 0, lastCloseAccess = 0, openError = ERROR_SUCCESS, transferError = ERROR_SUCCESS, lastControl = 0;
     std::vector<uint8_t> written;
@@ -166,6 +168,16 @@ TEST_F(DevicePipeTest, ControlCodes) {
     EXPECT_FALSE(DeviceIoControl(h, IOCTL_PIPE_SET_TIMEOUTS, &timeouts, 4, nullptr, 0, &returned, nullptr));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
     EXPECT_FALSE(DeviceIoControl(h, IOCTL_PIPE_SET_TIMEOUTS, nullptr, sizeof timeouts, nullptr, 0, &returned, nullptr));
+
+    // The packet size is the endpoint's, answered by the pipe itself.
+    DWORD packetSize = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_PIPE_GET_PACKET_SIZE, nullptr, 0, &packetSize, sizeof packetSize, &returned,
+                                nullptr));
+    EXPECT_EQ(packetSize, 1024u);
+    EXPECT_EQ(returned, sizeof packetSize);
+    EXPECT_FALSE(DeviceIoControl(h, IOCTL_PIPE_GET_PACKET_SIZE, nullptr, 0, &packetSize, 2, &returned, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(endpoint->lastControl, 0u);
 
     // Other codes are the device's.
     uint8_t out[2] = {};

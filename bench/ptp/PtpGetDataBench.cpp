@@ -1,8 +1,10 @@
 // Image::GetData of a 6 MB photo from the simulated camera, through the
 // device pipe as the system reads a camera, against copying the same bytes
-// through the same pipe with the same 512-byte reads but no PTP framing.
+// through the same pipe with reads of the same size (512 bytes, 1024 on a
+// SuperSpeed endpoint) but no PTP framing.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <vector>
@@ -24,14 +26,15 @@ std::vector<uint8_t> Photo() {
     return bytes;
 }
 
-// The bytes queued on the pipe, read back 512 at a time straight into place.
-double RawCopySeconds(Camera::SimCamera& camera, HANDLE pipe, const Camera::Bytes& bytes, uint8_t* into) {
+// The bytes queued on the pipe, read back `readSize` at a time straight into place.
+double RawCopySeconds(Camera::SimCamera& camera, HANDLE pipe, const Camera::Bytes& bytes, uint8_t* into,
+                      size_t readSize) {
     camera.QueueRawTransfer(bytes);
     const auto start = std::chrono::steady_clock::now();
     size_t at = 0;
     while (at < bytes->size()) {
         DWORD got = 0;
-        const DWORD want = static_cast<DWORD>(std::min<size_t>(512, bytes->size() - at));
+        const DWORD want = static_cast<DWORD>(std::min<size_t>(readSize, bytes->size() - at));
         if (!ReadFile(pipe, into + at, want, &got, nullptr) || got == 0) break;
         at += got;
     }
@@ -43,7 +46,10 @@ double RawCopySeconds(Camera::SimCamera& camera, HANDLE pipe, const Camera::Byte
 void BM_ImageGetData6MB(benchmark::State& state) {
     const std::u16string path =
         MakeDeviceInterfacePath(0x1A2B, 0x0B0B, u"bench", u"6bdd1fc6-810f-11d0-bec7-08002be2092f");
-    auto camera = Camera::SimCamera::Create();
+    const auto packetSize = static_cast<uint32_t>(state.range(0));
+    Camera::SimCameraConfig config;
+    config.packetSize = packetSize;
+    auto camera = Camera::SimCamera::Create(config);
     camera->Plug(path);
     camera->AddStorage(Camera::StorageConfig{});
     const auto photo = std::make_shared<const std::vector<uint8_t>>(Photo());
@@ -70,7 +76,7 @@ void BM_ImageGetData6MB(benchmark::State& state) {
         const double seconds = std::chrono::duration<double>(end - start).count();
         state.SetIterationTime(seconds);
         ptpSeconds += seconds;
-        rawSeconds += RawCopySeconds(*camera, raw, photo, into.data());
+        rawSeconds += RawCopySeconds(*camera, raw, photo, into.data(), std::max<size_t>(512, packetSize));
     }
     const double megabytes = double(kPhotoBytes) * double(state.iterations()) / 1e6;
     state.SetBytesProcessed(static_cast<int64_t>(kPhotoBytes) * state.iterations());
@@ -85,6 +91,6 @@ void BM_ImageGetData6MB(benchmark::State& state) {
     device.reset();
     camera->Unplug();
 }
-BENCHMARK(BM_ImageGetData6MB)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImageGetData6MB)->Arg(512)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

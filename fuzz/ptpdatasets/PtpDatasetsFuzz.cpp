@@ -1,13 +1,15 @@
 // Runs every dataset unpacker of the PTP library over the same bytes, as a
-// camera could send them, and checks what each promises: it consumes no
-// more than it was given, a string holds no NUL and no more characters
-// than its count, a failure leaves no string behind.
+// camera could send them (strings, dates, arrays, ObjectInfo, DeviceInfo),
+// and checks what each promises: it consumes no more than it was given, a
+// string holds no NUL and no more characters than its count, a failure
+// leaves no string or array behind.
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <span>
 #include <vector>
 
+#include "Windows/ptp/src/ptpDeviceInfo.h"
 #include "Windows/ptp/src/ptpPack.h"
 
 namespace {
@@ -67,5 +69,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(ptpFreeObjectInfo(&info) == 0 && !info.Filename && !info.Keywords);
         (void)copy;
     }
+
+    // The DeviceInfo dataset: all of it or, on failure, no string and no code.
+    PTPDeviceInfo device;
+    device.Model = u"before";
+    rc = unpackDeviceInfo(bytes, &device);
+    Check(rc == kPtpErrArgument || rc == kPtpErrShortDataset || rc == static_cast<int64_t>(size));
+    const PTPString* strings[] = {&device.VendorExtensionDesc, &device.Manufacturer, &device.Model,
+                                  &device.DeviceVersion, &device.SerialNumber};
+    const PTPCodeArray* arrays[] = {&device.OperationsSupported, &device.EventsSupported,
+                                    &device.DevicePropertiesSupported, &device.CaptureFormats, &device.ImageFormats};
+    for (const PTPString* s : strings) rc < 0 ? Check(!*s) : CheckString(*s, 255);
+    for (const PTPCodeArray* a : arrays) {
+        Check(a->items.size() == a->count);
+        if (rc < 0) Check(a->count == 0);
+    }
+    Check(ptpFreeDeviceInfo(&device) == 0);
+    for (const PTPString* s : strings) Check(!*s);
+    for (const PTPCodeArray* a : arrays) Check(a->count == 0 && a->items.empty());
     return 0;
 }

@@ -126,12 +126,13 @@ protected:
     }
 
     DWORD Control(CameraControlRequest request) { return RemoteCameraControl(*m_transport, request); }
-    DWORD Plug(uint32_t packetSize = 0, bool readOnly = false) {
+    DWORD Plug(uint32_t packetSize = 0, bool readOnly = false, uint32_t quirks = 0) {
         CameraControlRequest r;
         r.action = CameraAction::ePlug;
         r.folder = u"C:\\Card";
         r.packetSize = packetSize;
         r.readOnly = readOnly;
+        r.quirks = quirks;
         return Control(r);
     }
     DWORD Inject(CameraFaultSpec fault) {
@@ -153,8 +154,8 @@ protected:
     }
 
     // Plugs the camera in and opens a session on it from this process.
-    void Connect(uint32_t packetSize = 0, bool readOnly = false) {
-        ASSERT_EQ(Plug(packetSize, readOnly), ERROR_SUCCESS);
+    void Connect(uint32_t packetSize = 0, bool readOnly = false, uint32_t quirks = 0) {
+        ASSERT_EQ(Plug(packetSize, readOnly, quirks), ERROR_SUCCESS);
         const auto paths = Devices();
         ASSERT_NE(std::find(paths.begin(), paths.end(), m_cameraPath), paths.end());
         OpenSession();
@@ -288,7 +289,9 @@ TEST_F(PtpRemoteTest, InjectedFaultsGiveTheErrorAndNoPhoto) {
         {"a data phase short on a packet boundary", Fault(FaultKind::eShortData, Camera::kGetObject, 1012),
          kPtpErrRead},
         {"no data phase, then OK", Fault(FaultKind::eEmptyData, Camera::kGetObject, 0, Camera::kOk),
-         kPtpErrContainerType},
+         kRcIncompleteTransfer},
+        {"refused in place of the data", Fault(FaultKind::eEmptyData, Camera::kGetObject, 0, Camera::kDeviceBusy),
+         kRcDeviceBusy},
         {"an error after the whole data",
          Fault(FaultKind::eErrorAfterData, Camera::kGetObject, 0, Camera::kIncompleteTransfer),
          kRcIncompleteTransfer},
@@ -423,6 +426,43 @@ TEST_F(PtpRemoteTest, DataArrivesWholeAcrossPacketBoundaries) {
     EXPECT_TRUE(Show().violations.empty());
 }
 
+// A camera with every behaviour the standard allows that the library
+// must cope with, across the socket: image objects picked by their
+// information, responses with transaction id 0, 1024-byte packets with
+// objects that fill their last packet.
+TEST_F(PtpRemoteTest, AStandardCameraWithEveryQuirk) {
+    std::vector<std::vector<uint8_t>> objects;
+    for (const uint32_t n : {1012u, 1013u, 2036u, 1024u * 5 - 12, 500u}) {
+        std::vector<uint8_t> bytes(n);
+        for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 11 + n);
+        char name[32];
+        std::snprintf(name, sizeof name, "OBJ_%04zu.JPG", objects.size());
+        WritePhoto(name, bytes);
+        objects.push_back(std::move(bytes));
+    }
+    std::ofstream(m_photos / "README.TXT") << "no photo";
+    Connect(1024, false, kCameraQuirksAll);
+    EXPECT_EQ(Show().quirks, kCameraQuirksAll);
+    auto images = Images();
+    ASSERT_EQ(images.size(), objects.size());
+    for (size_t i = 0; i < images.size(); ++i) {
+        uint32_t size = 0;
+        auto data = images[i].GetData(size);
+        EXPECT_TRUE(Same(objects[i], data, size)) << objects[i].size() << " bytes, got " << size;
+    }
+    // The thumbnails the camera cannot make are refused with its own code.
+    uint32_t size = 0;
+    try {
+        images[0].GetThumbnail(size);
+        ADD_FAILURE() << "a thumbnail of bytes that are no photo";
+    } catch (const PTP::PTPException& e) {
+        EXPECT_EQ(e.result, kRcNoThumbnailPresent);
+    }
+    images[4].Delete();
+    EXPECT_EQ(Images().size(), objects.size() - 1);
+    EXPECT_TRUE(Show().violations.empty());
+}
+
 TEST_F(PtpRemoteTest, AReadOnlyCardKeepsItsPhotos) {
     const fs::path p = WritePhoto("IMG_0001.JPG", PtpRemote::MakeNoiseJpeg(64, 48, 2));
     Connect(0, true);
@@ -459,26 +499,38 @@ TEST_F(PtpRemoteTest, AClientThatGoesReleasesTheCamera) {
     EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
 
     // The first client's connection breaks with its handle open: the
-    // service closes the handle, which ends the session.
+    // service closes the handle. The camera keeps the session the client
+    // left, as a camera does whose host died.
     m_transport->Disconnect();
     bool released = false;
     for (int i = 0; i < 100000 && !released; ++i) {
-        CameraShowReply show;
-        released = RemoteCameraShow(*other, show) == ERROR_SUCCESS && show.sessionId == 0;
+        HANDLE again =
+            CreateFileW(m_cameraPath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        released = again != INVALID_HANDLE_VALUE;
+        if (released) CloseHandle(again);
     }
     ASSERT_TRUE(released);
+    EXPECT_EQ(Show().sessionId, kSessionId);
     // The first client's wrappers go; their close goes nowhere.
     Disconnect();
     const uint32_t commands = Show().commandCount;
 
+    // The next client finds the session open, closes it and opens its own.
     PTP::Transport ptp(m_cameraPath.c_str(), static_cast<uint32_t>(m_cameraPath.size() * 2));
     auto device = ptp.OpenDevice(1);
     auto session = device->OpenSession(kSessionId);
+    EXPECT_TRUE(session->IsOpen());
     auto storages = session->GetStorages();
     ASSERT_EQ(storages.size(), 1u);
     EXPECT_EQ(storages[0].GetImages().size(), 1u);
     const CameraShowReply show = Show();
-    EXPECT_EQ(show.commandCount, commands + 3);  // OpenSession, GetStorageIDs, GetObjectHandles
+    // OpenSession refused, CloseSession, OpenSession, GetStorageIDs, GetObjectHandles.
+    ASSERT_EQ(show.commandCount, commands + 5);
+    const auto first = show.lastCommands.end() - 5;
+    EXPECT_EQ(first[0].response, Camera::kSessionAlreadyOpen);
+    EXPECT_EQ(first[1].code, Camera::kCloseSession);
+    EXPECT_EQ(first[2].response, Camera::kOk);
+    EXPECT_EQ(first[3].transactionId, 1u);
     EXPECT_TRUE(show.violations.empty());
 }
 

@@ -43,6 +43,7 @@ constexpr uint16_t kAccessDenied = 0x200F;
 constexpr uint16_t kNoThumbnailPresent = 0x2010;
 constexpr uint16_t kPartialDeletion = 0x2012;
 constexpr uint16_t kStoreNotAvailable = 0x2013;
+constexpr uint16_t kSpecificationByFormatUnsupported = 0x2014;
 constexpr uint16_t kDeviceBusy = 0x2019;
 constexpr uint16_t kInvalidParentObject = 0x201A;
 constexpr uint16_t kInvalidParameter = 0x201D;

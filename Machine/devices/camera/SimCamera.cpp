@@ -194,13 +194,16 @@ void SimCamera::Close(DWORD access) {
     std::lock_guard lock(m_mutex);
     // A reader's handle going changes nothing.
     if (!(access & kWriteAccess)) return;
-    // The driver resets the device when its handle goes: the session ends
-    // and whatever was still on its way to the host is dropped.
+    // What was still on its way to the host is dropped with the handle. The
+    // session stays open until CloseSession or power-off, so a host that
+    // died leaves it open for the next one to find.
     m_open = false;
-    m_session = 0;
-    m_lastTransaction = 0;
     m_in.clear();
     m_out.clear();
+    if (m_config.sessionEndsWithHandle) {
+        m_session = 0;
+        m_lastTransaction = 0;
+    }
 }
 
 size_t SimCamera::AlignDown(size_t offset) const { return offset - offset % m_config.packetSize; }
@@ -267,6 +270,9 @@ void SimCamera::HandleContainer(const std::vector<uint8_t>& container) {
     bool faulted = TakeFault(code, HasDataPhase(code), fault);
     Reply reply;
     if (faulted && fault.kind == FaultKind::eResponseCode) {
+        // A refused operation still takes its transaction id.
+        if (m_session != 0 && code != kOpenSession && transactionId > m_lastTransaction)
+            m_lastTransaction = transactionId;
         reply.code = fault.code;
         faulted = false;
     } else {
@@ -322,7 +328,7 @@ void SimCamera::HandleContainer(const std::vector<uint8_t>& container) {
     if (faulted && kind == FaultKind::eErrorAfterData) responseCode = fault.code ? fault.code : kGeneralError;
 
     Transfer response;
-    response.head = MakeContainer(kResponseBlock, responseCode, transactionId,
+    response.head = MakeContainer(kResponseBlock, responseCode, m_config.responseTransactionIdZero ? 0 : transactionId,
                                   std::span<const uint32_t>(reply.parameters));
     response.body = std::make_shared<const std::vector<uint8_t>>();
     Queue(std::move(response));
@@ -359,6 +365,13 @@ SimCamera::Reply SimCamera::Respond(uint16_t code, uint32_t transactionId, const
         return answer(kOk);
     }
 
+    if (code == kCloseSession && m_session != 0) {
+        // A host that lost a session's count (it died, and a new one finds
+        // the session open) can still end it: closing needs no count.
+        m_session = 0;
+        m_lastTransaction = 0;
+        return answer(kOk);
+    }
     if (code == kGetDeviceInfo && m_session == 0) {
         if (transactionId != 0)
             m_violations.push_back(Text("GetDeviceInfo outside a session with transaction id %u", transactionId));
@@ -377,32 +390,23 @@ SimCamera::Reply SimCamera::Respond(uint16_t code, uint32_t transactionId, const
 
     switch (code) {
     case kGetDeviceInfo: {
-        static constexpr uint16_t kOperations[] = {kGetDeviceInfo,    kOpenSession,   kCloseSession, kGetStorageIDs,
-                                                   kGetStorageInfo,   kGetObjectHandles, kGetObjectInfo, kGetObject,
-                                                   kGetThumb,         kDeleteObject};
-        static constexpr uint16_t kImageFormats[] = {kFormatAssociation, kFormatExifJpeg, kFormatJfif, kFormatTiff,
-                                                     kFormatPng,         kFormatBmp,      kFormatGif};
         PtpPacker p;
         p.U16(100)  // StandardVersion 1.00
-            .U32(0)
-            .U16(0)
-            .String(u"")
-            .U16(0)
-            .Array16(kOperations)
-            .Array16({})
-            .Array16({})
-            .Array16({})
-            .Array16(kImageFormats)
+            .U32(m_config.vendorExtensionId)
+            .U16(m_config.vendorExtensionVersion)
+            .String(m_config.vendorExtensionDesc)
+            .U16(m_config.functionalMode)
+            .Array16(m_config.operations)
+            .Array16(m_config.events)
+            .Array16(m_config.deviceProperties)
+            .Array16(m_config.captureFormats)
+            .Array16(m_config.imageFormats)
             .String(m_config.manufacturer)
             .String(m_config.model)
             .String(m_config.deviceVersion)
             .String(m_config.serialNumber);
         return data(p.Take());
     }
-    case kCloseSession:
-        m_session = 0;
-        m_lastTransaction = 0;
-        return answer(kOk);
     case kGetStorageIDs: {
         PtpPacker p;
         p.Array32(m_store.StorageIds());
@@ -414,6 +418,7 @@ SimCamera::Reply SimCamera::Respond(uint16_t code, uint32_t transactionId, const
         return rc == kOk ? data(std::move(dataset)) : answer(rc);
     }
     case kGetObjectHandles: {
+        if (m_config.refuseAllImagesFormat && param(1) == kAllImageFormats) return answer(kSpecificationByFormatUnsupported);
         std::vector<uint32_t> handles;
         const uint16_t rc = m_store.ObjectHandles(param(0), param(1), param(2), handles);
         if (rc != kOk) return answer(rc);

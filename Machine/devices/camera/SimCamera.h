@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/camera/CameraFault.h"
 #include "Machine/devices/camera/CameraStore.h"
 #include "Platform/devices/DeviceEndpoint.h"
@@ -27,13 +28,38 @@
 namespace Camera {
 
 struct SimCameraConfig {
-    uint32_t packetSize = 512;  // wMaxPacketSize of the bulk endpoints (64 at full speed)
+    // wMaxPacketSize of the bulk endpoints: 64 at full speed, 512 at high
+    // speed, 1024 at SuperSpeed.
+    uint32_t packetSize = 512;
+    // What its DeviceInfo says.
+    uint32_t vendorExtensionId = 0;
+    uint16_t vendorExtensionVersion = 0;
+    std::u16string vendorExtensionDesc;
+    uint16_t functionalMode = 0;
+    std::vector<uint16_t> operations = {kGetDeviceInfo,    kOpenSession,   kCloseSession, kGetStorageIDs,
+                                        kGetStorageInfo,   kGetObjectHandles, kGetObjectInfo, kGetObject,
+                                        kGetThumb,         kDeleteObject};
+    std::vector<uint16_t> events;
+    std::vector<uint16_t> deviceProperties;
+    std::vector<uint16_t> captureFormats;
+    std::vector<uint16_t> imageFormats = {kFormatAssociation, kFormatExifJpeg, kFormatJfif, kFormatTiff,
+                                          kFormatPng,         kFormatBmp,      kFormatGif};
     std::u16string manufacturer = u"Varnel";
     std::u16string model = u"Simulated Camera";
     std::u16string deviceVersion = u"1.0";
     std::u16string serialNumber = u"SIM0001";
     // Refuse a transaction id that skips ahead, not only one that goes back.
     bool strictTransactionIds = false;
+
+    // Behaviours the standard allows and cameras show, each switchable.
+    // GetObjectHandles with format 0xFFFFFFFF (every image format) is
+    // answered Specification_By_Format_Unsupported.
+    bool refuseAllImagesFormat = false;
+    // Every response carries transaction id 0, whatever the command's.
+    bool responseTransactionIdZero = false;
+    // The session ends when the host's handle closes (a camera following
+    // the standard keeps it until CloseSession or power-off).
+    bool sessionEndsWithHandle = false;
 };
 
 // One command as the camera received it.

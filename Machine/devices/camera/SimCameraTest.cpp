@@ -335,27 +335,33 @@ TEST(SimCamera, ANewCommandAbandonsAnUnreadTransaction) {
 }
 
 TEST(SimCamera, HandlesPlugAndUnplug) {
-    auto camera = SimCamera::Create();
-    camera->AddStorage(StorageConfig{});
-    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
-    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SHARING_VIOLATION);
-    EXPECT_EQ(camera->Open(0x80000000u), ERROR_SUCCESS);  // a reader alongside
-    // Closing the handle ends the session.
-    const auto open = MakeContainer(kCommandBlock, kOpenSession, 0, std::vector<uint32_t>{1});
-    DWORD put = 0;
-    camera->BulkOut(open.data(), static_cast<DWORD>(open.size()), 0, put);
-    EXPECT_EQ(camera->SessionId(), 1u);
-    camera->Close(0x80000000u);  // the reader's handle: the session stays
-    EXPECT_EQ(camera->SessionId(), 1u);
-    camera->Close(kReadWrite);
-    EXPECT_EQ(camera->SessionId(), 0u);
-    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
-    camera->Unplug();
-    uint8_t buffer[512];
-    DWORD got = 0;
-    EXPECT_EQ(camera->BulkIn(buffer, sizeof buffer, 0, got), kPipeErrorGone);
-    EXPECT_EQ(camera->BulkOut(open.data(), static_cast<DWORD>(open.size()), 0, put), kPipeErrorGone);
-    EXPECT_EQ(camera->Open(kReadWrite), ERROR_FILE_NOT_FOUND);
+    // A camera keeps its session until CloseSession or power-off; one with
+    // the quirk ends it with the host's handle.
+    for (const bool endsWithHandle : {false, true}) {
+        SimCameraConfig config;
+        config.sessionEndsWithHandle = endsWithHandle;
+        auto camera = SimCamera::Create(config);
+        camera->AddStorage(StorageConfig{});
+        EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
+        EXPECT_EQ(camera->Open(kReadWrite), ERROR_SHARING_VIOLATION);
+        EXPECT_EQ(camera->Open(0x80000000u), ERROR_SUCCESS);  // a reader alongside
+        const auto open = MakeContainer(kCommandBlock, kOpenSession, 0, std::vector<uint32_t>{1});
+        DWORD put = 0;
+        camera->BulkOut(open.data(), static_cast<DWORD>(open.size()), 0, put);
+        EXPECT_EQ(camera->SessionId(), 1u);
+        camera->Close(0x80000000u);  // the reader's handle: the session stays
+        EXPECT_EQ(camera->SessionId(), 1u);
+        camera->Close(kReadWrite);
+        EXPECT_EQ(camera->SessionId(), endsWithHandle ? 0u : 1u);
+        EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
+        camera->Unplug();
+        EXPECT_EQ(camera->SessionId(), 0u);
+        uint8_t buffer[512];
+        DWORD got = 0;
+        EXPECT_EQ(camera->BulkIn(buffer, sizeof buffer, 0, got), kPipeErrorGone);
+        EXPECT_EQ(camera->BulkOut(open.data(), static_cast<DWORD>(open.size()), 0, put), kPipeErrorGone);
+        EXPECT_EQ(camera->Open(kReadWrite), ERROR_FILE_NOT_FOUND);
+    }
 }
 
 TEST(SimCamera, FaultsShapeTheWire) {
@@ -402,6 +408,56 @@ TEST(SimCamera, FaultsShapeTheWire) {
     EXPECT_EQ(host.Transact(kDeleteObject, host.Next(), {1}).code, kDeviceBusy);
     EXPECT_EQ(host.Transact(kDeleteObject, host.Next(), {1}).code, kDeviceBusy);
     EXPECT_EQ(host.Transact(kDeleteObject, host.Next(), {1}).code, kOk);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SimCamera, SwitchableQuirks) {
+    // Every image format at once refused: the format must be asked for by
+    // name, or 0 for all objects.
+    SimCameraConfig refusing;
+    refusing.refuseAllImagesFormat = true;
+    Host host(refusing);
+    host.camera->AddStorage(StorageConfig{});
+    const uint32_t photo = host.camera->AddObject(kCard, u"A.JPG", std::vector<uint8_t>(10, 1));
+    host.OpenSession();
+    Answer a = host.Transact(kGetObjectHandles, host.Next(), {kCard, kAllImageFormats});
+    EXPECT_EQ(a.code, kSpecificationByFormatUnsupported);
+    EXPECT_FALSE(a.hasData);
+    a = host.Transact(kGetObjectHandles, host.Next(), {kCard});
+    EXPECT_EQ(a.code, kOk);
+    EXPECT_EQ(Handles(a), std::vector<uint32_t>{photo});
+
+    // Responses with transaction id 0, data containers with their own.
+    SimCameraConfig zero;
+    zero.responseTransactionIdZero = true;
+    Host quirky(zero);
+    quirky.camera->AddStorage(StorageConfig{});
+    quirky.OpenSession();
+    a = quirky.Transact(kGetStorageIDs, quirky.Next());
+    EXPECT_EQ(a.code, kOk);
+    EXPECT_EQ(a.transactionId, 0u);
+    EXPECT_TRUE(a.hasData);
+    EXPECT_TRUE(quirky.camera->Violations().empty());
+}
+
+TEST(SimCamera, ASessionLeftOpenCanBeClosedByANewHost) {
+    Host host;
+    host.camera->AddStorage(StorageConfig{});
+    host.OpenSession(5);
+    for (int i = 0; i < 3; ++i) host.Transact(kGetStorageIDs, host.Next());
+    host.camera->Close(kReadWrite);  // the host died
+    ASSERT_EQ(host.camera->Open(kReadWrite), ERROR_SUCCESS);
+    // A new host knows nothing of the count: its CloseSession still ends
+    // the session, and its own session starts from 1.
+    EXPECT_EQ(host.Transact(kOpenSession, 0, {9}).code, kSessionAlreadyOpen);
+    EXPECT_EQ(host.Transact(kCloseSession, 1).code, kOk);
+    EXPECT_EQ(host.Transact(kOpenSession, 0, {9}).code, kOk);
+    EXPECT_EQ(host.Transact(kGetStorageIDs, 1).code, kOk);
+    EXPECT_EQ(host.camera->SessionId(), 9u);
+    EXPECT_TRUE(host.camera->Violations().empty());
 }
 
 }  // namespace

@@ -115,8 +115,9 @@ struct ErrorOnlyReply {
 
 // The simulated camera. ePlug: a camera whose card serves the photos of
 // `folder` (a Windows path of the machine, C:\..., or an absolute path of the
-// host) with bulk packets of `packetSize` bytes (0: 512); eFault: `fault`
-// is committed by the camera; eUnplug, eClearFaults: no arguments.
+// host) with bulk packets of `packetSize` bytes (0: 512) and the behaviours
+// of `quirks` (kCameraQuirk... flags); eFault: `fault` is committed by the
+// camera; eUnplug, eClearFaults: no arguments.
 enum class CameraAction : uint32_t {
     ePlug = 1,
     eUnplug = 2,
@@ -132,12 +133,20 @@ struct CameraFaultSpec {
     std::vector<uint8_t> dataset;
     uint32_t times = 1;
 };
+// Behaviours the standard allows a camera, switched on at plug-in.
+constexpr uint32_t kCameraQuirkRefuseAllImagesFormat = 1u << 0;  // format 0xFFFFFFFF: Specification_By_Format_Unsupported
+constexpr uint32_t kCameraQuirkResponseIdZero = 1u << 1;         // responses carry transaction id 0
+constexpr uint32_t kCameraQuirkSessionEndsWithHandle = 1u << 2;  // the session ends when the host's handle closes
+constexpr uint32_t kCameraQuirksAll =
+    kCameraQuirkRefuseAllImagesFormat | kCameraQuirkResponseIdZero | kCameraQuirkSessionEndsWithHandle;
+
 struct CameraControlRequest {
     CameraAction action = CameraAction::eUnplug;
     std::u16string folder;
     bool readOnly = false;
     uint32_t packetSize = 0;
     CameraFaultSpec fault;
+    uint32_t quirks = 0;
 };
 struct CameraCommandRecord {
     uint16_t code = 0;
@@ -152,6 +161,7 @@ struct CameraShowReply {
     std::u16string folder;
     bool readOnly = false;
     uint32_t packetSize = 0;
+    uint32_t quirks = 0;
     uint32_t objects = 0;
     uint32_t sessionId = 0;
     uint32_t commandCount = 0;

@@ -3,6 +3,7 @@
 
 #include "Platform/base/DefaultLocale.h"
 #include "Platform/base/WideString.h"
+#include "Platform/devices/PipeControl.h"
 #include "Platform/fs/FileApi.h"
 
 void DeviceService::SetPrinter(std::shared_ptr<Printer::SimPrinter> printer) {
@@ -119,6 +120,13 @@ DWORD DeviceService::Control(uint64_t session, uint64_t handle, DWORD code, std:
     auto e = Find(session, handle);
     if (!e) return ERROR_INVALID_HANDLE;
     if (outSize > kMaxTransferBytes || in.size() > kMaxTransferBytes) return ERROR_INVALID_PARAMETER;
+    if (code == IOCTL_PIPE_GET_PACKET_SIZE) {
+        // The pipe's own question, answered for the device as a local pipe answers it.
+        if (outSize < sizeof(DWORD)) return ERROR_INSUFFICIENT_BUFFER;
+        const DWORD packetSize = e->MaxPacketSize();
+        out.assign(reinterpret_cast<const uint8_t*>(&packetSize), reinterpret_cast<const uint8_t*>(&packetSize + 1));
+        return ERROR_SUCCESS;
+    }
     out.resize(outSize);
     DWORD returned = 0;
     const DWORD error = e->Control(code, in.data(), static_cast<DWORD>(in.size()), out.data(), outSize, returned);

@@ -89,6 +89,7 @@ private:
         std::u16string folder;
         bool readOnly = false;
         uint32_t packetSize = 0;
+        uint32_t quirks = 0;
     };
     // Plugs and unplugs one after the other (held without m_mutex, taken first).
     std::mutex m_cameraControl;

@@ -73,12 +73,16 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     const uint32_t packetSize = request.packetSize ? request.packetSize : kDefaultPacketSize;
     // The packet sizes of full-, high- and super-speed bulk endpoints.
     if (packetSize != 64 && packetSize != 512 && packetSize != 1024) return ERROR_INVALID_PARAMETER;
+    if (request.quirks & ~kCameraQuirksAll) return ERROR_INVALID_PARAMETER;
     {
         std::lock_guard lock(m_mutex);
         if (m_camera.camera && m_camera.camera->Plugged()) return ERROR_ALREADY_EXISTS;
     }
     Camera::SimCameraConfig config;
     config.packetSize = packetSize;
+    config.refuseAllImagesFormat = request.quirks & kCameraQuirkRefuseAllImagesFormat;
+    config.responseTransactionIdZero = request.quirks & kCameraQuirkResponseIdZero;
+    config.sessionEndsWithHandle = request.quirks & kCameraQuirkSessionEndsWithHandle;
     auto camera = Camera::SimCamera::Create(config);
     Camera::StorageConfig card;
     card.id = kCardStorageId;
@@ -88,7 +92,8 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     const std::u16string path = Camera::CameraDevicePath(config.serialNumber);
     camera->Plug(path);
     std::lock_guard lock(m_mutex);
-    m_camera = CameraSlot{std::move(camera), path, Utf8ToUtf16(folder.string()), request.readOnly, packetSize};
+    m_camera =
+        CameraSlot{std::move(camera), path, Utf8ToUtf16(folder.string()), request.readOnly, packetSize, request.quirks};
     return ERROR_SUCCESS;
 }
 
@@ -130,6 +135,7 @@ DWORD DeviceService::ShowCamera(CameraShowReply& r) const {
     r.folder = slot.folder;
     r.readOnly = slot.readOnly;
     r.packetSize = slot.packetSize;
+    r.quirks = slot.quirks;
     r.objects = static_cast<uint32_t>(slot.camera->ObjectCount());
     r.sessionId = slot.camera->SessionId();
     r.faultsPending = static_cast<uint32_t>(slot.camera->FaultsPending());

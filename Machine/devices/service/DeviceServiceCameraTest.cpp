@@ -16,6 +16,7 @@
 #include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
 #include "Platform/devices/DeviceTable.h"
+#include "Platform/devices/PipeControl.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
@@ -170,10 +171,38 @@ TEST_F(DeviceServiceCameraTest, PluggedCameraServesItsCardBesideThePrinter) {
     EXPECT_EQ(show.lastCommands[2].response, Camera::kOk);
     EXPECT_TRUE(show.violations.empty());
 
-    // Closing the handle resets the camera, as its driver does.
+    // The camera keeps its session when the handle closes, until
+    // CloseSession or power-off.
     EXPECT_TRUE(CloseHandle(h));
-    EXPECT_EQ(Show().sessionId, 0u);
+    EXPECT_EQ(Show().sessionId, 0x39u);
     EXPECT_EQ(service.OpenHandles(), 0u);
+}
+
+// The behaviours a camera may show are chosen at plug-in and shown; the
+// packet size reaches the client's handle.
+TEST_F(DeviceServiceCameraTest, QuirksAndPacketSizeChosenAtPlugIn) {
+    CameraControlRequest r;
+    r.action = CameraAction::ePlug;
+    r.folder = Utf8ToUtf16(card.string());
+    r.quirks = 1u << 7;
+    EXPECT_EQ(RemoteCameraControl(*transport, r), ERROR_INVALID_PARAMETER);
+    r.quirks = kCameraQuirkRefuseAllImagesFormat | kCameraQuirkSessionEndsWithHandle;
+    r.packetSize = 1024;
+    ASSERT_EQ(RemoteCameraControl(*transport, r), ERROR_SUCCESS);
+    EXPECT_EQ(Show().quirks, r.quirks);
+    EXPECT_EQ(Show().packetSize, 1024u);
+    Connect();
+    HANDLE h = Open();
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    DWORD packetSize = 0, returned = 0;
+    EXPECT_TRUE(DeviceIoControl(h, IOCTL_PIPE_GET_PACKET_SIZE, nullptr, 0, &packetSize, sizeof packetSize, &returned,
+                                nullptr));
+    EXPECT_EQ(packetSize, 1024u);
+    ASSERT_EQ(Transact(h, Camera::kOpenSession, 0, {0x39}).response, Camera::kOk);
+    EXPECT_EQ(Transact(h, Camera::kGetObjectHandles, 1, {0x00010001, 0xFFFFFFFF}).response,
+              Camera::kSpecificationByFormatUnsupported);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(Show().sessionId, 0u);  // this one ends its session with the handle
 }
 
 TEST_F(DeviceServiceCameraTest, PlugRequestsThatNameNoUsableFolder) {
@@ -376,7 +405,7 @@ TEST_F(DeviceServiceCameraTest, MalformedCameraMessages) {
     ASSERT_TRUE(DecodeDeviceMessage(shown, read));
     ASSERT_EQ(read.lastCommands.size(), 1u);
     EXPECT_EQ(read.lastCommands[0].code, Camera::kGetObject);
-    const size_t countAt = 4 + 1 + 4 + 4 + 1 + 5 * 4;
+    const size_t countAt = 4 + 1 + 4 + 4 + 1 + 6 * 4;
     shown[countAt] = 0xFF;
     EXPECT_FALSE(DecodeDeviceMessage(shown, read));
 }

@@ -2,10 +2,12 @@
 #include "Machine/devices/service/RemoteDevices.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 #include "Platform/devices/DeviceTable.h"
+#include "Platform/devices/PipeControl.h"
 
 namespace {
 
@@ -34,8 +36,11 @@ public:
         if (DWORD e = Exchange(*m_transport, DeviceMessage::eOpen, OpenDeviceRequest{m_path, access}, reply, 0, &used))
             return e;
         if (reply.error) return reply.error;
-        std::lock_guard lock(m_mutex);
-        m_handles.push_back({reply.handle, access, used});
+        {
+            std::lock_guard lock(m_mutex);
+            m_handles.push_back({reply.handle, access, used});
+        }
+        LearnPacketSize();
         return ERROR_SUCCESS;
     }
 
@@ -96,7 +101,20 @@ public:
         return reply.error;
     }
 
+    DWORD MaxPacketSize() const override { return m_packetSize.load(); }
+
 private:
+    // The device's packet size, asked once a handle is open; a service that
+    // does not say leaves the usual 512.
+    void LearnPacketSize() {
+        DWORD packetSize = 0;
+        DWORD returned = 0;
+        if (Control(IOCTL_PIPE_GET_PACKET_SIZE, nullptr, 0, &packetSize, sizeof packetSize, returned) ==
+                ERROR_SUCCESS &&
+            returned == sizeof packetSize && packetSize != 0)
+            m_packetSize = packetSize;
+    }
+
     struct Remote {
         uint64_t handle = 0;
         DWORD access = 0;
@@ -115,6 +133,7 @@ private:
     const std::u16string m_path;
     std::mutex m_mutex;
     std::vector<Remote> m_handles;
+    std::atomic<DWORD> m_packetSize{512};
 };
 
 }  // namespace

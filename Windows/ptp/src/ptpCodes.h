@@ -26,7 +26,13 @@ constexpr uint16_t kRcOperationNotSupported = 0x2005;
 constexpr uint16_t kRcIncompleteTransfer = 0x2007;
 constexpr uint16_t kRcInvalidStorageID = 0x2008;
 constexpr uint16_t kRcInvalidObjectHandle = 0x2009;
+constexpr uint16_t kRcObjectWriteProtected = 0x200D;
+constexpr uint16_t kRcStoreReadOnly = 0x200E;
+constexpr uint16_t kRcAccessDenied = 0x200F;
 constexpr uint16_t kRcNoThumbnailPresent = 0x2010;
+constexpr uint16_t kRcStoreNotAvailable = 0x2013;
+constexpr uint16_t kRcSpecificationByFormatUnsupported = 0x2014;
+constexpr uint16_t kRcDeviceBusy = 0x2019;
 constexpr uint16_t kRcSessionAlreadyOpen = 0x201E;
 
 // Object formats.
@@ -36,3 +42,6 @@ constexpr uint16_t kOfExifJpeg = 0x3801;
 constexpr uint16_t kOfJfif = 0x3808;
 // As a GetObjectHandles format: every image object, whatever its format.
 constexpr uint32_t kFormatAllImages = 0xFFFFFFFF;
+// Image formats are the 0x38xx codes; folders (associations) and other
+// objects are not images.
+constexpr bool IsImageFormat(uint16_t format) { return (format & 0xFF00) == 0x3800; }

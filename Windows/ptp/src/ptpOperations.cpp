@@ -31,9 +31,32 @@ int16_t RunNoData(PTPContext* context, const PTPRequest& request) {
     return rc < 0 ? rc : AsResult(response.code);
 }
 
-// Runs a request with a data phase from the device. For a non-negative
-// result the received bytes are in `data`.
-int16_t RunDataIn(PTPContext* context, const PTPRequest& request, PTPBuffer* data, uint32_t* length) {
+int16_t GetArray(PTPContext* context, const PTPRequest& request, PTPArray* out) {
+    PTPBuffer data;
+    uint32_t length = 0;
+    const int16_t rc = ptpTransactDataIn(context, request, &data, &length);
+    if (rc != AsResult(kRcOk) || length == 0) return rc;
+    return ptpUnpackResult(unpackArray<uint32_t>({data.get(), length}, &out->items, &out->count));
+}
+
+int16_t GetData(PTPContext* context, uint16_t code, uint32_t handle, PTPBuffer* data, uint32_t* length) {
+    if (const int16_t rc = ptpCheckContext(context); rc != 0) return rc;
+    if (!data || !length) return kPtpErrArgument;
+    if (context->sessionId == 0) return AsResult(kRcSessionNotOpen);
+    data->reset();
+    *length = 0;
+    const int16_t rc = ptpTransactDataIn(context, NextRequest(context, code, {handle}), data, length);
+    // A negative result (a vendor response code among them) hands over nothing.
+    if (rc < 0) {
+        data->reset();
+        *length = 0;
+    }
+    return rc;
+}
+
+}  // namespace
+
+int16_t ptpTransactDataIn(PTPContext* context, const PTPRequest& request, PTPBuffer* data, uint32_t* length) {
     PTPResponse response;
     const int16_t rc =
         context->transport->transactDataIn(context->transport->deviceNode, &request, data, length, &response);
@@ -45,37 +68,11 @@ int16_t RunDataIn(PTPContext* context, const PTPRequest& request, PTPBuffer* dat
     return AsResult(response.code);
 }
 
-// An unpacker's result as the operation's.
-int16_t UnpackResult(int64_t rc) {
+int16_t ptpUnpackResult(int64_t rc) {
     if (rc == kPtpErrShortDataset) return AsResult(kRcIncompleteTransfer);
     if (rc < 0) return static_cast<int16_t>(rc);
     return AsResult(kRcOk);
 }
-
-int16_t GetArray(PTPContext* context, const PTPRequest& request, PTPArray* out) {
-    PTPBuffer data;
-    uint32_t length = 0;
-    const int16_t rc = RunDataIn(context, request, &data, &length);
-    if (rc != AsResult(kRcOk) || length == 0) return rc;
-    return UnpackResult(unpackArray<uint32_t>({data.get(), length}, &out->items, &out->count));
-}
-
-int16_t GetData(PTPContext* context, uint16_t code, uint32_t handle, PTPBuffer* data, uint32_t* length) {
-    if (const int16_t rc = ptpCheckContext(context); rc != 0) return rc;
-    if (!data || !length) return kPtpErrArgument;
-    if (context->sessionId == 0) return AsResult(kRcSessionNotOpen);
-    data->reset();
-    *length = 0;
-    const int16_t rc = RunDataIn(context, NextRequest(context, code, {handle}), data, length);
-    // A negative result (a vendor response code among them) hands over nothing.
-    if (rc < 0) {
-        data->reset();
-        *length = 0;
-    }
-    return rc;
-}
-
-}  // namespace
 
 int16_t ptpCheckContext(const PTPContext* context) {
     if (!context || !context->transport) return kPtpErrArgument;
@@ -104,7 +101,11 @@ int16_t ptpOpenSession(PTPContext* context, uint32_t sessionId) {
     request.parameters[0] = sessionId;
     request.parameterCount = 1;
     const int16_t rc = RunNoData(context, request);
-    if (rc == AsResult(kRcOk)) context->sessionId = sessionId;
+    if (rc == AsResult(kRcOk)) {
+        // Transaction ids count within a session: its first operation is 1.
+        context->sessionId = sessionId;
+        context->transactionCounter = 0;
+    }
     return rc;
 }
 
@@ -143,9 +144,9 @@ int16_t ptpGetObjectInfo(PTPContext* context, uint32_t handle, PTPObjectInfo* in
     *info = PTPObjectInfo{};
     PTPBuffer data;
     uint32_t length = 0;
-    const int16_t rc = RunDataIn(context, NextRequest(context, kOcGetObjectInfo, {handle}), &data, &length);
+    const int16_t rc = ptpTransactDataIn(context, NextRequest(context, kOcGetObjectInfo, {handle}), &data, &length);
     if (rc != AsResult(kRcOk) || length == 0) return rc;
-    return UnpackResult(unpackObjectInfo({data.get(), length}, info));
+    return ptpUnpackResult(unpackObjectInfo({data.get(), length}, info));
 }
 
 int16_t ptpFreeObjectInfo(PTPObjectInfo* info) {

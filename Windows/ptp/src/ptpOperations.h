@@ -65,8 +65,9 @@ struct PTPObjectInfo {
 // counter 0. -1 for a missing argument or no memory.
 int16_t ptpInit(PTPTransportOps* transport, std::unique_ptr<PTPContext>* context);
 
-// 'ptpOpenSession()' - on OK the context keeps `sessionId`. Sent with
-// session and transaction id 0; the counter is left as it was.
+// 'ptpOpenSession()' - on OK the context keeps `sessionId` and its counter
+// starts again, so the session's first operation is transaction 1. Sent
+// with session and transaction id 0.
 int16_t ptpOpenSession(PTPContext* context, uint32_t sessionId);
 // 'ptpCloseSession()' - the context keeps its session id, so later
 // operations reach the camera and get its own answer.
@@ -89,6 +90,13 @@ int16_t ptpGetThumb(PTPContext* context, uint32_t handle, PTPBuffer* data, uint3
 // `format` is sent when not 0.
 int16_t ptpDeleteObject(PTPContext* context, uint32_t handle, uint32_t format);
 
-// The checks every operation starts with: -1 for a missing context, table or
-// transaction slot (1, 2, 3), else 0. Operations added elsewhere use it too.
+// The steps every operation is made of; operations added elsewhere use them too.
+// The checks it starts with: -1 for a missing context, table or transaction
+// slot (1, 2, 3), else 0.
 int16_t ptpCheckContext(const PTPContext* context);
+// Runs a request with a data phase from the device: the transport's negative
+// result (nothing handed over), or the response code with whatever data came.
+int16_t ptpTransactDataIn(PTPContext* context, const PTPRequest& request, PTPBuffer* data, uint32_t* length);
+// An unpacker's result as an operation's: kRcIncompleteTransfer for a count
+// past the end, other negative results as they are, else kRcOk.
+int16_t ptpUnpackResult(int64_t unpacked);

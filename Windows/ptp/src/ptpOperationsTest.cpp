@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "Machine/devices/camera/PtpPacker.h"
+#include "Windows/ptp/src/ptpDeviceInfo.h"
 
 namespace {
 
@@ -175,6 +176,16 @@ TEST_F(PtpOperations, OpenSessionAndTransactionIds) {
         EXPECT_EQ(fake.requests[i].transactionId, i + 1);
         EXPECT_EQ(fake.requests[i].sessionId, 0x39u);
     }
+
+    // A new session counts from 1 again.
+    EXPECT_EQ(ptpCloseSession(context.get()), kRcOk);
+    fake.next = Answer{};
+    ASSERT_EQ(ptpOpenSession(context.get(), 0x3A), kRcOk);
+    fake.requests.clear();
+    EXPECT_EQ(ptpDeleteObject(context.get(), 4, 0), kRcOk);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    EXPECT_EQ(fake.requests[0].transactionId, 1u);
+    EXPECT_EQ(fake.requests[0].sessionId, 0x3Au);
 }
 
 TEST_F(PtpOperations, CloseSessionKeepsTheSessionId) {
@@ -325,6 +336,74 @@ TEST_F(PtpOperations, ObjectDataGoesToTheCallerUnlessTheResultIsNegative) {
                 EXPECT_EQ(data != nullptr, c.length > 0);
             }
         }
+    }
+}
+
+// GetDeviceInfo runs with or without a session: outside one with session
+// and transaction id 0, the counter untouched; inside one as its next
+// transaction.
+TEST_F(PtpOperations, DeviceInfoWithAndWithoutASession) {
+    PtpPacker dataset;
+    dataset.U16(100).U32(6).U16(0x0100).String(u"ext").U16(0).Array16(std::vector<uint16_t>{0x1001})
+        .Array16({}).Array16({}).Array16({}).Array16({}).String(u"M").String(u"X").String(u"1").String(u"S");
+    fake.next = Answer(0, kRcOk, dataset.bytes());
+    PTPDeviceInfo info;
+    ASSERT_EQ(ptpGetDeviceInfo(context.get(), &info), kRcOk);
+    ASSERT_EQ(fake.requests.size(), 1u);
+    EXPECT_EQ(fake.requests[0].code, kOcGetDeviceInfo);
+    EXPECT_EQ(fake.requests[0].sessionId, 0u);
+    EXPECT_EQ(fake.requests[0].transactionId, 0u);
+    EXPECT_EQ(fake.requests[0].parameterCount, 0u);
+    EXPECT_EQ(fake.slots[0], 3);
+    EXPECT_EQ(context->transactionCounter, 0u);
+    EXPECT_EQ(info.SerialNumber, u"S");
+
+    fake.next = Answer{};
+    Open();
+    fake.next = Answer(0, kRcOk, dataset.bytes());
+    ASSERT_EQ(ptpDeleteObject(context.get(), 1, 0), kRcOk);
+    ASSERT_EQ(ptpGetDeviceInfo(context.get(), &info), kRcOk);
+    ASSERT_EQ(fake.requests.size(), 2u);
+    EXPECT_EQ(fake.requests[1].sessionId, 0x39u);
+    EXPECT_EQ(fake.requests[1].transactionId, 2u);
+    EXPECT_EQ(context->transactionCounter, 2u);
+
+    EXPECT_EQ(ptpGetDeviceInfo(context.get(), nullptr), kPtpErrArgument);
+    EXPECT_EQ(ptpGetDeviceInfo(nullptr, &info), kPtpErrArgument);
+}
+
+TEST_F(PtpOperations, DeviceInfoIsUnpackedOrLeftEmpty) {
+    PtpPacker whole;
+    whole.U16(100).U32(6).U16(0x0100).String(u"").U16(0).Array16(std::vector<uint16_t>{0x1001, 0x1002})
+        .Array16({}).Array16({}).Array16({}).Array16({}).String(u"Maker").String(u"").String(u"").String(u"");
+    // The Manufacturer's count claims more characters than remain.
+    std::vector<uint8_t> cut = whole.bytes();
+    cut.resize(cut.size() - 14);
+    struct Case {
+        Answer answer;
+        int16_t result;
+        uint16_t standardVersion;
+        std::vector<uint16_t> operations;
+        PTPString manufacturer;
+    };
+    const Case kCases[] = {
+        {{0, kRcOk, whole.bytes()}, static_cast<int16_t>(kRcOk), 100, {0x1001, 0x1002}, u"Maker"},
+        {{0, kRcOk, cut}, static_cast<int16_t>(kRcIncompleteTransfer), 100, {}, std::nullopt},
+        {{0, kRcOk, std::vector<uint8_t>{100, 0, 6}}, kPtpErrArgument, 100, {}, std::nullopt},
+        {{0, kRcOk}, static_cast<int16_t>(kRcOk), 0, {}, std::nullopt},
+        {{0, kRcDeviceBusy, whole.bytes()}, static_cast<int16_t>(kRcDeviceBusy), 0, {}, std::nullopt},
+        {{kPtpErrContainerType, kRcOk}, kPtpErrContainerType, 0, {}, std::nullopt},
+    };
+    for (const auto& c : kCases) {
+        fake.next = c.answer;
+        PTPDeviceInfo info;
+        info.StandardVersion = 7;
+        info.Manufacturer = u"old";
+        EXPECT_EQ(ptpGetDeviceInfo(context.get(), &info), c.result);
+        EXPECT_EQ(info.StandardVersion, c.standardVersion);
+        EXPECT_EQ(info.OperationsSupported.items, c.operations);
+        EXPECT_EQ(info.OperationsSupported.count, c.operations.size());
+        EXPECT_EQ(info.Manufacturer, c.manufacturer);
     }
 }
 

@@ -47,8 +47,12 @@ public:
     void Queue(std::vector<uint8_t> bytes) { reads.push_back({std::move(bytes)}); }
     void QueueError(DWORD error) { reads.push_back({{}, error}); }
 
-    DWORD Open(DWORD) override { return ERROR_SUCCESS; }
+    DWORD Open(DWORD) override {
+        ++opens;
+        return ERROR_SUCCESS;
+    }
     void Close(DWORD) override { ++closes; }
+    DWORD MaxPacketSize() const override { return packetSize; }
     DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) override {
         writes.emplace_back(data, data + size);
         writeTimeouts.push_back(timeoutMs);
@@ -83,6 +87,8 @@ public:
     std::vector<DWORD> readSizes, readTimeouts, writeTimeouts;
     size_t failWriteAt = 0;                 // 1-based write that fails (0: none)
     size_t acceptFullWrites = SIZE_MAX;     // writes after this many move no bytes
+    DWORD packetSize = 512;                 // wMaxPacketSize it reports
+    int opens = 0;
     int closes = 0;
 };
 

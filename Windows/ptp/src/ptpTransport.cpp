@@ -34,7 +34,7 @@ PTPDeviceList& DeviceList() {
 // sends rather than by the length it announces.
 constexpr uint32_t kInitialDataAllocation = 16u << 20;
 
-// Replies of an aborted transaction skipped before a data container at most.
+// Containers of an abandoned transaction skipped before this one's, at most.
 constexpr int kMaxStaleReplies = 4;
 
 // The path up to its byte length or its terminator, whichever comes first.
@@ -90,49 +90,111 @@ ContainerHeader ReadHeader(std::span<const uint8_t> bytes) {
     return h;
 }
 
-// Reads the packet that starts a container into `buffer`. A zero-length
-// packet may come first: the terminator of a data phase that ended exactly
-// on a packet boundary, which the last read of that phase, sized to the
-// bytes still due, did not take. It is consumed here so the container after
-// it reads whole. Fewer than a header's bytes is no container at all.
-int16_t ReadContainerStart(PTPDeviceNode* node, uint8_t (&buffer)[kPacketSize], uint32_t& got) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::memset(buffer, 0, sizeof buffer);
-        got = kPacketSize;
-        if (readContainer(node, buffer, &got) != 0) return kPtpErrRead;
-        if (got != 0) break;
-    }
-    return got < kContainerHeaderSize ? kPtpErrRead : 0;
-}
-
-// The data phase from the device. With a request, the container must belong
-// to it: a reply left over from an aborted transaction is skipped, and a
-// data container of another transaction is refused rather than taken for
-// this one's.
-int16_t ReceiveDataFor(PTPDeviceNode* node, const PTPRequest* request, PTPBuffer* data, uint32_t* length) {
-    if (!node || !data || !length) return kPtpErrArgument;
-    data->reset();
-    *length = 0;
-
-    uint8_t first[kPacketSize];
+// One container's first read, sized to the node's read unit.
+struct ContainerStart {
+    uint8_t bytes[kMaxReadUnit];
     uint32_t got = 0;
     ContainerHeader header;
-    for (int stale = 0;; ++stale) {
-        if (const int16_t rc = ReadContainerStart(node, first, got); rc != 0) return rc;
-        header = ReadHeader({first, got});
-        const bool staleReply = request && header.type == kContainerResponse &&
-                                header.transactionId != request->transactionId && stale < kMaxStaleReplies;
-        if (!staleReply) break;
+};
+
+// Reads the packet that starts a container. A zero-length packet may come
+// first: the terminator of a data phase that ended exactly on a packet
+// boundary, which the last read of that phase, sized to the bytes still
+// due, did not take. It is consumed here so the container after it reads
+// whole. Fewer than a header's bytes is no container at all.
+int16_t ReadContainerStart(PTPDeviceNode* node, ContainerStart& start) {
+    const uint32_t unit = std::min<uint32_t>(node->readUnit, kMaxReadUnit);
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::memset(start.bytes, 0, sizeof start.bytes);
+        start.got = unit;
+        if (readContainer(node, start.bytes, &start.got) != 0) return kPtpErrRead;
+        if (start.got != 0) break;
     }
+    if (start.got < kContainerHeaderSize || start.got > unit) return kPtpErrRead;
+    start.header = ReadHeader({start.bytes, start.got});
+    return 0;
+}
+
+// Reads and drops the rest of a container whose first read is in `start`.
+int16_t DrainContainer(PTPDeviceNode* node, const ContainerStart& start) {
+    uint8_t scratch[kMaxReadUnit];
+    const uint32_t unit = std::min<uint32_t>(node->readUnit, kMaxReadUnit);
+    uint64_t remaining = start.header.length > start.got ? start.header.length - start.got : 0;
+    while (remaining > 0) {
+        uint32_t read = static_cast<uint32_t>(std::min<uint64_t>(remaining, unit));
+        const uint32_t want = read;
+        if (readContainer(node, scratch, &read) != 0 || read == 0 || read > want) return kPtpErrRead;
+        remaining -= read;
+        if (read < want) break;  // a short packet ended it early
+    }
+    return 0;
+}
+
+// A container of the transaction abandoned before `request`: what a device
+// still sends of it is not this transaction's answer. Transaction ids are
+// otherwise taken as sent, since cameras are known to answer with 0 or a
+// stale id; only the abandoned transaction's own id marks a leftover.
+bool IsLeftover(const PTPDeviceNode* node, const PTPRequest* request, const ContainerHeader& header) {
+    if (!request || !node->hasAbandoned) return false;
+    if (header.type != kContainerData && header.type != kContainerResponse) return false;
+    return header.transactionId == node->abandonedTransaction && header.transactionId != request->transactionId;
+}
+
+// Reads the start of the next container of `request`'s transaction,
+// skipping what the abandoned transaction still sends.
+int16_t ReadContainerFor(PTPDeviceNode* node, const PTPRequest* request, ContainerStart& start) {
+    for (int skipped = 0;; ++skipped) {
+        if (const int16_t rc = ReadContainerStart(node, start); rc != 0) return rc;
+        if (skipped == kMaxStaleReplies || !IsLeftover(node, request, start.header)) return 0;
+        if (const int16_t rc = DrainContainer(node, start); rc != 0) return rc;
+    }
+}
+
+// A response container as a device sends it: the header and up to five
+// parameters, all of it in the bytes read.
+bool IsWellFormedResponse(const ContainerStart& start) {
+    const ContainerHeader& h = start.header;
+    return h.type == kContainerResponse && h.length >= kContainerHeaderSize && h.length <= kMaxCommandContainer &&
+           (h.length - kContainerHeaderSize) % 4 == 0 && start.got >= h.length;
+}
+
+// Takes a response container's code, transaction id and, for OK, its
+// parameters into `response`.
+int16_t TakeResponse(const ContainerStart& start, PTPResponse* response) {
+    const ContainerHeader& header = start.header;
+    response->code = header.code;
+    response->transactionId = header.transactionId;
+    if (header.type != kContainerResponse) return kPtpErrContainerType;
+    if (header.code == kRcOk) {
+        // Parameters the device did not send read as 0, also bytes past the
+        // container's own length.
+        const std::span<const uint8_t> sent(start.bytes, std::min<size_t>(start.got, header.length));
+        for (size_t i = 0; i < kMaxParameters; ++i)
+            response->parameters[i] = ReadLe32(sent, kContainerHeaderSize + 4 * i).value_or(0);
+    }
+    return 0;
+}
+
+// The response phase: the response of `request` (any, without one).
+int16_t ReceiveResponseFor(PTPDeviceNode* node, const PTPRequest* request, PTPResponse* response) {
+    if (!node || !response) return kPtpErrArgument;
+    ContainerStart start;
+    if (const int16_t rc = ReadContainerFor(node, request, start); rc != 0) return rc;
+    return TakeResponse(start, response);
+}
+
+// The rest of a data container whose first read is in `start`.
+int16_t ReceiveDataBody(PTPDeviceNode* node, const ContainerStart& start, PTPBuffer* data, uint32_t* length) {
+    const ContainerHeader& header = start.header;
     if (header.type != kContainerData) return kPtpErrContainerType;
-    if (request && header.transactionId != request->transactionId) return kPtpErrContainerType;
     if (header.length < kContainerHeaderSize) return kPtpErrArgument;
 
     const uint32_t payload = header.length - static_cast<uint32_t>(kContainerHeaderSize);
-    const uint32_t firstPart = std::min<uint32_t>(payload, kFirstDataPayload);
-    // A first packet shorter than its share of the payload ended the
-    // container early: the zeros behind it are not the object's bytes.
-    if (got - kContainerHeaderSize < firstPart) return kPtpErrRead;
+    const uint32_t inFirst = start.got - static_cast<uint32_t>(kContainerHeaderSize);
+    const uint32_t firstPart = std::min<uint32_t>(payload, inFirst);
+    // A first read shorter than its whole unit that still leaves payload
+    // due ended the container early: a short packet came.
+    if (firstPart < payload && start.got < std::min<uint32_t>(node->readUnit, kMaxReadUnit)) return kPtpErrRead;
 
     uint32_t capacity = std::min(payload, kInitialDataAllocation);
     PTPBuffer buffer;
@@ -141,11 +203,12 @@ int16_t ReceiveDataFor(PTPDeviceNode* node, const PTPRequest* request, PTPBuffer
     } catch (const std::bad_alloc&) {
         return kPtpErrArgument;
     }
-    std::memcpy(buffer.get(), first + kContainerHeaderSize, firstPart);
+    std::memcpy(buffer.get(), start.bytes + kContainerHeaderSize, firstPart);
 
+    const uint32_t unit = std::min<uint32_t>(node->readUnit, kMaxReadUnit);
     uint32_t position = firstPart;
     while (position < payload) {
-        const uint32_t want = std::min<uint32_t>(payload - position, kPacketSize);
+        const uint32_t want = std::min<uint32_t>(payload - position, unit);
         if (capacity - position < want) {
             const uint32_t grown = static_cast<uint32_t>(
                 std::min<uint64_t>(payload, std::max<uint64_t>(uint64_t(capacity) * 2, position + want)));
@@ -170,6 +233,14 @@ int16_t ReceiveDataFor(PTPDeviceNode* node, const PTPRequest* request, PTPBuffer
     *data = std::move(buffer);
     *length = payload;
     return 0;
+}
+
+// Remembers how a transaction on the node ended: one that did not get to
+// read its response leaves the device mid-transaction.
+int16_t Finish(PTPDeviceNode* node, const PTPRequest* request, int16_t rc) {
+    node->hasAbandoned = rc != 0;
+    if (rc != 0) node->abandonedTransaction = request->transactionId;
+    return rc;
 }
 
 }  // namespace
@@ -273,45 +344,35 @@ int16_t usbSendData(PTPDeviceNode* node, const PTPRequest* request, const uint8_
 }
 
 int16_t usbReceiveData(PTPDeviceNode* node, PTPBuffer* data, uint32_t* length) {
-    return ReceiveDataFor(node, nullptr, data, length);
+    if (!node || !data || !length) return kPtpErrArgument;
+    data->reset();
+    *length = 0;
+    ContainerStart start;
+    if (const int16_t rc = ReadContainerFor(node, nullptr, start); rc != 0) return rc;
+    return ReceiveDataBody(node, start, data, length);
 }
 
 int16_t usbReceiveResponse(PTPDeviceNode* node, PTPResponse* response) {
-    if (!node || !response) return kPtpErrArgument;
-    uint8_t container[kPacketSize];
-    uint32_t got = 0;
-    if (const int16_t rc = ReadContainerStart(node, container, got); rc != 0) return rc;
-    const ContainerHeader header = ReadHeader({container, got});
-    response->code = header.code;
-    response->transactionId = header.transactionId;
-    if (header.type != kContainerResponse) return kPtpErrContainerType;
-    if (header.code == kRcOk) {
-        // Parameters the device did not send read as 0, also bytes past the
-        // container's own length.
-        const std::span<const uint8_t> sent(container, std::min<size_t>(got, header.length));
-        for (size_t i = 0; i < kMaxParameters; ++i)
-            response->parameters[i] = ReadLe32(sent, kContainerHeaderSize + 4 * i).value_or(0);
-    }
-    return 0;
+    return ReceiveResponseFor(node, nullptr, response);
 }
 
 int16_t usbTransactNoData(PTPDeviceNode* node, const PTPRequest* request, PTPResponse* response) {
     if (!node || !request || !response) return kPtpErrArgument;
-    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return rc;
-    if (const int16_t rc = usbReceiveResponse(node, response); rc != 0) return rc;
+    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return Finish(node, request, rc);
+    if (const int16_t rc = ReceiveResponseFor(node, request, response); rc != 0) return Finish(node, request, rc);
     response->sessionId = request->sessionId;
-    return 0;
+    return Finish(node, request, 0);
 }
 
 int16_t usbTransactDataOut(PTPDeviceNode* node, const PTPRequest* request, const uint8_t* data, uint32_t length,
                            PTPResponse* response) {
     if (!node || !request || !response) return kPtpErrArgument;
-    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return rc;
+    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return Finish(node, request, rc);
     uint32_t sent = length;
-    if (const int16_t rc = usbSendData(node, request, data, &sent); rc != 0) return rc;
-    if (const int16_t rc = usbReceiveResponse(node, response); rc != 0) return rc;
+    if (const int16_t rc = usbSendData(node, request, data, &sent); rc != 0) return Finish(node, request, rc);
+    if (const int16_t rc = ReceiveResponseFor(node, request, response); rc != 0) return Finish(node, request, rc);
     response->sessionId = request->sessionId;
-    return 0;
+    return Finish(node, request, 0);
 }
 
 int16_t usbTransactDataIn(PTPDeviceNode* node, const PTPRequest* request, PTPBuffer* data, uint32_t* length,
@@ -319,15 +380,27 @@ int16_t usbTransactDataIn(PTPDeviceNode* node, const PTPRequest* request, PTPBuf
     if (!node || !request || !data || !length || !response) return kPtpErrArgument;
     data->reset();
     *length = 0;
-    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return rc;
+    if (const int16_t rc = usbSendCommand(node, request); rc != 0) return Finish(node, request, rc);
+    ContainerStart start;
+    if (const int16_t rc = ReadContainerFor(node, request, start); rc != 0) return Finish(node, request, rc);
+    if (IsWellFormedResponse(start)) {
+        // A device that refuses an operation with a data phase (no such
+        // object, no thumbnail, storage not available, busy) sends its
+        // response in place of the data. The transaction ends there, with
+        // the device's code and no data.
+        TakeResponse(start, response);
+        response->sessionId = request->sessionId;
+        return Finish(node, request, 0);
+    }
     PTPBuffer received;
     uint32_t receivedLength = 0;
-    if (const int16_t rc = ReceiveDataFor(node, request, &received, &receivedLength); rc != 0) return rc;
-    if (const int16_t rc = usbReceiveResponse(node, response); rc != 0) return rc;
+    if (const int16_t rc = ReceiveDataBody(node, start, &received, &receivedLength); rc != 0)
+        return Finish(node, request, rc);
+    if (const int16_t rc = ReceiveResponseFor(node, request, response); rc != 0) return Finish(node, request, rc);
     response->sessionId = request->sessionId;
     *data = std::move(received);
     *length = receivedLength;
-    return 0;
+    return Finish(node, request, 0);
 }
 
 int16_t usbNoOp(PTPDeviceNode* /*node*/) { return 0; }

@@ -19,7 +19,7 @@ constexpr int16_t kPtpErrNotOpen = -13;        // opening the device failed, or 
 constexpr int16_t kPtpErrInvalid = -22;        // a missing argument at the pipe level; no interrupt pipe
 constexpr int16_t kPtpErrWrite = -103;         // a pipe write failed
 constexpr int16_t kPtpErrRead = -104;          // a pipe read failed, or a container came incomplete
-constexpr int16_t kPtpErrContainerType = -105; // a container of the wrong type (or transaction) arrived
+constexpr int16_t kPtpErrContainerType = -105; // a container of the wrong type arrived
 constexpr int16_t kPtpErrEvent = -106;         // no event container could be read
 
 constexpr uint32_t kReadTimeoutMs = 5000;
@@ -51,6 +51,14 @@ struct PTPDeviceNode {
     // The pipe time-outs last given to the open handle (0: none given yet).
     uint32_t readTimeoutMs = 0;
     uint32_t writeTimeoutMs = 0;
+    // Bytes per container read: kPacketSize rounded up to whole packets of
+    // the endpoint, set when the node opens.
+    uint32_t readUnit = 512;
+    // The last transaction that ended before its response was read. What it
+    // still sends arrives before the next transaction's answer, and is
+    // skipped by its id.
+    bool hasAbandoned = false;
+    uint32_t abandonedTransaction = 0;
 };
 
 struct PTPTransportOps {
@@ -87,7 +95,9 @@ int16_t ptpTransportOpenDevice(uint16_t index, std::unique_ptr<PTPTransportOps>*
 // its owner's. -1 for a missing table or node.
 int16_t ptpTransportCloseDevice(PTPTransportOps* ops);
 
-// The functions behind the table's slots.
+// The functions behind the table's slots. A data-in transaction that the
+// device refuses with a response in place of its data phase ends with that
+// response and no data; the bare data phase takes only a data container.
 int16_t usbTransactNoData(PTPDeviceNode* node, const PTPRequest* request, PTPResponse* response);
 int16_t usbTransactDataOut(PTPDeviceNode* node, const PTPRequest* request, const uint8_t* data,
                            uint32_t length, PTPResponse* response);

@@ -55,6 +55,46 @@ TEST(PtpTransportList, OpenRefusesIndexesThatNameNoDevice) {
     EXPECT_EQ(ptpTransportCloseDevice(&empty), kPtpErrArgument);
 }
 
+// Only a still-image interface is opened, or the still-image interface of
+// the USB device a path names; a printer's interface never sees a byte.
+TEST(PtpTransportList, OpensOnlyStillImageInterfaces) {
+    const std::u16string instance = u"6&2a&0&7";
+    const std::u16string stillImage = MakeDeviceInterfacePath(0x1A2B, 0x3C4D, instance, kStillImageGuid);
+    const std::u16string usbDevice =
+        MakeDeviceInterfacePath(0x1A2B, 0x3C4D, instance, u"{a5dcbf10-6530-11d2-901f-00c04fb951ed}");
+    const std::u16string printer =
+        MakeDeviceInterfacePath(0x1A2B, 0x3C4E, u"6&2a&0&8", u"{28d78fad-5a12-11d1-ae5b-0000f803a8c2}");
+    auto camera = std::make_shared<ScriptedPipe>();
+    auto printerPipe = std::make_shared<ScriptedPipe>();
+    RegisterDeviceEndpoint(stillImage, camera);
+    RegisterDeviceEndpoint(printer, printerPipe);
+    struct Case {
+        std::u16string path;
+        int16_t result;
+    };
+    const Case kCases[] = {{stillImage, 0}, {usbDevice, 0}, {printer, kPtpErrNotOpen}};
+    for (const auto& c : kCases) {
+        ASSERT_EQ(ptpInitTransportWithDevice(c.path.c_str(), ByteLength(c.path)), 0);
+        std::unique_ptr<PTPTransportOps> ops;
+        EXPECT_EQ(ptpTransportOpenDevice(ptpTransportFindDevice(c.path.c_str(), ByteLength(c.path)), &ops), c.result);
+        if (ops) {
+            camera->Queue(Response(kRcOk, 1));
+            PTPRequest close;
+            close.code = kOcCloseSession;
+            close.transactionId = 1;
+            PTPResponse response;
+            EXPECT_EQ(usbTransactNoData(ops->deviceNode, &close, &response), 0);
+            ptpTransportCloseDevice(ops.get());
+        }
+    }
+    EXPECT_EQ(camera->opens, 2);
+    EXPECT_EQ(camera->writes.size(), 2u);
+    EXPECT_EQ(printerPipe->opens, 0);
+    EXPECT_TRUE(printerPipe->writes.empty());
+    UnregisterDeviceEndpoint(stillImage);
+    UnregisterDeviceEndpoint(printer);
+}
+
 TEST(PtpTransportList, OpenFailsForAbsentDevicesAndPathsThatAreNoDevice) {
     const std::u16string kPaths[] = {
         UniquePath(),  // never plugged in
@@ -82,6 +122,34 @@ protected:
     void TearDown() override {
         if (ops) ptpTransportCloseDevice(ops.get());
         UnregisterDeviceEndpoint(path);
+    }
+
+    // Opens the device again, as a pipe of `packetSize` byte packets.
+    void Reopen(DWORD packetSize) {
+        ptpTransportCloseDevice(ops.get());
+        pipe->packetSize = packetSize;
+        ASSERT_EQ(ptpTransportOpenDevice(ptpTransportFindDevice(path.c_str(), ByteLength(path)), &ops), 0);
+        node = ops->deviceNode;
+    }
+
+    // One data-in transaction of `request`.
+    struct Outcome {
+        int16_t result = 0;
+        uint16_t code = 0;
+        std::vector<uint8_t> data;
+        bool hasData = false;
+    };
+    Outcome DataIn(const PTPRequest& request) {
+        Outcome o;
+        PTPBuffer data;
+        uint32_t length = 55;
+        PTPResponse response;
+        o.result = usbTransactDataIn(node, &request, &data, &length, &response);
+        o.code = response.code;
+        o.hasData = data != nullptr;
+        if (data) o.data.assign(data.get(), data.get() + length);
+        if (o.result != 0 || !data) EXPECT_EQ(length, 0u);
+        return o;
     }
 
     PTPRequest Request(uint16_t code, uint32_t transactionId, std::vector<uint32_t> params = {}) {
@@ -207,13 +275,22 @@ TEST_F(PtpTransportPipe, DataOutStopsWhenAWriteFailsOrMovesNothing) {
 
 TEST_F(PtpTransportPipe, DataInReadsPacketBySize) {
     struct Case {
+        DWORD packetSize;
         uint32_t payload;
         std::vector<DWORD> dataReads;
     };
+    // Reads are whole packets of the endpoint: 512 bytes for packets of 64
+    // and 512, 1024 for SuperSpeed packets; a size no bulk endpoint has
+    // reads as 512.
     const Case kCases[] = {
-        {0, {512}}, {1, {512}}, {500, {512}}, {501, {512, 1}}, {1012, {512, 512}}, {1013, {512, 512, 1}},
+        {512, 0, {512}},        {512, 1, {512}},        {512, 500, {512}},         {512, 501, {512, 1}},
+        {512, 1012, {512, 512}}, {512, 1013, {512, 512, 1}}, {64, 501, {512, 1}},    {64, 1100, {512, 512, 88}},
+        {1024, 0, {1024}},      {1024, 1012, {1024}},   {1024, 1013, {1024, 1}},   {1024, 2036, {1024, 1024}},
+        {1024, 2037, {1024, 1024, 1}}, {1024, 5000, {1024, 1024, 1024, 1024, 916}}, {0, 501, {512, 1}},
+        {100, 501, {512, 1}},   {4096, 501, {512, 1}},
     };
     for (const auto& c : kCases) {
+        Reopen(c.packetSize);
         pipe->readSizes.clear();
         const auto payload = Pattern(c.payload, 3);
         pipe->Queue(Container(kContainerData, kOcGetObject, 9, payload));
@@ -226,7 +303,8 @@ TEST_F(PtpTransportPipe, DataInReadsPacketBySize) {
         ASSERT_EQ(length, c.payload);
         EXPECT_TRUE(std::equal(payload.begin(), payload.end(), data.get())) << c.payload;
         std::vector<DWORD> dataReads(pipe->readSizes.begin(), pipe->readSizes.end() - 1);
-        EXPECT_EQ(dataReads, c.dataReads) << c.payload;
+        EXPECT_EQ(dataReads, c.dataReads) << c.packetSize << " " << c.payload;
+        EXPECT_EQ(pipe->readSizes.back(), c.dataReads[0]) << c.packetSize;  // the response's read
         EXPECT_EQ(response.code, kRcOk);
         EXPECT_EQ(response.sessionId, 0x39u);
     }
@@ -291,6 +369,8 @@ TEST_F(PtpTransportPipe, WhatTheDeviceSendsDecidesTheResult) {
         const char* what;
         std::vector<std::vector<uint8_t>> reads;  // in order; a missing read is a time-out
         int16_t result;
+        uint16_t code = 0;      // the response's, for a result of 0
+        size_t length = 0;      // the data handed over
     };
     const auto data1000 = Container(kContainerData, kOcGetObject, 4, Pattern(1000));
     auto cut = [](std::vector<uint8_t> v, size_t n) {
@@ -302,11 +382,17 @@ TEST_F(PtpTransportPipe, WhatTheDeviceSendsDecidesTheResult) {
         return v;
     };
     const Case kCases[] = {
-        {"a whole object", {data1000, Response(kRcOk, 4)}, 0},
-        {"a response where the data belongs", {Response(kRcInvalidObjectHandle, 4)}, kPtpErrContainerType},
-        {"another transaction's data", {Container(kContainerData, kOcGetObject, 3, Pattern(10)), Response(kRcOk, 3)},
-         kPtpErrContainerType},
-        {"a reply of an aborted transaction first", {Response(kRcOk, 3), data1000, Response(kRcOk, 4)}, 0},
+        {"a whole object", {data1000, Response(kRcOk, 4)}, 0, kRcOk, 1000},
+        // A refusal is a response in place of the data, whatever its id.
+        {"a refusal in place of the data", {Response(kRcInvalidObjectHandle, 4)}, 0, kRcInvalidObjectHandle},
+        {"a refusal with transaction id 0", {Response(kRcNoThumbnailPresent, 0)}, 0, kRcNoThumbnailPresent},
+        {"a refusal with another id", {Response(kRcDeviceBusy, 9)}, 0, kRcDeviceBusy},
+        {"a refusal with parameters", {Response(kRcStoreNotAvailable, 4, {1, 2})}, 0, kRcStoreNotAvailable},
+        {"OK in place of the data", {Response(kRcOk, 4)}, 0, kRcOk},
+        {"data and response with id 0", {Container(kContainerData, kOcGetObject, 0, Pattern(10)), Response(kRcOk, 0)},
+         0, kRcOk, 10},
+        {"a response too long to be one", {Container(kContainerResponse, kRcOk, 4, Pattern(24))}, kPtpErrContainerType},
+        {"a response cut short", {cut(Response(kRcOk, 4, {1, 2}), 16)}, kPtpErrContainerType},
         {"an event container", {Container(kContainerEvent, 0x4002, 4, {})}, kPtpErrContainerType},
         {"no answer", {}, kPtpErrRead},
         {"less than a header", {cut(data1000, 7)}, kPtpErrRead},
@@ -321,16 +407,56 @@ TEST_F(PtpTransportPipe, WhatTheDeviceSendsDecidesTheResult) {
     for (const auto& c : kCases) {
         pipe->reads.clear();
         for (const auto& r : c.reads) pipe->Queue(r);
-        const PTPRequest request = Request(kOcGetObject, 4, {1});
-        PTPBuffer data;
-        uint32_t length = 55;
-        PTPResponse response;
-        EXPECT_EQ(usbTransactDataIn(node, &request, &data, &length, &response), c.result) << c.what;
-        if (c.result != 0) {
-            EXPECT_EQ(data, nullptr) << c.what;
-            EXPECT_EQ(length, 0u) << c.what;
+        const Outcome o = DataIn(Request(kOcGetObject, 4, {1}));
+        EXPECT_EQ(o.result, c.result) << c.what;
+        EXPECT_EQ(o.data.size(), c.length) << c.what;
+        if (c.result == 0) {
+            EXPECT_EQ(o.code, c.code) << c.what;
+            EXPECT_TRUE(pipe->reads.empty()) << c.what;  // nothing left for the next transaction
+        } else {
+            EXPECT_FALSE(o.hasData) << c.what;
         }
     }
+}
+
+// What a transaction that ended early still sends comes before the next
+// one's answer: skipped by its transaction id, never taken for the answer,
+// and without waiting for a read to time out.
+TEST_F(PtpTransportPipe, LeftoversOfAnAbandonedTransactionAreSkipped) {
+    // Transaction 3's command seemed to fail, and its answer comes late.
+    pipe->failWriteAt = 1;
+    EXPECT_EQ(DataIn(Request(kOcGetObject, 3, {1})).result, kPtpErrWrite);
+    pipe->failWriteAt = 0;
+    const auto photo = Pattern(1000, 1);
+    pipe->Queue(Container(kContainerData, kOcGetObject, 3, Pattern(600, 2)));
+    pipe->Queue(Response(kRcOk, 3));
+    pipe->Queue(Container(kContainerData, kOcGetObject, 4, photo));
+    pipe->Queue(Response(kRcOk, 4));
+    Outcome o = DataIn(Request(kOcGetObject, 4, {1}));
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.data, photo);
+    EXPECT_TRUE(pipe->reads.empty());
+
+    // Once a transaction went through, id 3 is no leftover any more.
+    pipe->Queue(Response(kRcInvalidObjectHandle, 3));
+    o = DataIn(Request(kOcGetObject, 5, {1}));
+    EXPECT_EQ(o.result, 0);
+    EXPECT_EQ(o.code, kRcInvalidObjectHandle);
+
+    // A transaction that timed out waiting for its response: that response
+    // is skipped in the next no-data transaction.
+    pipe->Queue(Container(kContainerData, kOcGetObject, 6, Pattern(10)));
+    EXPECT_EQ(DataIn(Request(kOcGetObject, 6, {1})).result, kPtpErrRead);
+    pipe->Queue(Response(kRcOk, 6));
+    pipe->Queue(Response(kRcObjectWriteProtected, 7));
+    const PTPRequest del = Request(kOcDeleteObject, 7, {1});
+    PTPResponse response;
+    EXPECT_EQ(usbTransactNoData(node, &del, &response), 0);
+    EXPECT_EQ(response.code, kRcObjectWriteProtected);
+    EXPECT_TRUE(pipe->reads.empty());
+    // Only transaction 6 waited for a response that did not come: every
+    // other read found its bytes.
+    EXPECT_EQ(pipe->readSizes.size(), 6u + 1u + 2u + 2u);
 }
 
 TEST_F(PtpTransportPipe, PipeFailuresBecomeReadAndWriteErrors) {

@@ -33,6 +33,11 @@ constexpr size_t kContainerTransactionOffset = offsetof(PTPContainerHeader, tran
 
 // Bytes per read or write on the bulk pipes (the high-speed bulk packet size).
 constexpr size_t kPacketSize = 512;
+// A bulk IN transfer must be made of whole packets of the endpoint's
+// wMaxPacketSize, or a packet overflows the read: reads are kPacketSize
+// rounded up to a whole number of packets, 1024 bytes on a SuperSpeed
+// endpoint, the largest bulk packet there is.
+constexpr size_t kMaxReadUnit = 1024;
 // Payload bytes in the first packet of a data container, behind its header.
 constexpr size_t kFirstDataPayload = 500;
 static_assert(kFirstDataPayload == kPacketSize - kContainerHeaderSize);

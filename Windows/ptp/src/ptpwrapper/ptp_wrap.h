@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap_device.h"
+#include "Windows/ptp/src/ptpwrapper/ptp_wrap_deviceinfo.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap_exception.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap_image.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap_session.h"

@@ -205,11 +205,13 @@ TEST_F(PtpWrapper, RefusedSessionGivesEmptyResultsWithoutTransfers) {
     Camera::StorageConfig card;
     Cam().AddStorage(card);
     Cam().AddObject(kCard, u"A.JPG", Pattern(5));
-    Cam().InjectFault({FaultKind::eResponseCode, Camera::kOpenSession, 0, Camera::kSessionAlreadyOpen});
+    Cam().InjectFault({FaultKind::eResponseCode, Camera::kOpenSession, 0, Camera::kDeviceBusy});
     Connect();
+    EXPECT_FALSE(session->IsOpen());
     EXPECT_TRUE(session->GetStorages().empty());
     PTP::Storage storage(session, kCard);
     EXPECT_TRUE(storage.GetImages().empty());
+    session.reset();  // nothing to close
     EXPECT_EQ(Cam().Commands().size(), 1u);
 }
 
@@ -246,7 +248,7 @@ TEST_F(PtpWrapper, ObjectInfoIsFetchedOnceUnlessItCameBackEmpty) {
 }
 
 TEST_F(PtpWrapper, DataArrivesWholeAcrossPacketBoundaries) {
-    for (const uint32_t packet : {64u, 512u}) {
+    for (const uint32_t packet : {64u, 512u, 1024u}) {
         std::vector<uint32_t> sizes = {0, 1, 51, 52, 53, 499, 500, 501, 1011, 1012, 1013, 2036, 4096};
         for (uint32_t k = 1; k <= 9; ++k) sizes.push_back(k * packet - 12);
         std::vector<std::vector<uint8_t>> objects;
@@ -284,9 +286,10 @@ TEST_F(PtpWrapper, FaultsInGetObjectNeverGiveAPhoto) {
         {"short data", {FaultKind::eShortData, Camera::kGetObject, 3000}, kPtpErrRead},
         {"header alone", {FaultKind::eShortData, Camera::kGetObject, 0}, kPtpErrRead},
         {"short on a packet boundary", {FaultKind::eShortData, Camera::kGetObject, 1012}, kPtpErrRead},
-        {"no data phase", {FaultKind::eEmptyData, Camera::kGetObject, 0, Camera::kOk}, kPtpErrContainerType},
+        {"OK without a data phase", {FaultKind::eEmptyData, Camera::kGetObject, 0, Camera::kOk},
+         kRcIncompleteTransfer},
         {"error instead of data", {FaultKind::eEmptyData, Camera::kGetObject, 0, Camera::kGeneralError},
-         kPtpErrContainerType},
+         kRcGeneralError},
         {"error after the data", {FaultKind::eErrorAfterData, Camera::kGetObject, 0, Camera::kIncompleteTransfer},
          kRcIncompleteTransfer},
         {"vendor code after the data", {FaultKind::eErrorAfterData, Camera::kGetObject, 0, 0x8001},
@@ -302,7 +305,8 @@ TEST_F(PtpWrapper, FaultsInGetObjectNeverGiveAPhoto) {
         {"fewer bytes than the object's size, all said OK",
          {FaultKind::eReplaceDataset, Camera::kGetObject, 0, 0, Pattern(100)}, kRcIncompleteTransfer},
         // A refusal comes as a response where the data belongs.
-        {"vendor code instead", {FaultKind::eResponseCode, Camera::kGetObject, 0, 0x8003}, kPtpErrContainerType},
+        {"vendor code instead", {FaultKind::eResponseCode, Camera::kGetObject, 0, 0x8003},
+         static_cast<int16_t>(0x8003)},
         {"unplugged inside the data", {FaultKind::eUnplug, Camera::kGetObject, 2048}, kPtpErrRead, true},
     };
     for (const auto& c : kCases) {
@@ -397,6 +401,8 @@ TEST_F(PtpWrapper, MalformedDatasets) {
     pastEnd.RawString(200, u"IMG");
     Cam().InjectFault({FaultKind::eReplaceDataset, Camera::kGetObjectInfo, 0, 0, pastEnd.Take()});
     EXPECT_EQ(images[0].GetFilename(), u"");
+    // Nothing of it is kept: the next call asks again and gets it whole.
+    EXPECT_EQ(images[0].GetFilename(), u"IMG_A.JPG");
 
     // A Filename the camera did not terminate ends with its last character.
     PTP::Image second = session->GetStorages().at(0).GetImages().at(0);
@@ -503,28 +509,6 @@ TEST_F(PtpWrapper, ExceptionsNameTheStepAndTheMethod) {
     }
 }
 
-TEST_F(PtpWrapper, ResponseCodesOtherThanOkPassWithoutException) {
-    auto images = MemoryImages({Pattern(10)});
-    ASSERT_EQ(images.size(), 1u);
-    Cam().InjectFault({FaultKind::eResponseCode, Camera::kDeleteObject, 0, Camera::kObjectWriteProtected});
-    EXPECT_NO_THROW(images[0].Delete());
-    EXPECT_TRUE(Cam().HasObject(images[0].GetHandle()));
-    // An operation with a data phase that the camera refuses answers with a
-    // response where the data belongs: a transport failure.
-    Cam().InjectFault({FaultKind::eResponseCode, Camera::kGetStorageIDs, 0, Camera::kDeviceBusy});
-    try {
-        session->GetStorages();
-        ADD_FAILURE() << "no exception";
-    } catch (const PTP::PTPException& e) {
-        EXPECT_EQ(e.result, kPtpErrContainerType);
-    }
-    images[0].Delete();
-    EXPECT_FALSE(Cam().HasObject(images[0].GetHandle()));
-    // A thumbnail the camera does not have is refused before any data.
-    uint32_t size = 0;
-    EXPECT_THROW(images[0].GetThumbnail(size), PTP::PTPException);
-}
-
 TEST_F(PtpWrapper, CopiedImagesShareNothingButTheCamera) {
     auto images = MemoryImages({Pattern(10), Pattern(20)});
     images[0].GetImageInfo();
@@ -532,6 +516,281 @@ TEST_F(PtpWrapper, CopiedImagesShareNothingButTheCamera) {
     images.clear();
     EXPECT_EQ(copy.GetFilename(), u"IMG_A.JPG");
     EXPECT_EQ(Cam().CountCommands(Camera::kGetObjectInfo), 1u);
+}
+
+// The behaviours a camera may show that the standard allows, one at a time
+// and all at once.
+std::vector<std::pair<const char*, Camera::SimCameraConfig>> StandardCameras() {
+    std::vector<std::pair<const char*, Camera::SimCameraConfig>> cameras;
+    Camera::SimCameraConfig c;
+    cameras.emplace_back("plain", c);
+    c.refuseAllImagesFormat = true;
+    cameras.emplace_back("all images refused", c);
+    c = {};
+    c.responseTransactionIdZero = true;
+    cameras.emplace_back("responses with id 0", c);
+    c = {};
+    c.packetSize = 1024;
+    cameras.emplace_back("1024-byte packets", c);
+    c = {};
+    c.sessionEndsWithHandle = true;
+    cameras.emplace_back("session ends with the handle", c);
+    c.refuseAllImagesFormat = c.responseTransactionIdZero = true;
+    c.packetSize = 1024;
+    cameras.emplace_back("all of them", c);
+    return cameras;
+}
+
+// Listing, data, thumbnails, bad handles, refusals and deletes: each gives
+// the photo byte for byte or the camera's own code, and the session goes on.
+TEST_F(PtpWrapper, StandardCameraAnswersUnderEveryQuirk) {
+    constexpr uint32_t kLocked = 0x00020001;
+    // Objects that end exactly on 512- and 1024-byte packet boundaries.
+    const auto photoA = Pattern(3 * 1024 - 12, 1), photoB = Pattern(512 - 12, 2), photoC = Pattern(1024 - 12, 3);
+    const auto thumbA = Pattern(2 * 512 - 12, 4);
+    for (const auto& [name, config] : StandardCameras()) {
+        Plug(config);
+        Cam().AddStorage(Camera::StorageConfig{});
+        Camera::StorageConfig locked;
+        locked.id = kLocked;
+        locked.readOnly = true;
+        Cam().AddStorage(locked);
+        const uint32_t dcim = Cam().AddFolder(kCard, u"DCIM");
+        const uint32_t a = Cam().AddObject(kCard, u"A.JPG", photoA, dcim, 0, thumbA);
+        const uint32_t b = Cam().AddObject(kCard, u"B.JPG", photoB, dcim);  // no thumbnail to be made
+        Cam().AddObject(kCard, u"NOTES.TXT", Pattern(40), dcim);
+        const uint32_t c = Cam().AddObject(kLocked, u"C.JPG", photoC);
+        Connect();
+
+        auto storages = session->GetStorages();
+        ASSERT_EQ(storages.size(), 2u) << name;
+        auto images = storages[0].GetImages();
+        ASSERT_EQ(images.size(), 2u) << name;  // no folder, no text file
+        EXPECT_EQ(images[0].GetHandle(), a) << name;
+        EXPECT_EQ(images[1].GetHandle(), b) << name;
+        EXPECT_EQ(images[1].GetFilename(), u"B.JPG") << name;
+        auto lockedImages = storages[1].GetImages();
+        ASSERT_EQ(lockedImages.size(), 1u) << name;
+        EXPECT_EQ(lockedImages[0].GetHandle(), c) << name;
+
+        auto bytes = [](std::shared_ptr<uint8_t[]> data, uint32_t size) {
+            return data ? std::vector<uint8_t>(data.get(), data.get() + size) : std::vector<uint8_t>{};
+        };
+        auto refuseNext = [this](uint16_t operation, uint16_t code) {
+            Cam().InjectFault({FaultKind::eResponseCode, operation, 0, code});
+        };
+        PTP::Image bad(storages[0], 0xDEAD);
+        struct Case {
+            const char* what;
+            std::function<std::vector<uint8_t>()> run;
+            int code;  // of the exception; 0: none
+            std::vector<uint8_t> bytes;
+        };
+        const Case kCases[] = {
+            {"data", [&] { uint32_t n; auto d = images[0].GetData(n); return bytes(d, n); }, 0, photoA},
+            {"data on the other storage", [&] { uint32_t n; auto d = lockedImages[0].GetData(n); return bytes(d, n); },
+             0, photoC},
+            {"thumbnail present", [&] { uint32_t n; auto d = images[0].GetThumbnail(n); return bytes(d, n); }, 0,
+             thumbA},
+            {"thumbnail absent", [&] { uint32_t n; auto d = images[1].GetThumbnail(n); return bytes(d, n); },
+             kRcNoThumbnailPresent, {}},
+            {"thumbnail while busy",
+             [&] { refuseNext(Camera::kGetThumb, Camera::kDeviceBusy); uint32_t n; return bytes(images[0].GetThumbnail(n), n); },
+             kRcDeviceBusy, {}},
+            {"data of a bad handle", [&] { uint32_t n; auto d = bad.GetData(n); return bytes(d, n); },
+             kRcInvalidObjectHandle, {}},
+            {"info of a bad handle",
+             [&] {
+                 // The camera's code, and no information kept.
+                 PTPObjectInfo info;
+                 EXPECT_EQ(ptpGetObjectInfo(device->GetContext(), 0xDEAD, &info), kRcInvalidObjectHandle);
+                 EXPECT_EQ(bad.GetImageInfo().StorageID, 0u);
+                 return std::vector<uint8_t>{};
+             },
+             0, {}},
+            {"a storage not available",
+             [&] {
+                 refuseNext(Camera::kGetObjectHandles, Camera::kStoreNotAvailable);
+                 EXPECT_TRUE(storages[0].GetImages().empty());
+                 EXPECT_EQ(storages[1].GetImages().size(), 1u);
+                 return std::vector<uint8_t>{};
+             },
+             0, {}},
+            {"delete of a write-protected photo", [&] { refuseNext(Camera::kDeleteObject, Camera::kObjectWriteProtected); images[1].Delete(); return std::vector<uint8_t>{}; },
+             kRcObjectWriteProtected, {}},
+            {"delete refused: access denied", [&] { refuseNext(Camera::kDeleteObject, Camera::kAccessDenied); images[1].Delete(); return std::vector<uint8_t>{}; },
+             kRcAccessDenied, {}},
+            {"delete on a read-only store", [&] { lockedImages[0].Delete(); return std::vector<uint8_t>{}; },
+             kRcStoreReadOnly, {}},
+            {"delete of a bad handle", [&] { bad.Delete(); return std::vector<uint8_t>{}; }, kRcInvalidObjectHandle, {}},
+        };
+        for (const auto& k : kCases) {
+            int code = 0;
+            std::vector<uint8_t> got;
+            try {
+                got = k.run();
+            } catch (const PTP::PTPException& e) {
+                code = e.result;
+            }
+            EXPECT_EQ(code, k.code) << name << ": " << k.what;
+            EXPECT_EQ(got, k.bytes) << name << ": " << k.what;
+            // The session goes on.
+            uint32_t n = 0;
+            auto again = images[0].GetData(n);
+            EXPECT_EQ(bytes(again, n), photoA) << name << ": after " << k.what;
+        }
+        EXPECT_TRUE(Cam().HasObject(b) && Cam().HasObject(c)) << name;
+        EXPECT_NO_THROW(images[1].Delete()) << name;
+        EXPECT_FALSE(Cam().HasObject(b)) << name;
+        EXPECT_EQ(storages[0].GetImages().size(), 1u) << name;
+        EXPECT_EQ(Cam().Violations(), std::vector<std::string>{}) << name;
+
+        images.clear();
+        lockedImages.clear();
+        storages.clear();
+        TearDown();
+        SetUp();
+    }
+}
+
+// A camera keeps its session when its host dies; the next host closes it
+// and opens its own, whose first transaction is 1.
+TEST_F(PtpWrapper, ASessionLeftByAHostThatDiedIsClosedAndOpenedAgain) {
+    for (const bool endsWithHandle : {false, true}) {
+        Camera::SimCameraConfig config;
+        config.sessionEndsWithHandle = endsWithHandle;
+        Plug(config);
+        Cam().AddStorage(Camera::StorageConfig{});
+        const auto photo = Pattern(2000, 7);
+        Cam().AddObject(kCard, u"A.JPG", photo);
+        {
+            // The host that dies: its handle closes, no CloseSession goes out.
+            PTP::Transport dead(plugged->path.c_str(), ByteLength(plugged->path));
+            auto d = dead.OpenDevice(1);
+            ASSERT_EQ(ptpOpenSession(d->GetContext(), 0x22), kRcOk);
+            PTPArray ids;
+            ASSERT_EQ(ptpGetStorageIDs(d->GetContext(), &ids), kRcOk);
+        }
+        EXPECT_EQ(Cam().SessionId(), endsWithHandle ? 0u : 0x22u);
+        const size_t before = Cam().Commands().size();
+
+        Connect();
+        ASSERT_TRUE(session->IsOpen()) << endsWithHandle;
+        EXPECT_EQ(Cam().SessionId(), kSessionId);
+        auto images = session->GetStorages().at(0).GetImages();
+        ASSERT_EQ(images.size(), 1u);
+        uint32_t n = 0;
+        auto data = images[0].GetData(n);
+        EXPECT_EQ(std::vector<uint8_t>(data.get(), data.get() + n), photo);
+
+        const auto commands = Cam().Commands();
+        std::vector<std::pair<uint16_t, uint16_t>> opening;
+        size_t i = before;
+        for (; i < commands.size() && commands[i].code != Camera::kGetStorageIDs; ++i)
+            opening.emplace_back(commands[i].code, commands[i].response);
+        const std::vector<std::pair<uint16_t, uint16_t>> expected =
+            endsWithHandle ? std::vector<std::pair<uint16_t, uint16_t>>{{Camera::kOpenSession, Camera::kOk}}
+                           : std::vector<std::pair<uint16_t, uint16_t>>{{Camera::kOpenSession, Camera::kSessionAlreadyOpen},
+                                                                        {Camera::kCloseSession, Camera::kOk},
+                                                                        {Camera::kOpenSession, Camera::kOk}};
+        EXPECT_EQ(opening, expected) << endsWithHandle;
+        ASSERT_LT(i, commands.size());
+        EXPECT_EQ(commands[i].transactionId, 1u);  // the new session's first
+        EXPECT_TRUE(Cam().Violations().empty());
+        images.clear();
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(PtpWrapper, ASecondSessionOfADeviceNeverClosesTheFirst) {
+    auto images = MemoryImages({Pattern(10)});
+    ASSERT_EQ(images.size(), 1u);
+    auto again = device->OpenSession(kSessionId);
+    EXPECT_EQ(again, session);
+    again.reset();
+    {
+        // One made beside it is refused by the camera and has nothing to close.
+        PTP::Session beside(device, kSessionId);
+        EXPECT_FALSE(beside.IsOpen());
+    }
+    EXPECT_EQ(Cam().SessionId(), kSessionId);
+    EXPECT_EQ(Cam().CountCommands(Camera::kCloseSession), 0u);
+    uint32_t n = 0;
+    images[0].GetData(n);
+    EXPECT_EQ(n, 10u);
+    images.clear();
+    session.reset();
+    EXPECT_EQ(Cam().SessionId(), 0u);
+    EXPECT_EQ(Cam().CountCommands(Camera::kCloseSession), 1u);
+    // Once it is gone, a new one opens.
+    session = device->OpenSession(kSessionId);
+    EXPECT_TRUE(session->IsOpen());
+    EXPECT_EQ(Cam().SessionId(), kSessionId);
+}
+
+// Every field the camera sends, asked before a session (transaction 0) and
+// inside one (its next transaction).
+TEST_F(PtpWrapper, DeviceInfoBeforeAndInsideASession) {
+    for (auto [name, config] : StandardCameras()) {
+        config.vendorExtensionId = 0x00000006;
+        config.vendorExtensionVersion = 0x0100;
+        config.vendorExtensionDesc = u"ext: 1.0";
+        config.functionalMode = 0x8001;
+        config.events = {0x4002, 0x4004};
+        config.deviceProperties = {0x5001};
+        config.captureFormats = {Camera::kFormatExifJpeg};
+        config.serialNumber = u"SN-4711";
+        Plug(config);
+        Cam().AddStorage(Camera::StorageConfig{});
+        PTP::DeviceInfo expected;
+        expected.StandardVersion = 100;
+        expected.VendorExtensionID = 6;
+        expected.VendorExtensionVersion = 0x0100;
+        expected.VendorExtensionDesc = u"ext: 1.0";
+        expected.FunctionalMode = 0x8001;
+        expected.OperationsSupported = config.operations;
+        expected.EventsSupported = {0x4002, 0x4004};
+        expected.DevicePropertiesSupported = {0x5001};
+        expected.CaptureFormats = {Camera::kFormatExifJpeg};
+        expected.ImageFormats = config.imageFormats;
+        expected.Manufacturer = config.manufacturer;
+        expected.Model = config.model;
+        expected.DeviceVersion = config.deviceVersion;
+        expected.SerialNumber = u"SN-4711";
+
+        transport = std::make_unique<PTP::Transport>(plugged->path.c_str(), ByteLength(plugged->path));
+        device = transport->OpenDevice(1);
+        EXPECT_EQ(device->GetDeviceInfo(), expected) << name;
+        session = device->OpenSession(kSessionId);
+        session->GetStorages();
+        EXPECT_EQ(device->GetDeviceInfo(), expected) << name;
+        session->GetStorages();
+
+        const auto commands = Cam().Commands();
+        ASSERT_EQ(commands.size(), 5u) << name;
+        EXPECT_EQ(commands[0].code, Camera::kGetDeviceInfo);
+        EXPECT_EQ(commands[0].transactionId, 0u);
+        EXPECT_EQ(commands[3].code, Camera::kGetDeviceInfo);
+        EXPECT_EQ(commands[3].transactionId, 2u) << name;
+        EXPECT_EQ(commands[4].transactionId, 3u) << name;
+        EXPECT_TRUE(Cam().Violations().empty()) << name;
+
+        // A refusal gives an empty value; a transport failure throws.
+        Cam().InjectFault({FaultKind::eResponseCode, Camera::kGetDeviceInfo, 0, Camera::kDeviceBusy});
+        EXPECT_EQ(device->GetDeviceInfo(), PTP::DeviceInfo{}) << name;
+        Cam().InjectFault({FaultKind::eStall, Camera::kGetDeviceInfo, 0});
+        try {
+            device->GetDeviceInfo();
+            ADD_FAILURE() << name << ": no exception";
+        } catch (const PTP::PTPException& e) {
+            EXPECT_EQ(e.result, kPtpErrRead) << name;
+            EXPECT_STREQ(e.what(), "ptpGetDeviceInfo failed in Device::GetDeviceInfo");
+        }
+        EXPECT_EQ(device->GetDeviceInfo(), expected) << name;
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

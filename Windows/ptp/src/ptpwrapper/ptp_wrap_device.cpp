@@ -22,10 +22,15 @@ Device::~Device() {
 }
 
 std::shared_ptr<Session> Device::OpenSession(uint16_t sessionId) {
+    // A second session object would answer Session_Already_Open, and its
+    // going would end the session the first still uses.
+    if (std::shared_ptr<Session> open = m_session.lock(); open && open->IsOpen()) return open;
     // A Device its caller holds other than by shared_ptr is lent, not shared.
     std::shared_ptr<Device> self = weak_from_this().lock();
     if (!self) self = std::shared_ptr<Device>(std::shared_ptr<Device>(), this);
-    return std::make_shared<Session>(std::move(self), sessionId);
+    auto session = std::make_shared<Session>(std::move(self), sessionId);
+    m_session = session;
+    return session;
 }
 
 }  // namespace PTP

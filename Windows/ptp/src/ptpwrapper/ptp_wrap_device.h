@@ -24,6 +24,8 @@ public:
     Device& operator=(const Device&) = delete;
 
     // 'OpenSession()' - a new Session; the Session keeps this Device alive.
+    // A camera has one session at a time: while a Session this method handed
+    // out is alive, it is handed out again.
     std::shared_ptr<Session> OpenSession(uint16_t sessionId);
 
     // The DeviceInfo dataset, asked outside or inside a session. Defined
@@ -36,6 +38,7 @@ public:
 private:
     std::unique_ptr<PTPTransportOps> m_transport;
     std::unique_ptr<PTPContext> m_context;
+    std::weak_ptr<Session> m_session;
 };
 
 }  // namespace PTP

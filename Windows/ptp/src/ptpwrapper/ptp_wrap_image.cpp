@@ -23,16 +23,19 @@ std::shared_ptr<uint8_t[]> Share(PTPBuffer data, uint32_t length) {
 
 Image::Image(Storage storage, uint32_t handle) : m_storage(std::move(storage)), m_handle(handle) {}
 
+Image::Image(Storage storage, uint32_t handle, PTPObjectInfo info)
+    : m_storage(std::move(storage)), m_handle(handle), m_info(std::move(info)) {}
+
 PTPContext* Image::Context() const { return m_storage.GetSession()->GetDevice()->GetContext(); }
 
 const PTPObjectInfo& Image::GetImageInfo() {
     if (m_info.StorageID == 0) {
         const int16_t rc = ptpGetObjectInfo(Context(), m_handle, &m_info);
-        if (rc < 0) {
-            // A failed fetch leaves the cache empty, not half filled.
-            m_info = PTPObjectInfo{};
-            throw PTPException(rc, "ptpGetObjectInfo failed in Image::GetImageInfo");
-        }
+        // Anything but a whole dataset leaves the cache empty, never half
+        // filled: a dataset cut inside its strings keeps its numbers in the
+        // record, which would otherwise count as filled and never be asked again.
+        if (rc != static_cast<int16_t>(kRcOk)) m_info = PTPObjectInfo{};
+        if (rc < 0) throw PTPException(rc, "ptpGetObjectInfo failed in Image::GetImageInfo");
     }
     return m_info;
 }
@@ -71,7 +74,10 @@ std::shared_ptr<uint8_t[]> Image::GetThumbnail(uint32_t& size) {
 
 void Image::Delete() {
     const int16_t rc = ptpDeleteObject(Context(), m_handle, 0);
-    if (rc < 0) throw PTPException(rc, "ptpDeleteObject failed in Image::Delete");
+    // A refusal (write-protected, read-only, access denied, no such object)
+    // leaves the photo on the camera: reporting it done would have the
+    // caller count an original as deleted that is still there.
+    if (rc != static_cast<int16_t>(kRcOk)) throw PTPException(rc, "ptpDeleteObject failed in Image::Delete");
 }
 
 }  // namespace PTP

@@ -15,9 +15,12 @@ class Image {
 public:
     // Keeps a copy of its storage, so an Image outlives the vector it came in.
     Image(Storage storage, uint32_t handle);
+    // An image whose ObjectInfo was read already (a whole dataset).
+    Image(Storage storage, uint32_t handle, PTPObjectInfo info);
 
     // 'GetImageInfo()' - the cached ObjectInfo, fetched while its StorageID
-    // is 0; throws PTPException when the fetch fails.
+    // is 0; throws PTPException when the fetch fails. A camera's refusal or
+    // a malformed dataset leaves it empty, to be asked again.
     const PTPObjectInfo& GetImageInfo();
     // The Filename; empty when the camera sent none.
     std::u16string GetFilename();
@@ -30,7 +33,8 @@ public:
     std::shared_ptr<uint8_t[]> GetData(uint32_t& size);
     // 'GetThumbnail()' - the thumbnail's bytes, judged as GetData judges.
     std::shared_ptr<uint8_t[]> GetThumbnail(uint32_t& size);
-    // 'Delete()' - deletes the object; throws PTPException for a negative result.
+    // 'Delete()' - deletes the object; throws PTPException unless the camera
+    // answers OK, its result the camera's code (or the layer's negative one).
     void Delete();
 
     uint32_t GetHandle() const { return m_handle; }
