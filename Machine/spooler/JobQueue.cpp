@@ -59,6 +59,11 @@ void JobQueue::SetStatusObserver(StatusObserver observer) {
     m_statusObserver = std::move(observer);
 }
 
+void JobQueue::SetRecordHook(RecordHook hook) {
+    std::lock_guard lock(m_mutex);
+    m_recordHook = std::move(hook);
+}
+
 void JobQueue::Changed(const std::u16string& printerKey) {
     ChangeListener listener;
     {
@@ -280,17 +285,22 @@ DWORD JobQueue::GetJob(const SpoolerCaller& caller, uint64_t handle, DWORD jobId
     SpoolerService::HandleDescription h;
     if (DWORD e = m_service.DescribeHandle(caller, handle, h)) return e;
     const std::u16string key = PrinterKey(h.printer.name);
-    std::lock_guard lock(m_mutex);
-    DWORD position = 0;
-    for (const auto& [id, job] : m_jobs) {
-        if (job->printerKey != key) continue;
-        ++position;
-        if (id == jobId) {
-            out = Record(*job, position);
-            return ERROR_SUCCESS;
+    RecordHook hook;
+    {
+        std::lock_guard lock(m_mutex);
+        DWORD position = 0;
+        auto it = m_jobs.begin();
+        for (; it != m_jobs.end(); ++it) {
+            if (it->second->printerKey != key) continue;
+            ++position;
+            if (it->first == jobId) break;
         }
+        if (it == m_jobs.end()) return ERROR_INVALID_PARAMETER;
+        out = Record(*it->second, position);
+        hook = m_recordHook;
     }
-    return ERROR_INVALID_PARAMETER;
+    if (hook) hook(jobId, level, RecordAccess::eRead);
+    return ERROR_SUCCESS;
 }
 
 DWORD JobQueue::EnumJobs(const SpoolerCaller& caller, const EnumJobsRequest& request, std::vector<JobRecord>& out) {
@@ -317,9 +327,13 @@ DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request
     const bool administer = (h.access & PRINTER_ACCESS_ADMINISTER) != 0;
     const std::u16string key = PrinterKey(h.printer.name);
     StatusObserver observer;
+    RecordHook hook;
     {
         std::lock_guard lock(m_mutex);
-        if (request.level != 0) observer = m_statusObserver;
+        if (request.level != 0) {
+            observer = m_statusObserver;
+            hook = m_recordHook;
+        }
         Job* job = Find(request.jobId);
         if (!job || job->printerKey != key) return ERROR_INVALID_PARAMETER;
         const bool submitter = job->session == caller.session;
@@ -362,6 +376,7 @@ DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request
         }
     }
     if (observer && request.job) observer(request.jobId, request.job->status & ~kQueueBits, request.job->statusText);
+    if (hook) hook(request.jobId, request.level, RecordAccess::eWrite);
     Changed(key);
     return ERROR_SUCCESS;
 }

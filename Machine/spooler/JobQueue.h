@@ -84,6 +84,13 @@ public:
     // through SetJobW (its status text and bits as the monitor set them).
     using StatusObserver = std::function<void(DWORD jobId, DWORD status, const std::optional<std::u16string>& text)>;
     void SetStatusObserver(StatusObserver observer);
+    // Told, on the caller's thread and without a lock held, of every read
+    // (GetJob) and write (SetJob with a record) of a job's record, after it
+    // happened and before the caller hears of it: lets a test hold a caller
+    // between reading a record and writing it back.
+    enum class RecordAccess { eRead, eWrite };
+    using RecordHook = std::function<void(DWORD jobId, DWORD level, RecordAccess access)>;
+    void SetRecordHook(RecordHook hook);
     // Bytes of all documents kept now (tests).
     uint64_t BytesKept() const;
     size_t JobCount() const;
@@ -123,6 +130,7 @@ private:
     DWORD m_nextJobId = 1;
     ChangeListener m_listener;
     StatusObserver m_statusObserver;
+    RecordHook m_recordHook;
     std::u16string m_processedType;   // set before clients come
     DocumentProcessor m_processor;
 };

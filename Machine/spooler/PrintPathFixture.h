@@ -121,13 +121,13 @@ public:
     // Advances the clock in steps while the port's threads are idle, until
     // `done` holds; false when it did not within `limitMs` of machine time.
     // `threads` are the threads that wait on the clock when idle: the
-    // monitor's poller and the port's job thread.
+    // monitor's poller and the port's job thread (the printer's own come on top).
     bool RunUntil(const std::function<bool()>& done, uint64_t limitMs = 120'000, uint64_t stepMs = 100,
                   size_t threads = 2) {
         for (uint64_t t = 0;; t += stepMs) {
             if (done()) return true;
             if (t > limitMs) return false;
-            if (!clock.WaitForWaiters(threads)) return false;
+            if (!clock.WaitForWaiters(threads + printer->ClockWaiters())) return false;
             if (onStep) onStep();
             clock.Advance(stepMs);
         }

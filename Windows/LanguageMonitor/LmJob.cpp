@@ -12,12 +12,12 @@
 #include "Windows/RenderPlugin/JobStreamWire.h"
 
 void LmJob::SetPageGeometry(const BYTE* block) {
-    const BYTE sizeMode = block[3];
+    const BYTE mode = block[3];
     geometryRead = true;
     pageBytes = 0;
     pageBuffer.reset();
-    if (sizeMode > 1) return;
-    const PageGeometry& g = kPageGeometries[sizeMode];
+    if (mode > 1) return;
+    const PageGeometry& g = kPageGeometries[mode];
     // A page copy is several megabytes; without the memory the job is not
     // forwarded rather than the process brought down.
     std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[g.pageBytes]());
@@ -25,6 +25,7 @@ void LmJob::SetPageGeometry(const BYTE* block) {
     pageBuffer = std::move(buffer);
     pageBytes = g.pageBytes;
     planeEnds = g.planeEnds;
+    sizeMode = mode;
 }
 
 int LmJob::CurrentPlane() const {
@@ -55,6 +56,33 @@ void LmJob::CountWritten(DWORD n) {
 
 DWORD LmJob::BytesLeftInPage() const { return pageBytes > bytesInPage ? pageBytes - bytesInPage : 0; }
 
+void LmJob::CompletionBytes(DWORD offset, BYTE* out, DWORD n) const {
+    std::memset(out, 0, n);
+    // Where the page's four records lie, and what they hold.
+    PageHeader page;
+    page.sizeMode = sizeMode;
+    std::array<BYTE, JobStream::kRecordSize> records[4];
+    std::memcpy(records[0].data(), &page, sizeof page);
+    DWORD starts[4] = {0, JobStream::kRecordSize, planeEnds[0], planeEnds[1]};
+    for (int p = 0; p < 3; ++p) {
+        PlaneHeader plane;
+        plane.plane = static_cast<uint8_t>(p);
+        plane.SetSize(JobStream::PlaneBytesForSizeMode(sizeMode));
+        std::memcpy(records[p + 1].data(), &plane, sizeof plane);
+    }
+    const uint64_t end = uint64_t{offset} + n;
+    for (int r = 0; r < 4; ++r) {
+        const uint64_t from = std::max<uint64_t>(offset, starts[r]);
+        const uint64_t to = std::min<uint64_t>(end, uint64_t{starts[r]} + JobStream::kRecordSize);
+        if (from < to) std::memcpy(out + (from - offset), records[r].data() + (from - starts[r]), to - from);
+    }
+}
+
+void LmJob::ReleasePage() {
+    pageBuffer.reset();
+    fill = 0;
+}
+
 void LmJob::Restart() {
     pageBytes = 0;
     geometryRead = false;
@@ -68,6 +96,7 @@ void LmJob::Restart() {
 }
 
 void LmJob::ReportPagePrinted() {
+    SyncLock lock(recordLock);
     HANDLE printer = port.printerHandle();
     DWORD needed = 0;
     GetJobW(printer, jobId, 2, nullptr, 0, &needed);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "Platform/base/WinTypes.h"
+#include "Windows/LanguageMonitor/SyncObjects.h"
 
 class LmPort;
 
@@ -46,11 +47,24 @@ public:
     // next one and is reported printed.
     void CountWritten(DWORD n);
     DWORD BytesLeftInPage() const;
+    // The page's bytes from `offset` on, `n` of them, as an unfinished page
+    // is completed: page and plane headers as the geometry gives them,
+    // zeros for plane data. A cut inside a header thus still leaves a
+    // stream the printer can read.
+    void CompletionBytes(DWORD offset, BYTE* out, DWORD n) const;
+    // The document ended: its page can no longer be sent again, so the
+    // page copy goes.
+    void ReleasePage();
     // The job starts again from its first byte (a restarted job): the
     // geometry is learnt anew and the page count begins again.
     void Restart();
     // The completed page copy goes into the spooler's job record.
     void ReportPagePrinted();
+
+    // Held across each read and write-back of the spooler's record of the
+    // job: the poller's status texts and the data path's page counts would
+    // otherwise write back stale copies over each other.
+    mutable CriticalSection recordLock;
 
     LmPort& port;
     const DWORD jobId;
@@ -62,6 +76,7 @@ public:
     // The page fields belong to the data path (the spooler thread writing
     // the job): nothing else touches them.
     DWORD pageBytes = 0;
+    uint8_t sizeMode = 0;
     // The first block of at least 12 bytes was read for the geometry: the
     // job's geometry is fixed by it, found or not.
     bool geometryRead = false;

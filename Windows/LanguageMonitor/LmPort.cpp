@@ -7,6 +7,7 @@
 #include <map>
 
 #include "Platform/base/Clock.h"
+#include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/spooler/WinspoolJobs.h"
@@ -51,9 +52,24 @@ private:
     bool m_held;
 };
 
-constexpr BYTE kZeros[LmPort::kPieceBytes] = {};
-
 }  // namespace
+
+bool LmPort::EnterCall() {
+    std::lock_guard lock(m_callsMutex);
+    if (m_closing) return false;
+    ++m_calls;
+    return true;
+}
+
+void LmPort::LeaveCall() {
+    std::lock_guard lock(m_callsMutex);
+    if (--m_calls == 0) m_callsEnded.notify_all();
+}
+
+bool LmPort::WaitUnlessClosing(HANDLE event, DWORD ms) {
+    const HANDLE events[2] = {event, m_closingEvent};
+    return WaitForMultipleObjects(2, events, FALSE, ms) != WAIT_OBJECT_0 + 1;
+}
 
 BOOL LmPort::OpenPortEx(LPWSTR portName, LPWSTR printerName, PHANDLE handle, MONITOR* portMonitor) {
     if (!handle || !portName || !printerName) return FALSE;
@@ -86,6 +102,8 @@ bool LmPort::Open(LPWSTR portName, LPWSTR printerName, MONITOR* portMonitor) {
     }
     m_semaphore = CreateSemaphoreW(nullptr, 1, 1, nullptr);
     if (!m_semaphore) return false;
+    m_closingEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!m_closingEvent) return false;
     m_poller.SetPort(this);
     m_poller.Start();
     RefreshDeviceId();
@@ -97,6 +115,7 @@ LmPort::~LmPort() {
     if (m_portBelowOpen && m_portMonitor.pfnClosePort) m_portMonitor.pfnClosePort(m_portMonitorPort);
     if (m_printer) ClosePrinter(m_printer);
     if (m_semaphore) CloseHandle(m_semaphore);
+    if (m_closingEvent) CloseHandle(m_closingEvent);
 }
 
 bool LmPort::Lock() { return WaitForSingleObject(m_semaphore, kLockTimeoutMs) == WAIT_OBJECT_0; }
@@ -131,6 +150,8 @@ void LmPort::RemoveJob(const std::shared_ptr<LmJob>& job) {
 }
 
 BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo) {
+    CallScope call(*this);
+    if (!call.admitted()) return FALSE;
     PortLock lock(*this);
     if (!lock.held()) return FALSE;
     if (!docInfo || !printerName) return FALSE;
@@ -175,6 +196,8 @@ BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE d
 BOOL LmPort::WritePort(LPBYTE buffer, DWORD count, LPDWORD written) {
     if (!written) return FALSE;
     *written = 0;
+    CallScope call(*this);
+    if (!call.admitted()) return FALSE;
     bool recoverable = false;
     std::shared_ptr<LmJob> job = CurrentJob();
     // Held back: the spooler offers the same data again.
@@ -195,13 +218,14 @@ BOOL LmPort::WritePort(LPBYTE buffer, DWORD count, LPDWORD written) {
     if (!buffer) return FALSE;
     if (!job->geometryRead && count >= JobStream::kRecordSize) {
         job->SetPageGeometry(buffer);
-        if (!m_poller.IsReady()) WaitForSingleObject(m_poller.stateEvent(), kStateWaitMs);
+        if (!m_poller.IsReady() && !WaitUnlessClosing(m_poller.stateEvent(), kStateWaitMs)) return FALSE;
     }
     const DWORD limited = std::min(count, job->BytesLeftInPage());
     // Without a geometry nothing of the job is forwarded.
     if (limited == 0) return FALSE;
 
     BOOL result = m_portMonitor.pfnWritePort(m_portMonitorPort, buffer, limited, written);
+    const DWORD error = result ? ERROR_SUCCESS : GetLastError();
     const DWORD accepted = std::min(*written, limited);
     *written = accepted;
     // What the port accepted is kept for a re-send even when the write
@@ -211,25 +235,59 @@ BOOL LmPort::WritePort(LPBYTE buffer, DWORD count, LPDWORD written) {
         if (result) result = kept;
     }
     if (accepted > 0) job->CountWritten(accepted);
+    if (!result) {
+        AfterFailedWrite(error);
+        SetLastError(error);
+    }
     return result;
 }
 
+std::optional<PrinterStatus> LmPort::ReadStatusNow() {
+    BYTE packet[kStatusPacketSize];
+    DWORD got = 0;
+    if (!ReadPort(packet, kStatusPacketSize, &got) || got != kStatusPacketSize) return std::nullopt;
+    return DecodeStatusPacket(packet);
+}
+
+void LmPort::AfterFailedWrite(DWORD error) {
+    // A stalled pipe is a printer stopped by an error; a device that is gone,
+    // or not there to be opened, lost its power. Either way the printer
+    // dropped the page it was taking and wants it again from its page header.
+    if (error == ERROR_GEN_FAILURE || error == ERROR_DEVICE_NOT_CONNECTED || error == ERROR_FILE_NOT_FOUND)
+        m_resendPending = true;
+    // The printer is asked at once: an error shorter than a poll would be
+    // over before the poller looks, and the rest of the page would go to a
+    // printer that no longer holds it.
+    if (const auto status = ReadStatusNow()) m_poller.Take(*status);
+}
+
 BOOL LmPort::ReadPort(LPBYTE buffer, DWORD count, LPDWORD read) {
-    if (!m_portMonitor.pfnReadPort) return FALSE;
+    CallScope call(*this);
+    if (!call.admitted() || !m_portMonitor.pfnReadPort) return FALSE;
     return m_portMonitor.pfnReadPort(m_portMonitorPort, buffer, count, read);
 }
 
 BOOL LmPort::EndDocPort() {
     if (!m_portMonitor.pfnEndDocPort) return FALSE;
+    CallScope call(*this);
+    if (!call.admitted()) return FALSE;
     std::shared_ptr<LmJob> job;
+    bool aborted = false;
     {
         PortLock lock(*this);
         if (lock.held()) {
             job = CurrentJob();
             if (job) {
                 bool recoverable = false;
-                if (m_poller.HasError(recoverable) && recoverable) {
+                const bool error = m_poller.HasError(recoverable);
+                if (error && recoverable) {
                     job->endedInError = true;
+                } else if (error) {
+                    // A printer error the poller has yet to abort the job
+                    // for (it waits for this lock): the document did not
+                    // print, whatever came of its data.
+                    AbortJobHoldingLock(m_poller.Status().errorFlags);
+                    aborted = true;
                 } else {
                     job->endTick = GetTickCount();
                     job->ended = true;
@@ -239,11 +297,15 @@ BOOL LmPort::EndDocPort() {
         }
     }
     if (job) {
-        if (job->bytesInPage > 0) PadUnfinishedPlane();
+        if (!aborted && job->bytesInPage > 0) PadUnfinishedPlane();
         PortLock lock(*this);
         if (lock.held()) {
-            std::lock_guard guard(m_jobsMutex);
-            if (m_current == job) m_current.reset();
+            {
+                std::lock_guard guard(m_jobsMutex);
+                if (m_current == job) m_current.reset();
+            }
+            // The document is over: its page is never sent again.
+            job->ReleasePage();
         }
     }
     return m_portMonitor.pfnEndDocPort(m_portMonitorPort);
@@ -251,11 +313,28 @@ BOOL LmPort::EndDocPort() {
 
 BOOL LmPort::ClosePort() {
     if (!m_portMonitor.pfnClosePort) return FALSE;
-    // The poller reads from the port below; it ends before that port closes.
+    // No call reaches the port below once it is closed: new calls are
+    // refused from here on, waiting ones stop waiting, and the close waits
+    // for the calls in progress to end. The poller reads from the port
+    // below too; it ends first.
+    {
+        std::lock_guard lock(m_callsMutex);
+        m_closing = true;
+    }
+    SetEvent(m_closingEvent);
     m_poller.StopAndWait();
+    {
+        std::unique_lock lock(m_callsMutex);
+        m_callsEnded.wait(lock, [&] { return m_calls == 0; });
+    }
     const BOOL result = m_portMonitor.pfnClosePort(m_portMonitorPort);
     if (!result) {
-        // The port stays open, and so does its polling.
+        // The port stays open, and so do its calls and its polling.
+        {
+            std::lock_guard lock(m_callsMutex);
+            m_closing = false;
+        }
+        ResetEvent(m_closingEvent);
         m_poller.Reset();
         m_poller.Start();
         return result;
@@ -299,8 +378,7 @@ BOOL LmPort::WritePieces(const BYTE* data, DWORD n, DWORD& accepted) {
     while (accepted < n) {
         const DWORD piece = std::min(n - accepted, kPieceBytes);
         DWORD put = 0;
-        result = m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(data ? data + accepted : kZeros),
-                                            piece, &put);
+        result = m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(data + accepted), piece, &put);
         accepted += std::min(put, piece);
         if (!result || put == 0) break;
     }
@@ -308,33 +386,40 @@ BOOL LmPort::WritePieces(const BYTE* data, DWORD n, DWORD& accepted) {
 }
 
 void LmPort::PadUnfinishedPlane() {
-    m_resendPending = false;
+    const bool pageLost = m_resendPending.exchange(false);
     std::shared_ptr<LmJob> job = CurrentJob();
     if (!job || !m_portMonitor.pfnWritePort) return;
     const int plane = job->CurrentPlane();
     if (plane < 0) return;
-    DWORD left = job->PlaneEnd(plane) - job->bytesInPage;
-    for (;;) {
-        const DWORD piece = std::min(left, kPieceBytes);
-        DWORD put = 0;
-        const BOOL ok = m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(kZeros), piece, &put);
-        left -= std::min(put, left);
-        if (left == 0 || !ok || put == 0 || PrinterReadyNow()) break;
+    // A printer that dropped the page (an error stopped it, it lost its
+    // power) or that reports ready holds none of it any more: it reads
+    // what comes next as a record, and padding there would break its
+    // stream. The end block alone is a record it takes.
+    bool recoverable = false;
+    if (!pageLost && !m_poller.HasError(recoverable) && !PrinterReadyNow()) {
+        DWORD at = job->bytesInPage;
+        const DWORD end = job->PlaneEnd(plane);
+        BYTE piece[kPieceBytes];
+        for (;;) {
+            const DWORD n = std::min(end - at, kPieceBytes);
+            job->CompletionBytes(at, piece, n);
+            DWORD put = 0;
+            const BOOL ok = m_portMonitor.pfnWritePort(m_portMonitorPort, piece, n, &put);
+            at += std::min(put, n);
+            if (at >= end || !ok || put == 0 || PrinterReadyNow()) break;
+        }
     }
     DWORD put = 0;
     m_portMonitor.pfnWritePort(m_portMonitorPort, const_cast<LPBYTE>(kEndDocBlock.data()),
                                static_cast<DWORD>(kEndDocBlock.size()), &put);
-    if (!m_poller.IsReady()) WaitForSingleObject(m_poller.stateEvent(), kStateWaitMs);
+    if (!m_poller.IsReady()) WaitUnlessClosing(m_poller.stateEvent(), kStateWaitMs);
 }
 
 bool LmPort::PrinterReadyNow() {
     // The poller's status may be older than the page being completed (the
     // data path writes far faster than the poller reads); a stale "ready"
     // would stop the padding early and put the end block inside plane data.
-    BYTE packet[kStatusPacketSize];
-    DWORD got = 0;
-    if (ReadPort(packet, kStatusPacketSize, &got) && got == kStatusPacketSize)
-        if (const auto status = DecodeStatusPacket(packet)) return status->state == kStateReady;
+    if (const auto status = ReadStatusNow()) return status->state == kStateReady;
     return m_poller.IsReady();
 }
 
@@ -361,6 +446,11 @@ void LmPort::OnPrinterErrorCleared() {
 bool LmPort::AbortCurrentJob(uint16_t flags) {
     PortLock lock(*this);
     if (!lock.held()) return false;
+    AbortJobHoldingLock(flags);
+    return true;
+}
+
+void LmPort::AbortJobHoldingLock(uint16_t flags) {
     std::shared_ptr<LmJob> job;
     {
         std::lock_guard guard(m_jobsMutex);
@@ -381,7 +471,6 @@ bool LmPort::AbortCurrentJob(uint16_t flags) {
     // recoverable error that turned into this one would pause the port for good.
     m_paused = false;
     m_resendPending = false;
-    return true;
 }
 
 BOOL LmPort::ResendPage() {
@@ -390,17 +479,27 @@ BOOL LmPort::ResendPage() {
     // Nothing of the page went out yet: nothing to send again.
     if (!job->pageBuffer || job->fill == 0) return TRUE;
     const DWORD n = job->fill;
+    // A printer that cannot be reached (unplugged) takes no page: the
+    // spooler offers the data again, and the page goes once it is back.
+    const auto status = ReadStatusNow();
+    if (!status) return FALSE;
+    m_poller.Take(*status);
     bool recoverable = false;
     for (int i = 0; i < 3 && m_poller.HasError(recoverable); ++i)
-        WaitForSingleObject(m_poller.clearedEvent(), kStateWaitMs);
+        if (!WaitUnlessClosing(m_poller.clearedEvent(), kStateWaitMs)) return FALSE;
     if (m_poller.HasError(recoverable)) return FALSE;
     // A printer that never becomes ready (switched off after the error)
     // must not hold the spooler's thread for ever.
     for (int i = 0; !m_poller.IsReady(); ++i) {
         if (i == kResendReadyWaits) return FALSE;
-        WaitForSingleObject(m_poller.stateEvent(), kStateWaitMs);
+        if (!WaitUnlessClosing(m_poller.stateEvent(), kStateWaitMs)) return FALSE;
     }
     DWORD accepted = 0;
     const BOOL result = WritePieces(job->pageBuffer.get(), n, accepted);
+    if (!result) {
+        const DWORD error = GetLastError();
+        AfterFailedWrite(error);
+        SetLastError(error);
+    }
     return result && accepted == n ? TRUE : FALSE;
 }

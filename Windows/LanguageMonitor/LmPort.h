@@ -12,8 +12,10 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,7 +63,7 @@ public:
     // the end-of-document block.
     void PadUnfinishedPlane();
 
-    // Printer errors (poller thread).
+    // Printer errors (poller thread, or the data path after a failed write).
     void OnPrinterError(uint16_t flags);
     void OnPrinterErrorCleared();
     // FALSE when the port lock was not obtained (nothing happened).
@@ -94,14 +96,29 @@ public:
     static constexpr int kResendReadyWaits = 12;
 
 private:
+    class CallScope;
+    // A call of the spooler's starts; FALSE once the port is closing.
+    bool EnterCall();
+    void LeaveCall();
+    // Waits for `event` at most `ms`; FALSE when the port began closing
+    // meanwhile (a waiting call then goes no further).
+    bool WaitUnlessClosing(HANDLE event, DWORD ms);
+
     bool Open(LPWSTR portName, LPWSTR printerName, MONITOR* portMonitor);
     void SetCurrentJob(std::shared_ptr<LmJob> job);
     void RemoveJob(const std::shared_ptr<LmJob>& job);
     // Writes `n` bytes to the port below in pieces; the last write's result.
     BOOL WritePieces(const BYTE* data, DWORD n, DWORD& accepted);
     void StoreDeviceId(const std::string& text);
+    // A status packet read now; nullopt when the printer cannot be read.
+    std::optional<PrinterStatus> ReadStatusNow();
     // A status packet read now, for the padding's stop test.
     bool PrinterReadyNow();
+    // A write of the port below failed with `error`: what the printer
+    // shows now is taken at once, and a page it dropped is sent again.
+    void AfterFailedWrite(DWORD error);
+    // The current job's record ends in error; the port lock is held.
+    void AbortJobHoldingLock(uint16_t flags);
 
     HANDLE m_portMonitorPort = nullptr;
     bool m_portBelowOpen = false;
@@ -123,6 +140,30 @@ private:
     std::atomic<bool> m_resendPending{false};
     MONITOR m_portMonitor{};
     std::atomic<uint8_t> m_busy{0};
+    // Calls of the spooler in progress; ClosePort lets them end before the
+    // port below closes, and refuses new ones from its start.
+    std::mutex m_callsMutex;
+    std::condition_variable m_callsEnded;
+    int m_calls = 0;
+    bool m_closing = false;
+    // Set while the port closes: ends the waits of calls in progress.
+    HANDLE m_closingEvent = nullptr;
+};
+
+// Counts a call of the spooler's for its scope, unless the port is closing.
+class LmPort::CallScope {
+public:
+    explicit CallScope(LmPort& port) : m_port(port), m_admitted(port.EnterCall()) {}
+    ~CallScope() {
+        if (m_admitted) m_port.LeaveCall();
+    }
+    CallScope(const CallScope&) = delete;
+    CallScope& operator=(const CallScope&) = delete;
+    bool admitted() const { return m_admitted; }
+
+private:
+    LmPort& m_port;
+    bool m_admitted;
 };
 
 // Copies `source` and its terminator, one UTF-16 unit per byte, stopping

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -22,6 +23,7 @@
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/Winspool.h"
 #include "Windows/LanguageMonitor/PrinterStatus.h"
+#include "Windows/RenderPlugin/JobStreamWire.h"
 
 namespace {
 
@@ -35,6 +37,9 @@ struct FakePort {
     int writes = 0;
     std::vector<DWORD> writeSizes;
     int closes = 0;
+    // The status packet the printer answers.
+    uint8_t state = 1;
+    uint16_t errorFlags = 0;
 };
 FakePort g_fake;
 int g_handle;
@@ -54,7 +59,8 @@ BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
     return TRUE;
 }
 BOOL WINAPI FakeReadPort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD read) {
-    const auto packet = EncodeStatusPacket(1, 0, false);
+    std::lock_guard lock(g_fake.mutex);
+    const auto packet = EncodeStatusPacket(g_fake.state, g_fake.errorFlags, false);
     *read = std::min<DWORD>(count, 12);
     std::memcpy(buffer, packet.data(), *read);
     return TRUE;
@@ -114,6 +120,8 @@ struct LmPortTest : ::testing::Test {
             g_fake.writeSizes.clear();
             g_fake.writes = 0;
             g_fake.closes = 0;
+            g_fake.state = 1;
+            g_fake.errorFlags = 0;
             g_fake.deviceIdFails = false;
             g_fake.openFails = false;
             g_fake.deviceId = "MFG:Varnel;MDL:Photo Printer 770;PRB:0;";
@@ -219,20 +227,32 @@ TEST_F(LmPortTest, RestartedJobKeepsOneRecord) {
 }
 
 TEST_F(LmPortTest, DocumentEndingInMagentaIsPaddedToItsEndThenClosed) {
-    ASSERT_TRUE(Start());
-    auto data = Header(1);
-    data.resize(2'000'000, 0x55);
-    DWORD written = 0;
-    ASSERT_TRUE(port->WritePort(data.data(), DWORD(data.size()), &written));
-    ASSERT_EQ(written, data.size());
-    ASSERT_TRUE(port->EndDocPort());
-    // The printer behind the fake always reports ready: one piece of zeros, then the end block.
-    std::lock_guard lock(g_fake.mutex);
-    ASSERT_GE(g_fake.writeSizes.size(), 3u);
-    EXPECT_EQ(g_fake.writeSizes[g_fake.writeSizes.size() - 2], LmPort::kPieceBytes);
-    EXPECT_EQ(g_fake.writeSizes.back(), 12u);
-    const uint8_t end[12] = {0x30, 0x10};
-    EXPECT_EQ(std::memcmp(g_fake.written.data() + g_fake.written.size() - 12, end, 12), 0);
+    // Zeros up to the end of the magenta block while the printer is in the
+    // page; none once it reports ready. Then the end block.
+    struct Case {
+        uint8_t printerState;
+        size_t zeros;
+    };
+    for (const Case c : {Case{2, 3'597'036 - 2'000'000}, Case{1, 0}}) {
+        SCOPED_TRACE(int(c.printerState));
+        {
+            std::lock_guard lock(g_fake.mutex);
+            g_fake.state = c.printerState;
+            g_fake.written.clear();
+        }
+        ASSERT_TRUE(Start());
+        auto data = Header(1);
+        data.resize(2'000'000, 0x55);
+        DWORD written = 0;
+        ASSERT_TRUE(port->WritePort(data.data(), DWORD(data.size()), &written));
+        ASSERT_EQ(written, data.size());
+        ASSERT_TRUE(port->EndDocPort());
+        std::lock_guard lock(g_fake.mutex);
+        ASSERT_EQ(g_fake.written.size(), data.size() + c.zeros + 12);
+        EXPECT_TRUE(std::all_of(g_fake.written.begin() + long(data.size()), g_fake.written.end() - 12,
+                                [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(std::equal(kEndDocBlock.begin(), kEndDocBlock.end(), g_fake.written.end() - 12));
+    }
 }
 
 TEST_F(LmPortTest, DocumentEndingAtAPageEndGetsNoPadding) {

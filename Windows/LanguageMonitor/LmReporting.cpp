@@ -51,6 +51,7 @@ DWORD LmPort::JobStatusForError(DWORD code) { return code == 0x0001 ? JOB_STATUS
 
 bool LmPort::SetJobStatus(const LmJob* job, DWORD bits, const WCHAR* text) {
     if (!job) return false;
+    SyncLock lock(job->recordLock);
     DWORD needed = 0;
     GetJobW(m_printer, job->jobId, 1, nullptr, 0, &needed);
     if (needed < sizeof(JOB_INFO_1W)) return false;
@@ -109,7 +110,8 @@ BOOL LmPort::GetPrinterDataFromPort(DWORD controlId, LPWSTR valueName, LPWSTR in
                                     LPWSTR outBuffer, DWORD outSize, LPDWORD returned) {
     if (!returned) return FALSE;
     *returned = 0;
-    if (!m_portMonitor.pfnGetPrinterDataFromPort) return FALSE;
+    CallScope call(*this);
+    if (!call.admitted() || !m_portMonitor.pfnGetPrinterDataFromPort) return FALSE;
     if (!valueName)
         return m_portMonitor.pfnGetPrinterDataFromPort(m_portMonitorPort, controlId, nullptr, inBuffer, inSize,
                                                        outBuffer, outSize, returned);

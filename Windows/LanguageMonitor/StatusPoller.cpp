@@ -92,22 +92,25 @@ bool StatusPoller::ReadStatus(PrinterStatus& status) {
 }
 
 void StatusPoller::Poll() {
-    const PrinterStatus old = Status();
     PrinterStatus now;
-    if (!ReadStatus(now)) return;
+    if (ReadStatus(now)) Take(now);
+}
+
+void StatusPoller::Take(const PrinterStatus& now) {
+    SyncLock lock(m_takeLock);
+    const PrinterStatus old = Status();
     const uint16_t F = now.errorFlags, oldF = old.errorFlags;
     const StatusChange change = ClassifyStatus(old, now);
-    const bool errorBegan = change.errorBegan, errorCleared = change.errorCleared, quietChange = change.quietChange;
+    Store(now);
 
     // A recoverable error that clears is taken as cleared whatever the aux
     // bit does: one left standing at 1 would otherwise keep the port paused
     // for good, since later packets show no error to clear.
-    if (errorCleared && IsRecoverableError(oldF)) {
+    if (change.errorCleared && IsRecoverableError(oldF)) {
         m_port->OnPrinterErrorCleared();
-        Store(now);
         PulseEvent(m_clearedEvent);
     }
-    if (errorBegan) {
+    if (change.errorBegan) {
         if (IsRecoverableError(F)) m_port->OnPrinterError(F);
         else m_abortPending = m_port->AbortCurrentJob(F) ? 0 : F;
     } else {
@@ -115,8 +118,7 @@ void StatusPoller::Poll() {
             if (F != m_abortPending) m_abortPending = 0;
             else if (m_port->AbortCurrentJob(F)) m_abortPending = 0;
         }
-        if (quietChange) PulseEvent(m_stateEvent);
+        if (change.quietChange) PulseEvent(m_stateEvent);
     }
-    Store(now);
     PulseEvent(m_readEvent);
 }

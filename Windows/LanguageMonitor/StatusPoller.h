@@ -8,6 +8,7 @@
 
 #include "Platform/base/WinTypes.h"
 #include "Windows/LanguageMonitor/PrinterStatus.h"
+#include "Windows/LanguageMonitor/SyncObjects.h"
 #include "Windows/LanguageMonitor/WorkerThread.h"
 
 class LmPort;
@@ -39,6 +40,12 @@ public:
     static bool IsRecoverableError(uint16_t flags) { return ::IsRecoverableError(flags); }
     // One status read and what follows from it.
     void Poll();
+    // What follows from a packet taken now, read by the poller or by the
+    // data path after a failed write. Packets are taken one at a time. The
+    // new status is stored before the port acts on it, so that the data
+    // path sees an error while its handling is still under way (an abort
+    // waiting for the port lock).
+    void Take(const PrinterStatus& now);
 
     // Pulsed: a state change without an error, a recoverable error cleared,
     // a packet taken. Manual-reset and unnamed.
@@ -66,7 +73,9 @@ private:
     HANDLE m_readEvent = nullptr;
     // Set by Stop, so that a pause between polls ends at once.
     HANDLE m_wakeEvent = nullptr;
+    // Orders the taking of packets (Take).
+    CriticalSection m_takeLock;
     // A non-recoverable error whose abort did not get the port lock: tried
-    // again at the next packet while the error stands.
+    // again at the next packet while the error stands (under m_takeLock).
     uint16_t m_abortPending = 0;
 };

@@ -41,8 +41,9 @@ public:
 
     bool rejected() const { return m_rejection.has_value(); }
     const std::optional<std::string>& rejection() const { return m_rejection; }
-    // A page header was taken and its page is not complete yet.
-    bool pageInProgress() const { return m_inPage; }
+    // A page has begun (its header, or a part of it, was taken) and is not
+    // complete yet.
+    bool pageInProgress() const { return m_inPage || m_recordFill > 0; }
     // Pages completed or cut short, in the order they ended.
     const std::vector<ReceivedPage>& pages() const { return m_pages; }
     int documentsEnded() const { return m_documents; }

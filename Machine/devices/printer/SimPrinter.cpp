@@ -51,7 +51,20 @@ std::shared_ptr<SimPrinter> SimPrinter::Create(SimPrinterConfig config) {
 SimPrinter::SimPrinter(SimPrinterConfig config)
     : m_config(std::move(config)), m_printsRemaining(m_config.printsRemaining), m_reminderOff(m_config.reminderOff) {}
 
-SimPrinter::~SimPrinter() = default;
+SimPrinter::~SimPrinter() {
+    {
+        std::lock_guard lock(m_mutex);
+        m_timelineStop = true;
+        ++m_timelineChanges;
+        m_timelineChanged.notify_all();
+    }
+    Notify();
+    if (!m_timelineThread.joinable()) return;
+    // The last reference may go on the timeline thread itself (a step that
+    // unplugs the printer lets go of its connection).
+    if (m_timelineThread.get_id() == std::this_thread::get_id()) m_timelineThread.detach();
+    else m_timelineThread.join();
+}
 
 std::u16string SimPrinter::DefaultPath() const {
     return MakeDeviceInterfacePath(kVendorId, kProductId, Utf8ToUtf16(m_config.serialNumber), kUsbPrintInterfaceGuid);
@@ -164,9 +177,59 @@ void SimPrinter::SetTimeline(std::vector<TimelineStep> steps) {
         m_steps = std::move(steps);
         m_nextStep = 0;
         m_stepClockMs = Now();
+        ++m_timelineChanges;
         Advance();
+        m_timelineChanged.notify_all();
+        if (!m_timelineThread.joinable()) m_timelineThread = std::thread([this] { RunTimeline(); });
     }
     Notify();
+}
+
+std::optional<uint64_t> SimPrinter::NextTimedStepDue() const {
+    if (m_nextStep >= m_steps.size() || m_steps[m_nextStep].when != TimelineStep::When::eAfterMs) return std::nullopt;
+    return m_stepClockMs + m_steps[m_nextStep].value;
+}
+
+size_t SimPrinter::ClockWaiters() {
+    size_t waiters = 0;
+    bool fired = false;
+    {
+        std::lock_guard lock(m_mutex);
+        const size_t before = m_nextStep;
+        Advance();
+        fired = m_nextStep != before;
+        waiters = m_timelineThread.joinable() && NextTimedStepDue() ? 1 : 0;
+    }
+    if (fired) Notify();
+    return waiters;
+}
+
+void SimPrinter::RunTimeline() {
+    for (;;) {
+        std::optional<uint64_t> due;
+        uint64_t changes = 0;
+        {
+            std::unique_lock lock(m_mutex);
+            const size_t before = m_nextStep;
+            Advance();
+            if (m_nextStep != before) {
+                lock.unlock();
+                Notify();
+                lock.lock();
+            }
+            // Only a timed step needs the clock; any other waits for the
+            // transfer or the control that fires it.
+            m_timelineChanged.wait(lock, [&] { return m_timelineStop || NextTimedStepDue(); });
+            if (m_timelineStop) return;
+            due = NextTimedStepDue();
+            changes = m_timelineChanges;
+        }
+        std::unique_lock hub(WaitHubMutex());
+        const uint64_t now = Now();
+        if (*due > now)
+            WaitOnHub(hub, static_cast<DWORD>(std::min<uint64_t>(*due - now, INFINITE - 1)),
+                      [&] { return m_timelineChanges != changes; });
+    }
 }
 
 size_t SimPrinter::StepsLeft() const {
@@ -211,7 +274,9 @@ void SimPrinter::Advance() {
         if (!due) break;
         ++m_nextStep;
         m_stepClockMs = now;
+        ++m_timelineChanges;
         Apply(s);
+        m_timelineChanged.notify_all();
     }
 }
 

@@ -17,12 +17,15 @@
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Machine/devices/printer/JobStreamChecker.h"
@@ -106,9 +109,15 @@ public:
     void SetState(std::optional<uint8_t> state);
     void SetPrintsRemaining(int prints);
     void SetReminderOff(bool off);
-    // Replaces the timeline; its clock starts now.
+    // Replaces the timeline; its clock starts now. Timed steps fire when
+    // their time comes, whether or not anything talks to the printer then
+    // (a plug after an unplug, an error that clears while nothing is sent).
     void SetTimeline(std::vector<TimelineStep> steps);
     size_t StepsLeft() const;
+    // Threads of the printer that wait on the machine's clock while idle:
+    // 1 while a timed step is still to come, else 0. Fires what is due
+    // first, so the answer holds until the clock moves.
+    size_t ClockWaiters();
 
     // What the printer received and shows.
     std::vector<ReceivedPage> Pages() const;
@@ -153,6 +162,10 @@ private:
     uint64_t ByteLimit() const;
     // Wakes transfers waiting on the clock; call without m_mutex held.
     static void Notify();
+    // When the next step is a timed one, the clock time it is due.
+    std::optional<uint64_t> NextTimedStepDue() const;
+    // The timeline thread: fires timed steps on time.
+    void RunTimeline();
 
     const SimPrinterConfig m_config;
     mutable std::mutex m_mutex;
@@ -172,6 +185,12 @@ private:
     std::vector<TimelineStep> m_steps;
     size_t m_nextStep = 0;
     uint64_t m_stepClockMs = 0;
+    // Counts changes of the timeline (steps fired, a new timeline, the
+    // end), so the timeline thread's wait on the clock ends at each.
+    std::atomic<uint64_t> m_timelineChanges{0};
+    std::atomic<bool> m_timelineStop{false};
+    std::condition_variable m_timelineChanged;   // with m_mutex
+    std::thread m_timelineThread;                // started by the first timeline
     JobStreamChecker m_stream;
     std::vector<std::string> m_rejections;
     uint64_t m_bytesTaken = 0;

@@ -66,7 +66,7 @@ struct SimPrinterTest : ::testing::Test {
             w.ok = WriteFile(device, bytes.data(), DWORD(bytes.size()), &w.put, nullptr);
             w.error = GetLastError();
         });
-        EXPECT_TRUE(clock.WaitForWaiters(1));
+        EXPECT_TRUE(clock.WaitForWaiters(1 + printer->ClockWaiters()));
         clock.Advance(advanceMs);
         writer.join();
         return w;
