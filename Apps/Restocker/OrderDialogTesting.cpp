@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "Apps/Restocker/COrderSuppliesApp.h"
 #include "Common/Headers/InstallPaths.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/base/Utf.h"
@@ -10,6 +11,7 @@
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/gdi/Gdi.h"
+#include "Platform/module/Module.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/shell/UserLocale.h"
@@ -19,6 +21,9 @@
 namespace {
 
 using namespace std::chrono_literals;
+
+// Real time allowed for the dialog's thread; generous, as sanitizer builds run slowly.
+constexpr auto kPatience = 60s;
 
 bool SamePixels(HBITMAP a, HBITMAP b) {
     BITMAP sa{}, sb{};
@@ -57,6 +62,7 @@ void OrderDialogTest::TearDown() {
     if (m_ui) m_ui->Join();
     SetUserDefaultLCID(0);
     SetStandardUser(false);
+    SetMainModuleFileName(u"");
     ClearRecordedShellExecuteRequests();
 }
 
@@ -71,19 +77,39 @@ void OrderDialogTest::SetInstallLanguage(DWORD language) {
 
 std::u16string OrderDialogTest::PackText(UINT id) { return StResourceString(id).Text(); }
 
-HWND OrderDialogTest::Open(const std::vector<std::u16string>& entries, uint16_t remaining, uint16_t capacity,
-                           std::u16string_view address) {
+template <class Body>
+void OrderDialogTest::Run(Body body) {
     if (m_ui) m_ui->Join();
     m_ended = false;
-    m_ui = std::make_unique<TestThread>([this, entries, remaining, capacity, a = std::u16string(address)] {
+    m_ui = std::make_unique<TestThread>([this, body] {
+        body();
+        m_ended = true;
+    });
+}
+
+HWND OrderDialogTest::Open(const std::vector<std::u16string>& entries, uint16_t remaining, uint16_t capacity,
+                           std::u16string_view address) {
+    Run([entries, remaining, capacity, a = std::u16string(address)] {
         // The programs' white dialogs.
         CWinApp app;
         app.SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
         COrderSuppliesDialog dialog;
         dialog.SetSupplies(entries, remaining, capacity, a);
         dialog.DoModal();
-        m_ended = true;
     });
+    return WaitForDialog();
+}
+
+HWND OrderDialogTest::StartProgram() {
+    SetMainModuleFileName(InstalledFilePath(u"Restocker.exe"));
+    Run([] {
+        COrderSuppliesApp app;
+        EXPECT_FALSE(app.InitInstance());
+    });
+    return WaitForDialog();
+}
+
+HWND OrderDialogTest::WaitForDialog() {
     HWND found = nullptr;
     const std::u16string title = PackText(745);
     Automation::WaitUntil(
@@ -94,13 +120,13 @@ HWND OrderDialogTest::Open(const std::vector<std::u16string>& entries, uint16_t 
                         : nullptr;
             return found != nullptr;
         },
-        10s);
+        kPatience);
     if (found) Automation::WaitForIdle(found);
     return found;
 }
 
 void OrderDialogTest::WaitForEnd() {
-    EXPECT_TRUE(Automation::WaitUntil([&] { return m_ended.load(); }, 10s));
+    EXPECT_TRUE(Automation::WaitUntil([&] { return m_ended.load(); }, kPatience));
     if (m_ui) m_ui->Join();
 }
 

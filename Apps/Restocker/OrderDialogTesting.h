@@ -36,6 +36,11 @@ protected:
     // Runs the dialog with these values; answers its window once it shows.
     HWND Open(const std::vector<std::u16string>& entries, uint16_t remaining, uint16_t capacity,
               std::u16string_view address);
+    // Runs the supplies ordering program's start (which shows the dialog)
+    // as Restocker.exe of the program folder; answers the dialog's window.
+    HWND StartProgram();
+    // The order dialog, once it shows; null when it does not.
+    static HWND WaitForDialog();
     // Waits until the dialog has ended.
     void WaitForEnd();
 
@@ -47,4 +52,8 @@ protected:
     ScopedMachineRoot m_root;
     std::atomic<bool> m_ended{false};
     std::unique_ptr<TestThread> m_ui;
+
+private:
+    template <class Body>
+    void Run(Body body);
 };
