@@ -53,7 +53,8 @@ void OrderDialogTest::SetUp() {
         const std::u16string pack = u"QRNR_" + Utf8ToUtf16(language.name) + u".DLL";
         const auto host = *MapWindowsPath(InstalledFilePath(pack));
         std::filesystem::create_directories(host.parent_path());
-        std::filesystem::copy_file(std::filesystem::path(QRN_BUILT_DATA) / Utf16ToUtf8(pack), host);
+        std::filesystem::copy_file(std::filesystem::path(QRN_BUILT_DATA) / Utf16ToUtf8(pack), host,
+                                   std::filesystem::copy_options::overwrite_existing);
     }
     SetInstallLanguage(9);
 }

@@ -152,6 +152,31 @@ TEST(ProgramPacks, TestPrintProgramDialogsAsSpecifiedGeometry) {
     EXPECT_TRUE(pack->Find(kTypeIcon, 128));
 }
 
+TEST(ProgramPacks, TheSupplyProgramsPackJoinsItsFolderAndTheOrderDialogs) {
+    Diagnostics diag;
+    auto bytes = BuildProgramPack({kLangRoot / "programs" / "Restocker", kLangRoot / "programs" / "OrderSupplies"}, diag);
+    for (const auto& e : diag.Errors()) ADD_FAILURE() << e;
+    ASSERT_TRUE(bytes);
+    auto pack = ResourcePack::Parse(*bytes).pack;
+    ASSERT_TRUE(pack);
+    auto order = DecodeDialogResource(pack->Find(kTypeDialog, 133)->data);
+    ASSERT_TRUE(order);
+    EXPECT_EQ(order->cx, 380);
+    EXPECT_EQ(order->cy, 175);
+    EXPECT_EQ(order->caption, u"Varnel Photo Printer 770 - Order Supplies");
+    ASSERT_EQ(order->controls.size(), 13u);
+    EXPECT_TRUE(pack->Find(kTypeBitmap, 128));  // from the program's folder
+    for (uint16_t id = 138; id <= 146; ++id) EXPECT_TRUE(pack->Find(kTypeBitmap, id)) << id;
+    EXPECT_TRUE(pack->Find(kTypeIcon, 103));
+    EXPECT_TRUE(pack->Find(kTypeIcon, 106));
+    // A folder's mistakes are reported with its file.
+    Sources s;
+    s.Write("bitmaps.txt", "128 bitmap 1 1 24 nosuchpainter\n");
+    Diagnostics bad;
+    EXPECT_FALSE(BuildProgramPack({kLangRoot / "programs" / "Restocker", s.dir()}, bad));
+    EXPECT_TRUE(HasError(bad, "bitmaps.txt:1"));
+}
+
 TEST(ProgramPacks, EmbeddedSourceRegistersThePack) {
     const std::vector<uint8_t> pack = {1, 2, 255};
     const auto source = EmbedPackAsCpp(pack, "RegisterTestResources", "demo");
