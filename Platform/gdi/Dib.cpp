@@ -220,6 +220,18 @@ void Dib::ReadRow(int rowFromTop, int x, int count, uint32_t* out) const {
     for (int i = 0; i < count; ++i) out[i] = Decode(row, x + i);
 }
 
+void Dib::ReadRowWithAlpha(int rowFromTop, int x, int count, uint32_t* out) const {
+    ReadRow(rowFromTop, x, count, out);
+    const bool hasAlpha = m_bitCount == 32 && ((m_masks[0] | m_masks[1] | m_masks[2]) & 0xFF000000u) == 0;
+    if (!hasAlpha) {
+        for (int i = 0; i < count; ++i) out[i] |= 0xFF000000u;
+        return;
+    }
+    const UINT scan = m_topDown ? UINT(rowFromTop) : UINT(m_height - 1 - rowFromTop);
+    const uint8_t* row = m_bits + size_t(scan - m_firstScan) * m_rowBytes;
+    for (int i = 0; i < count; ++i) out[i] |= uint32_t(row[4 * size_t(x + i) + 3]) << 24;
+}
+
 void Dib::PackRow(const uint32_t* pixels, int width, int bitCount, uint8_t* out) {
     const size_t step = bitCount == 32 ? 4 : 3;
     for (int x = 0; x < width; ++x) {

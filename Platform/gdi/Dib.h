@@ -32,6 +32,9 @@ public:
     bool HasRow(int rowFromTop) const;
     // Unpacks `count` pixels of a present row from column `x` on to 0x00RRGGBB.
     void ReadRow(int rowFromTop, int x, int count, uint32_t* out) const;
+    // The same as 0xAARRGGBB: a 32-bit DIB's fourth byte is its alpha (when
+    // the colour masks leave it free); every other DIB is opaque.
+    void ReadRowWithAlpha(int rowFromTop, int x, int count, uint32_t* out) const;
 
     // Bytes per stored row: rows are padded to 4 bytes.
     static size_t RowBytes(int width, int bitCount);

@@ -131,6 +131,32 @@ TEST(Dib, EveryBitDepthDecodes) {
     }
 }
 
+TEST(Dib, OnlyAThirtyTwoBitDibWithAFreeTopByteCarriesAlpha) {
+    struct Case {
+        const char* name;
+        int bitCount;
+        std::vector<RGBQUAD> masks;
+        std::vector<uint8_t> row;  // one row, 1 pixel
+        DWORD compression;
+        uint32_t argb;
+    };
+    const std::vector<RGBQUAD> redOnTop = {RGBQUAD{0, 0, 0, 0xFF}, RGBQUAD{0, 0, 0xFF, 0}, RGBQUAD{0, 0xFF, 0, 0}};
+    const Case cases[] = {
+        {"32 bits, alpha byte", 32, {}, {0x10, 0x20, 0x30, 0x40}, BI_RGB, 0x40302010u},
+        {"32 bits, red in the top byte", 32, redOnTop, {0, 0, 0, 0xFF}, BI_BITFIELDS, 0xFFFF0000u},
+        {"24 bits", 24, {}, {0x10, 0x20, 0x30, 0}, BI_RGB, 0xFF302010u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto packed = MakePackedDib(1, 1, c.bitCount, c.masks, c.row, c.compression);
+        auto dib = Dib::ParsePacked(packed);
+        ASSERT_TRUE(dib);
+        uint32_t px = 0;
+        dib->ReadRowWithAlpha(0, 0, 1, &px);
+        EXPECT_EQ(px, c.argb);
+    }
+}
+
 TEST(Dib, StretchDIBitsScalesABottomUpImage) {
     auto packed = TwoByTwo24(false);
     TestCanvas canvas(8, 8);

@@ -106,6 +106,14 @@ int WINAPI MulDiv(int number, int numerator, int denominator);
 // ERROR_INVALID_DATA when the bytes are not a bitmap this layer reads.
 HBITMAP CreateBitmapFromBmp(std::span<const uint8_t> bytes);
 
+// Blends a picture with transparent parts onto the DC: `width` x `height`
+// pixels of 0xAARRGGBB (straight alpha, rows top-down) drawn at logical
+// (x, y) and scaled to cx x cy by nearest pixel, within the DC's clip. Alpha
+// 0 leaves the DC as it is, 255 replaces it. The icons of the window layer
+// draw through this. FALSE with ERROR_INVALID_PARAMETER when `argb` holds
+// fewer pixels than the size says or a size is negative.
+BOOL DrawAlphaPixels(HDC hdc, int x, int y, int cx, int cy, std::span<const uint32_t> argb, int width, int height);
+
 // PNG snapshots for tests and reviewers: the whole selected bitmap of a memory
 // DC, or the visible area of a window DC.
 BOOL SaveDcToPng(HDC hdc, const std::filesystem::path& path);

@@ -478,3 +478,40 @@ int WINAPI StretchDIBits(HDC hdc, int xDest, int yDest, int destWidth, int destH
     Transfer(*dc, xDest, yDest, destWidth, destHeight, &block, rop, dc->m_state.stretchMode);
     return srcHeight;
 }
+
+namespace {
+
+// One colour channel of `s` over `d` at alpha `a` (0-255), rounded.
+uint32_t BlendChannel(uint32_t s, uint32_t d, uint32_t a) { return (s * a + d * (255 - a) + 127) / 255; }
+
+}  // namespace
+
+BOOL DrawAlphaPixels(HDC hdc, int x, int y, int cx, int cy, std::span<const uint32_t> argb, int width, int height) {
+    auto dc = LookupDc(hdc);
+    if (!dc) return FALSE;
+    if (width < 0 || height < 0 || cx < 0 || cy < 0 || argb.size() < size_t(width) * size_t(height)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Surface* s = dc->Target();
+    if (!s || width == 0 || height == 0 || cx == 0 || cy == 0) return TRUE;
+    const POINT at = dc->ToSurface(x, y);
+    const RECT target = ClipTo(RECT{at.x, at.y, at.x + cx, at.y + cy}, dc->ClipRect());
+    if (target.right <= target.left || target.bottom <= target.top) return TRUE;
+    s->BeginRaw();
+    for (LONG sy = target.top; sy < target.bottom; ++sy) {
+        const uint32_t* source = argb.data() + size_t(MapIndex(int(sy - at.y), cy, height)) * size_t(width);
+        uint32_t* row = s->Row(sy);
+        for (LONG sx = target.left; sx < target.right; ++sx) {
+            const uint32_t p = source[MapIndex(int(sx - at.x), cx, width)];
+            const uint32_t a = p >> 24;
+            if (a == 0) continue;
+            const uint32_t d = row[sx];
+            row[sx] = BlendChannel((p >> 16) & 0xFF, (d >> 16) & 0xFF, a) << 16 |
+                      BlendChannel((p >> 8) & 0xFF, (d >> 8) & 0xFF, a) << 8 | BlendChannel(p & 0xFF, d & 0xFF, a);
+        }
+    }
+    s->EndRaw();
+    dc->WroteTarget();
+    return TRUE;
+}

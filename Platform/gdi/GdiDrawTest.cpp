@@ -155,6 +155,36 @@ TEST(GdiDraw, StretchBltScalesAndMirrors) {
     EXPECT_EQ(one.At(0, 0), RGB(128, 128, 128));
 }
 
+TEST(GdiDraw, AlphaPixelsBlendOverWhatIsThereScaledAndClipped) {
+    // 2 x 1: opaque red, then half-transparent blue; the column beyond stays clear.
+    const uint32_t picture[] = {0xFFFF0000u, 0x800000FFu, 0x00000000u};
+    TestCanvas canvas(8, 4);
+    Fill(canvas.dc(), RECT{0, 0, 8, 4}, RGB(0, 255, 0));
+    ASSERT_TRUE(DrawAlphaPixels(canvas.dc(), 1, 0, 6, 2, picture, 3, 1));
+    EXPECT_EQ(canvas.At(0, 0), RGB(0, 255, 0));           // left of the picture
+    EXPECT_EQ(canvas.At(1, 1), RGB(255, 0, 0));           // opaque: replaced, scaled to two rows
+    EXPECT_EQ(canvas.At(3, 0), RGB(0, 127, 128));         // half over green
+    EXPECT_EQ(canvas.At(5, 0), RGB(0, 255, 0));           // transparent: untouched
+    EXPECT_EQ(canvas.At(1, 2), RGB(0, 255, 0));           // below the scaled height
+
+    // The viewport origin moves it and the clip cuts it.
+    const int saved = SaveDC(canvas.dc());
+    IntersectClipRect(canvas.dc(), 0, 0, 8, 3);
+    SetViewportOrgEx(canvas.dc(), 0, 2, nullptr);
+    ASSERT_TRUE(DrawAlphaPixels(canvas.dc(), 1, 0, 2, 2, picture, 3, 1));
+    RestoreDC(canvas.dc(), saved);
+    EXPECT_EQ(canvas.At(1, 2), RGB(255, 0, 0));
+    EXPECT_EQ(canvas.At(2, 2), RGB(0, 255, 0));
+    EXPECT_EQ(canvas.At(1, 3), RGB(0, 255, 0));
+
+    // Fewer pixels than the size says, or a negative size, is refused.
+    SetLastError(0);
+    EXPECT_FALSE(DrawAlphaPixels(canvas.dc(), 0, 0, 2, 2, picture, 2, 2));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+    EXPECT_FALSE(DrawAlphaPixels(canvas.dc(), 0, 0, -1, 2, picture, 3, 1));
+    EXPECT_FALSE(DrawAlphaPixels(nullptr, 0, 0, 2, 2, picture, 3, 1));
+}
+
 TEST(GdiDraw, LinesLeaveOutTheirEndPoint) {
     TestCanvas canvas(10, 10);
     MoveToEx(canvas.dc(), 1, 1, nullptr);

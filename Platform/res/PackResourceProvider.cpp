@@ -4,6 +4,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/res/ResourcePackFormat.h"
 #include "Platform/res/Resources.h"
+#include "Platform/ui/IconApi.h"
 
 namespace {
 
@@ -59,6 +60,11 @@ std::shared_ptr<const DialogTemplate> PackResourceProvider::FindDialogTemplate(H
 HBITMAP PackResourceProvider::LoadBitmap(HINSTANCE module, LPCWSTR name) {
     auto bytes = Find(module, name, RT_BITMAP);
     return bytes.data() ? CreateBitmapFromBmp(bytes) : nullptr;
+}
+
+HICON PackResourceProvider::LoadIcon(HINSTANCE module, LPCWSTR name) {
+    auto bytes = Find(module, name, RT_ICON);
+    return bytes.data() ? CreateIconFromDib(bytes) : nullptr;
 }
 
 void UsePackResources() {

@@ -1,4 +1,4 @@
-// The window layer's resources from packs: dialog templates and bitmaps by
+// The window layer's resources from packs: dialog templates, bitmaps and icons by
 // module and number, for the dialogs the window layer builds (DialogBoxParamW,
 // CDialog) and for LoadBitmapW. Module handles are those the resource calls
 // take: pack handles, data-file modules, and the program's own (null).
@@ -15,6 +15,7 @@ class PackResourceProvider final : public UiResourceProvider {
 public:
     std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) override;
     HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) override;
+    HICON LoadIcon(HINSTANCE module, LPCWSTR name) override;
 };
 
 // Makes the packs the window layer's resources: installs the process's one

@@ -14,6 +14,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/ImageApi.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/WinUser.h"
@@ -217,9 +218,18 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
             std::lock_guard lock(WaitHubMutex());
             if (DialogInfo* d = InfoLocked(hwnd); d && d->defId == 0) d->defId = item.id;
         }
-        if (item.textResource && EqualsNoCase(cls, kStaticClass) && (itemStyle & SS_TYPEMASK) == SS_BITMAP)
-            if (HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(item.textResource)))
-                UiCore::TakeStaticImage(control, bitmap);
+        if (item.textResource && EqualsNoCase(cls, kStaticClass)) {
+            const DWORD type = itemStyle & SS_TYPEMASK;
+            if (type == SS_BITMAP)
+                if (HBITMAP bitmap = LoadBitmapW(instance, MAKEINTRESOURCEW(item.textResource)))
+                    UiCore::TakeStaticImage(control, bitmap);
+            // Each static gets an icon of its own, so a language pack freed and another
+            // opened in its place can never leave an icon of the first one on show.
+            if (type == SS_ICON)
+                if (HANDLE icon = LoadImageW(instance, MAKEINTRESOURCEW(item.textResource), IMAGE_ICON, 0, 0,
+                                             LR_DEFAULTSIZE))
+                    UiCore::TakeStaticIcon(control, static_cast<HICON>(icon));
+        }
     }
 
     {

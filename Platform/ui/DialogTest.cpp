@@ -7,6 +7,7 @@
 #include "Platform/gdi/GdiTestSupport.h"
 #include "Platform/sync/Sync.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/IconApi.h"
 #include "Platform/ui/ResourceTable.h"
 #include "Platform/ui/UiTestSupport.h"
 
@@ -408,6 +409,49 @@ TEST_F(Dialogs, PictureStaticsLoadTheirBitmapAndGiveBackAReplacedOne) {
     DestroyWindow(dlg);
     EXPECT_TRUE(DeleteObject(replacement));  // the caller's own again
     EXPECT_EQ(GdiObjectCount(), before);
+}
+
+TEST_F(Dialogs, IconStaticsLoadAndDrawTheirIcon) {
+    // A 16 x 16 icon: opaque red on the left half, transparent on the right.
+    std::vector<uint8_t> rows;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x)
+            rows.insert(rows.end(), x < 8 ? std::initializer_list<uint8_t>{0, 0, 255, 255}
+                                          : std::initializer_list<uint8_t>{0, 0, 0, 0});
+    ResourceTable resources;
+    resources.AddIcon(kProgram, 106, MakePackedDib(16, 16, 32, {}, rows));
+    SetUiResourceProvider(&resources);
+    DialogItemTemplate warning = Item(104, kStaticClass, u"", SS_ICON, 40, 20, 10, 10);
+    warning.textResource = 106;
+    DialogTemplate d = Dialog(u"warning", {warning});
+
+    HWND dlg = CreateDialogIndirectParamW(kProgram, &d, nullptr, &TestDlgProc, 0);
+    HWND icon = GetDlgItem(dlg, 104);
+    auto loaded = reinterpret_cast<HICON>(SendMessageW(icon, STM_GETICON, 0, 0));
+    ASSERT_NE(loaded, nullptr);
+    RECT rc{};
+    GetClientRect(icon, &rc);
+    EXPECT_EQ(rc.right, 32);  // the static took the system icon size
+    EXPECT_EQ(rc.bottom, 32);
+    const int left = MulDiv(40, 6, 4), top = MulDiv(20, 13, 8);
+    HBITMAP shot = Automation::Render(dlg);
+    EXPECT_EQ(Probe(shot, left + 3, top + 20), RGB(255, 0, 0));
+    EXPECT_EQ(Probe(shot, left + 28, top + 20), GetSysColor(COLOR_BTNFACE));  // the dialog shows through
+    DeleteObject(shot);
+
+    // A replaced icon goes back to the caller; the new one is drawn.
+    HICON replacement = CopyIconScaled(loaded, 8, 8);
+    EXPECT_EQ(reinterpret_cast<HICON>(SendMessageW(icon, STM_SETICON, reinterpret_cast<WPARAM>(replacement), 0)),
+              loaded);
+    EXPECT_TRUE(DestroyIcon(loaded));
+    GetClientRect(icon, &rc);
+    EXPECT_EQ(rc.right, 8);
+    shot = Automation::Render(dlg);
+    EXPECT_EQ(Probe(shot, left + 3, top + 20), GetSysColor(COLOR_BTNFACE));
+    EXPECT_EQ(Probe(shot, left + 3, top + 3), RGB(255, 0, 0));
+    DeleteObject(shot);
+    DestroyWindow(dlg);
+    EXPECT_TRUE(DestroyIcon(replacement));  // the caller's own
 }
 
 TEST_F(Dialogs, NamedTemplatesAndBitmapsComeFromTheResources) {

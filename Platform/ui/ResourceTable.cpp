@@ -2,6 +2,7 @@
 #include "Platform/ui/ResourceTable.h"
 
 #include "Platform/gdi/Gdi.h"
+#include "Platform/ui/IconApi.h"
 
 void ResourceTable::AddDialog(HINSTANCE module, WORD id, DialogTemplate dialog) {
     std::lock_guard lock(m_mutex);
@@ -30,4 +31,21 @@ HBITMAP ResourceTable::LoadBitmap(HINSTANCE module, LPCWSTR name) {
         bytes = it->second;
     }
     return CreateBitmapFromBmp(bytes);
+}
+
+void ResourceTable::AddIcon(HINSTANCE module, WORD id, std::vector<uint8_t> bytes) {
+    std::lock_guard lock(m_mutex);
+    m_icons[Key{module, id}] = std::move(bytes);
+}
+
+HICON ResourceTable::LoadIcon(HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    std::vector<uint8_t> bytes;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_icons.find(Key{module, RESOURCE_ID(name)});
+        if (it == m_icons.end()) return nullptr;
+        bytes = it->second;
+    }
+    return CreateIconFromDib(bytes);
 }

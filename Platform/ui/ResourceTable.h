@@ -1,4 +1,4 @@
-// Dialog templates and bitmaps held in memory by module and number: the
+// Dialog templates, bitmaps and icons held in memory by module and number: the
 // resources a program carries itself, and test fixtures.
 #pragma once
 
@@ -16,13 +16,17 @@ public:
     void AddDialog(HINSTANCE module, WORD id, DialogTemplate dialog);
     // The bytes of a BMP file or a packed DIB.
     void AddBitmap(HINSTANCE module, WORD id, std::vector<uint8_t> bytes);
+    // The bytes of a packed DIB; 32 bits with alpha in the fourth byte.
+    void AddIcon(HINSTANCE module, WORD id, std::vector<uint8_t> bytes);
 
     std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) override;
     HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) override;
+    HICON LoadIcon(HINSTANCE module, LPCWSTR name) override;
 
 private:
     using Key = std::pair<HINSTANCE, WORD>;
     std::mutex m_mutex;
     std::map<Key, std::shared_ptr<const DialogTemplate>> m_dialogs;
     std::map<Key, std::vector<uint8_t>> m_bitmaps;
+    std::map<Key, std::vector<uint8_t>> m_icons;
 };

@@ -1,8 +1,9 @@
-// The static control: text, picture (bitmap), rectangles, frames and lines.
+// The static control: text, pictures (bitmap or icon), rectangles, frames and lines.
 #include <utility>
 
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/IconApi.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -12,27 +13,52 @@ class StaticData final : public ControlData {
 public:
     ~StaticData() override {
         if (m_ownsImage && m_image) DeleteObject(m_image);
+        if (m_ownsIcon && m_icon) DestroyIcon(m_icon);
     }
     HFONT m_font = nullptr;
     HBITMAP m_image = nullptr;
     bool m_ownsImage = false;  // loaded from the template by the dialog manager
     HICON m_icon = nullptr;
+    bool m_ownsIcon = false;
 };
 
 DWORD StyleOf(HWND hwnd) { return static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)); }
 
-// A picture static takes the size of its bitmap unless told to keep its own.
-void FitToImage(HWND hwnd, HBITMAP image) {
-    const DWORD style = StyleOf(hwnd);
-    BITMAP bm{};
-    if (!image || (style & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) || !GetObjectW(image, sizeof(bm), &bm)) return;
+// A picture static takes the size of its picture unless told to keep its own.
+void FitToPicture(HWND hwnd, SIZE picture) {
+    if (StyleOf(hwnd) & (SS_CENTERIMAGE | SS_REALSIZECONTROL)) return;
     RECT window{}, client{};
     GetWindowRect(hwnd, &window);
     GetClientRect(hwnd, &client);
     const LONG frameX = (window.right - window.left) - client.right;
     const LONG frameY = (window.bottom - window.top) - client.bottom;
-    SetWindowPos(hwnd, nullptr, 0, 0, bm.bmWidth + frameX, bm.bmHeight + frameY,
+    SetWindowPos(hwnd, nullptr, 0, 0, picture.cx + frameX, picture.cy + frameY,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FitToImage(HWND hwnd, HBITMAP image) {
+    BITMAP bm{};
+    if (image && GetObjectW(image, sizeof(bm), &bm)) FitToPicture(hwnd, SIZE{bm.bmWidth, bm.bmHeight});
+}
+
+HICON SetIcon(HWND hwnd, HICON icon, bool owned) {
+    auto d = UiCore::ControlState<StaticData>(hwnd);
+    if (!d) return nullptr;
+    // A replaced icon goes back to the caller, as a replaced bitmap does.
+    HICON previous = std::exchange(d->m_icon, icon);
+    d->m_ownsIcon = owned;
+    SIZE size{};
+    if (icon && GetIconSize(icon, &size)) FitToPicture(hwnd, size);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    return previous;
+}
+
+void DrawIconIn(HDC dc, HICON icon, const RECT& client, bool centre) {
+    SIZE size{};
+    if (!icon || !GetIconSize(icon, &size)) return;
+    const int x = centre ? (client.right - size.cx) / 2 : 0;
+    const int y = centre ? (client.bottom - size.cy) / 2 : 0;
+    DrawIconEx(dc, x, y, icon, size.cx, size.cy, 0, nullptr, DI_NORMAL);
 }
 
 HBITMAP SetImage(HWND hwnd, HBITMAP image, bool owned) {
@@ -88,7 +114,10 @@ void Paint(HWND hwnd, HDC dc, StaticData& d) {
         DrawBitmap(dc, d.m_image, rc, (style & SS_CENTERIMAGE) != 0);
         return;
     }
-    if (type == SS_ICON) return;  // FIXME: icons draw once the icon objects exist
+    if (type == SS_ICON) {
+        DrawIconIn(dc, d.m_icon, rc, (style & SS_CENTERIMAGE) != 0);
+        return;
+    }
     HGDIOBJ oldFont = SelectObject(dc, d.m_font ? d.m_font : GetStockObject(SYSTEM_FONT));
     if (style & WS_DISABLED) SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
     UINT format = DT_EXPANDTABS;
@@ -115,6 +144,11 @@ void TakeStaticImage(HWND control, HBITMAP bitmap) {
     if (previous) DeleteObject(previous);
 }
 
+void TakeStaticIcon(HWND control, HICON icon) {
+    HICON previous = SetIcon(control, icon, true);
+    if (previous) DestroyIcon(previous);
+}
+
 }  // namespace UiCore
 
 LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -134,14 +168,14 @@ LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return reinterpret_cast<LRESULT>(d->m_font);
     case STM_SETIMAGE:
         if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(SetImage(hwnd, reinterpret_cast<HBITMAP>(lParam), false));
-        if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(std::exchange(d->m_icon, reinterpret_cast<HICON>(lParam)));
+        if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(SetIcon(hwnd, reinterpret_cast<HICON>(lParam), false));
         return 0;
     case STM_GETIMAGE:
         if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(d->m_image);
         if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(d->m_icon);
         return 0;
     case STM_SETICON:
-        return reinterpret_cast<LRESULT>(std::exchange(d->m_icon, reinterpret_cast<HICON>(wParam)));
+        return reinterpret_cast<LRESULT>(SetIcon(hwnd, reinterpret_cast<HICON>(wParam), false));
     case STM_GETICON:
         return reinterpret_cast<LRESULT>(d->m_icon);
     case WM_ENABLE:

@@ -59,6 +59,8 @@ std::shared_ptr<T> ControlState(HWND hwnd);
 // Sets the image a picture static loaded from its template; the static
 // deletes it when it is replaced or destroyed.
 void TakeStaticImage(HWND control, HBITMAP bitmap);
+// The same for an icon static's icon.
+void TakeStaticIcon(HWND control, HICON icon);
 
 }  // namespace UiCore
 

@@ -1,4 +1,4 @@
-// Where the window layer finds dialog templates and bitmaps by resource
+// Where the window layer finds dialog templates, bitmaps and icons by resource
 // number or name: a provider that the resource library (or a program with
 // resources of its own, or a test) installs. Without one, nothing is found.
 #pragma once
@@ -15,6 +15,8 @@ public:
     virtual std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) = 0;
     // A new bitmap the caller owns, or null.
     virtual HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) = 0;
+    // A new icon the caller owns (IconApi.h), at the resource's own size, or null.
+    virtual HICON LoadIcon(HINSTANCE /*module*/, LPCWSTR /*name*/) { return nullptr; }
 };
 
 // Installs `provider` (null removes it); it must outlive its use.

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "Platform/gdi/Gdi.h"
+#include "Platform/ui/IconApi.h"
 #include "Platform/ui/PropertySheet.h"
 #include "Platform/ui/WinUser.h"
 
@@ -11,7 +12,7 @@ PropertyPage::~PropertyPage() {
     // A page that goes while its dialog is still shown leaves the dialog
     // without a page rather than with a dangling one.
     if (m_hwnd) RemovePropW(m_hwnd, kWndObjectNamePointer);
-    ReleaseBitmaps();
+    ReleasePictures();
 }
 
 BOOL PropertyPage::OnApply() { return TRUE; }
@@ -33,7 +34,7 @@ INT_PTR CALLBACK PropertyPage::DialogProc(HWND hwnd, UINT message, WPARAM wParam
     } else if (message == WM_DESTROY) {
         if (PropertyPage* page = FromWindow(hwnd)) {
             page->OnWindowGone();
-            page->ReleaseBitmaps();
+            page->ReleasePictures();
             page->m_hwnd = nullptr;
         }
         RemovePropW(hwnd, kWndObjectNamePointer);
@@ -96,7 +97,19 @@ void PropertyPage::SetControlBitmap(int control, HBITMAP bitmap) {
     else m_bitmaps.erase(control);
 }
 
-void PropertyPage::ReleaseBitmaps() {
+void PropertyPage::SetControlIcon(int control, HICON icon) {
+    HWND item = m_hwnd ? GetDlgItem(m_hwnd, control) : nullptr;
+    if (!item) {
+        if (icon) DestroyIcon(icon);
+        return;
+    }
+    auto previous = reinterpret_cast<HICON>(SendMessageW(item, STM_SETICON, reinterpret_cast<WPARAM>(icon), 0));
+    if (previous && previous != icon) DestroyIcon(previous);
+    if (icon) m_icons[control] = icon;
+    else m_icons.erase(control);
+}
+
+void PropertyPage::ReleasePictures() {
     for (auto& [control, bitmap] : m_bitmaps) {
         if (m_hwnd)
             if (HWND item = GetDlgItem(m_hwnd, control))
@@ -104,4 +117,10 @@ void PropertyPage::ReleaseBitmaps() {
         DeleteObject(bitmap);
     }
     m_bitmaps.clear();
+    for (auto& [control, icon] : m_icons) {
+        if (m_hwnd)
+            if (HWND item = GetDlgItem(m_hwnd, control)) SendMessageW(item, STM_SETICON, 0, 0);
+        DestroyIcon(icon);
+    }
+    m_icons.clear();
 }

@@ -8,6 +8,7 @@
 
 #include "Platform/gdi/GdiTypes.h"
 #include "Platform/printdriver/PrintOemUI.h"
+#include "Platform/ui/UiTypes.h"
 
 inline constexpr WCHAR kWndObjectNamePointer[] = u"WndObjectNamePointer";
 
@@ -61,6 +62,8 @@ protected:
     // shows: the one replaced is deleted, and the last ones go with the
     // page's window.
     void SetControlBitmap(int control, HBITMAP bitmap);
+    // The same for an icon on an icon control.
+    void SetControlIcon(int control, HICON icon);
 
     // The window is going: what the page keeps for it is let go.
     virtual void OnWindowGone() {}
@@ -69,8 +72,9 @@ protected:
     POEMUIPSPARAM m_uiParam = nullptr;
 
 private:
-    void ReleaseBitmaps();
+    void ReleasePictures();
 
     DLGPAGE m_dlgPage{};
     std::map<int, HBITMAP> m_bitmaps;
+    std::map<int, HICON> m_icons;
 };

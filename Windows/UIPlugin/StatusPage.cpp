@@ -2,6 +2,7 @@
 #include "Windows/UIPlugin/StatusPage.h"
 
 #include <cstdint>
+#include <utility>
 
 #include "Common/Headers/DeviceId.h"
 #include "Common/Headers/LocalizedHelp.h"
@@ -24,6 +25,8 @@ namespace {
 constexpr UINT kUnitCodeString = 503;
 constexpr UINT kRemainingString = 706;
 constexpr size_t kMaxUnitCode = 16;
+constexpr WORD kLowIconId = 106;
+constexpr WORD kEmptyIconId = 103;
 
 // What the page shows of the printer's DEVICE_ID. The counts are unsigned:
 // the printer reports no negative count.
@@ -53,6 +56,7 @@ PackState ReadPackState(const WCHAR* printerName) {
 }  // namespace
 
 BOOL StatusPage::OnInitDialog() {
+    LoadWarningIcons();
     RefreshStatus();
     SetUpLinks();
     SetTimer(m_hwnd, kRefreshTimer, kRefreshPeriodMs, &StatusPage::TimerProc);
@@ -82,6 +86,16 @@ void StatusPage::RefreshStatus() {
     int show = 1;
     PrinterData(m_uiParam->pPrinterName).GetShowStatus(&show);
     CheckDlgButton(m_hwnd, kShowStatusCheck, show == 1 ? BST_CHECKED : BST_UNCHECKED);
+}
+
+// The warning icons come from the language pack: the page's template is
+// shown under the plug-in's own module, which holds no pictures.
+void StatusPage::LoadWarningIcons() {
+    ResourceDLL pack;
+    if (!pack.Load()) return;
+    for (auto [control, icon] : {std::pair{kLowIcon, kLowIconId}, std::pair{kEmptyIcon, kEmptyIconId}})
+        if (HANDLE loaded = LoadImageW(pack.GetModule(), MAKEINTRESOURCEW(icon), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE))
+            SetControlIcon(control, static_cast<HICON>(loaded));
 }
 
 void StatusPage::UpdateGauge(unsigned remaining, unsigned capacity) {

@@ -41,6 +41,7 @@ public:
 
     void RefreshStatus();
     void UpdateGauge(unsigned remaining, unsigned capacity);
+    void LoadWarningIcons();
     void SetUpLinks();
     // Makes a static control a link to `address` (which must outlive it).
     static BOOL MakeHyperlink(HWND dialog, int controlId, const WCHAR* address);

@@ -30,6 +30,28 @@ std::u16string LinkAddress(HWND page, int link) {
     return address ? std::u16string(address) : std::u16string(u"<none>");
 }
 
+// The warning icons' own colours: the low one's yellow, the empty one's red.
+constexpr COLORREF kLowYellow = RGB(255, 200, 0);
+constexpr COLORREF kEmptyRed = RGB(200, 30, 30);
+
+// How many pixels of `color` the page shows where the icon static `id` stands.
+int PixelsAtIcon(HWND page, int id, COLORREF color) {
+    HWND icon = GetDlgItem(page, id);
+    RECT box{};
+    GetWindowRect(icon, &box);
+    MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&box), 2);
+    HBITMAP shot = Automation::Render(page);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    int count = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+        for (int x = box.left; x < box.right; ++x) count += GetPixel(dc, x, y) == color;
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    return count;
+}
+
 TEST_F(StatusPages, ThePacksStateAsTextGaugeAndWarning) {
     struct Case {
         const char* deviceId;
@@ -66,6 +88,9 @@ TEST_F(StatusPages, ThePacksStateAsTextGaugeAndWarning) {
             EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, StatusPage::kGauge), c.gauge));
             EXPECT_EQ(Automation::IsShown(GetDlgItem(page, StatusPage::kLowIcon)), c.low);
             EXPECT_EQ(Automation::IsShown(GetDlgItem(page, StatusPage::kEmptyIcon)), c.empty);
+            // Whichever warning shows is drawn; the other leaves no trace.
+            EXPECT_EQ(PixelsAtIcon(page, StatusPage::kLowIcon, kLowYellow) > 100, c.low);
+            EXPECT_EQ(PixelsAtIcon(page, StatusPage::kEmptyIcon, kEmptyRed) > 100, c.empty);
             const std::string serial = c.unit.empty() ? "" : "A1B2C3";
             EXPECT_EQ(LinkAddress(page, StatusPage::kSuppliesLink),
                       u"http://" + hosts.supplies + u"/sna/PrinterSeg.aspx?LC=0x00000409&ST=" +
@@ -107,6 +132,7 @@ TEST_F(StatusPages, TheStateIsReadAgainEveryFiveSeconds) {
         EXPECT_EQ(Automation::ControlText(page, StatusPage::kRemainingText), u"Prints remaining: 4 of 40");
         EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, StatusPage::kGauge), 140));
         EXPECT_TRUE(Automation::IsShown(GetDlgItem(page, StatusPage::kLowIcon)));
+        EXPECT_GT(PixelsAtIcon(page, StatusPage::kLowIcon, kLowYellow), 100);
         // The addresses stay as they were built.
         EXPECT_EQ(LinkAddress(page, StatusPage::kSuppliesLink), order);
         // The switch follows what another program stored.
