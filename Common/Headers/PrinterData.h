@@ -9,6 +9,9 @@
 // throws.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "Common/Headers/PrinterConfiguration.h"
 #include "Platform/base/WinTypes.h"
 
@@ -32,12 +35,17 @@ public:
     // Texts: stored as wide text without a terminator, read back into the
     // caller's narrow buffer cut to size - 1 characters and terminated.
     int GetDeviceId(char* buffer, int size);
+    // The whole DEVICE_ID, however long: read again with the size the first
+    // answer gives, so that no value standing late in it is ever cut off.
+    int GetDeviceId(std::string& text);
     int SetDeviceId(const char* text);
     int GetCcFilter(char* buffer, int size);
     int SetCcFilter(const char* text);
     int GetCcFilterData(char* buffer, int size);
     int SetCcFilterData(const char* text);
 
+    // Numbers are REG_DWORD values of 4 bytes: a value of another type or
+    // size is ERROR_INVALID_DATA, and the output keeps what it held.
     // CC_INDEX; without a stored value, the position of the model's default
     // colour table among its tables (in table-id order).
     int GetCcIndex(int* value);
@@ -72,7 +80,9 @@ private:
     int SetText(const WCHAR* valueName, const char* text);
     int GetNumber(const WCHAR* valueName, int* value);
     int SetNumber(const WCHAR* valueName, int value);
-    int ReadFromRegistry(const WCHAR* valueName, BYTE* buffer, DWORD size);
+    int ReadValue(const WCHAR* valueName, BYTE* buffer, DWORD size, DWORD& type, DWORD& got);
+    int ReadWholeValue(const WCHAR* valueName, std::vector<BYTE>& data, DWORD& type);
+    int ReadFromRegistry(const WCHAR* valueName, BYTE* buffer, DWORD size, DWORD& type, DWORD& needed);
     bool BuildFilePath(const char16_t* fileName, WCHAR* buffer, int capacity);
 
     HANDLE m_handle = nullptr;

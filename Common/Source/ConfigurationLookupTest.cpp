@@ -9,6 +9,7 @@
 
 #include "Common/Headers/DeviceId.h"
 #include "Common/Headers/TSException.h"
+#include "Machine/devices/printer/SimPrinter.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 
 namespace {
@@ -16,7 +17,10 @@ namespace {
 // The printer this system serves, as the shipped files describe it.
 constexpr int kVendorId = 0x7A51;
 constexpr int kProductId = 0x6C02;
-constexpr const char* kDeviceId = "MFG:Varnel;CMD:VPP;MDL:Photo Printer 770;CLS:PRINTER;PHD:K2;CCP:1;PUR:37;";
+constexpr const char* kDeviceId = "MFG:Varnel;CMD:VPP;MDL:Photo Printer 770;CLS:PRINTER;PHD:H770B;CCP:1;PUR:37;";
+
+// What the simulated printer answers as its device ID, as it comes out of the box.
+std::string PrintersOwnDeviceId() { return Printer::SimPrinter::Create()->DeviceId(); }
 
 const XmlFileSource kModelFile(u"C:\\WINDOWS\\system32\\QRN.xml");
 const XmlFileSource kIdFile(u"C:\\WINDOWS\\system32\\QRNIDs.xml");
@@ -77,17 +81,33 @@ TEST_F(ConfigurationLookup, TheShippedFilesDescribeThePrinter) {
     EXPECT_EQ(c.GetDefaultLut(), "natural");
     EXPECT_EQ(*c.GetLutNames().begin(), c.GetDefaultLut());
     // Every head has a module for every table, and the device ID's head exists.
-    EXPECT_EQ(c.GetDefaultHead().id, "K1");
+    EXPECT_EQ(c.GetDefaultHead().id, "H770A");
     for (const auto& [id, head] : c.heads) {
         for (const auto& lut : c.GetLutNames()) EXPECT_FALSE(head.GetLutRef(lut).module.empty()) << id << lut;
         ASSERT_EQ(head.fileNameSpecs.size(), 1u);
-        EXPECT_TRUE(head.fileNameSpecs[0].Matches("FW770" + id + "_0102.bin")) << id;
+        EXPECT_TRUE(head.fileNameSpecs[0].Matches("FW_" + id + "_0102.bin")) << id;
     }
     DeviceId device;
     ASSERT_TRUE(device.Parse(kDeviceId));
     char head[255];
     ASSERT_TRUE(device.GetPrintHead(head, sizeof head));
     EXPECT_EQ(c.GetHead(head).GetLutRef("vivid").module, "QRNvivK2");
+}
+
+TEST_F(ConfigurationLookup, TheShippedFilesKnowThePrinterAsItAnswers) {
+    // The device ID the printer really sends: its model is found, and its
+    // head is one of the model's, with a table for every colour choice.
+    const std::string id = PrintersOwnDeviceId();
+    PrinterConfiguration c;
+    ASSERT_TRUE(LoadPrinterConfigurationForDeviceId(id.c_str(), kModelFile, kIdFile, c)) << id;
+    DeviceId device;
+    ASSERT_TRUE(device.Parse(id.c_str()));
+    char head[255];
+    ASSERT_TRUE(device.GetPrintHead(head, sizeof head));
+    HeadConfiguration printersHead;
+    ASSERT_NO_THROW(printersHead = c.GetHead(head)) << head;
+    EXPECT_EQ(printersHead.id, c.GetDefaultHead().id);
+    for (const auto& lut : c.GetLutNames()) EXPECT_FALSE(printersHead.GetLutRef(lut).module.empty()) << lut;
 
     // The capacities agree with the device ID's own capacity codes.
     for (int code = 1; code <= 3; ++code) {

@@ -36,7 +36,10 @@ constexpr size_t kTextValueChars = 450;
 constexpr size_t kPagesPrintedChars = 400;
 constexpr UINT kSystemDirectoryChars = 260;
 constexpr int kConfigPathChars = 256;
-constexpr int kDeviceIdBytes = 255;
+// A whole value is asked for again with the size the answer gives, up to
+// this size (far beyond any value the system writes).
+constexpr DWORD kMaxValueBytes = 64 * 1024;
+constexpr int kWholeValueAttempts = 4;
 
 // The characters before the first null, at most `limit`: a stored text
 // carries no terminator, so a value that fills the buffer has none.
@@ -80,25 +83,57 @@ PrinterData::~PrinterData() {
 }
 
 int PrinterData::GetValue(const WCHAR* valueName, BYTE* buffer, DWORD size) {
+    DWORD type = 0, got = 0;
+    return ReadValue(valueName, buffer, size, type, got);
+}
+
+// The value's type and its size in bytes come back in `type` and `got`; on
+// 122, `got` is the size the value needs (0 when unknown).
+int PrinterData::ReadValue(const WCHAR* valueName, BYTE* buffer, DWORD size, DWORD& type, DWORD& got) {
     if (!m_handle) return kNoHandle;
     if (!buffer) return -1;
     DWORD needed = 0;
-    const DWORD rc = GetPrinterDataW(m_handle, valueName, nullptr, buffer, size, &needed);
+    const DWORD rc = GetPrinterDataW(m_handle, valueName, &type, buffer, size, &needed);
+    got = needed;
     if (rc != ERROR_INSUFFICIENT_BUFFER) return static_cast<int>(rc);
-    return ReadFromRegistry(valueName, buffer, size);
+    DWORD registryNeeds = 0;
+    const int fallback = ReadFromRegistry(valueName, buffer, size, type, registryNeeds);
+    got = fallback == 0 ? registryNeeds : std::max(needed, registryNeeds);
+    return fallback;
+}
+
+int PrinterData::ReadWholeValue(const WCHAR* valueName, std::vector<BYTE>& data, DWORD& type) {
+    try {
+        data.assign(kTextValueChars * sizeof(WCHAR), 0);
+        // A live value may grow between the two asks: ask a few times.
+        for (int attempt = 0; attempt < kWholeValueAttempts; ++attempt) {
+            DWORD got = 0;
+            const int rc = ReadValue(valueName, data.data(), static_cast<DWORD>(data.size()), type, got);
+            if (rc == 0) {
+                data.resize(std::min<size_t>(got, data.size()));
+                return 0;
+            }
+            if (rc != ERROR_INSUFFICIENT_BUFFER || got <= data.size() || got > kMaxValueBytes) return rc;
+            data.assign(got, 0);
+        }
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    return ERROR_INSUFFICIENT_BUFFER;
 }
 
 // The spooler said 122: read the value from the printer's registry mirror.
-// Every failure here answers 122, so the caller sees the spooler's refusal.
-int PrinterData::ReadFromRegistry(const WCHAR* valueName, BYTE* buffer, DWORD size) {
+// Every failure here answers 122, so the caller sees the spooler's refusal;
+// a buffer too small for the value leaves the size it needs in `needed`.
+int PrinterData::ReadFromRegistry(const WCHAR* valueName, BYTE* buffer, DWORD size, DWORD& type, DWORD& needed) {
     std::vector<BYTE> info;
     try {
         info.resize(kPrinterInfoBytes);
     } catch (const std::bad_alloc&) {
         return ERROR_INSUFFICIENT_BUFFER;
     }
-    DWORD needed = 0;
-    if (!GetPrinterW(m_handle, 2, info.data(), kPrinterInfoBytes, &needed)) return ERROR_INSUFFICIENT_BUFFER;
+    DWORD infoNeeded = 0;
+    if (!GetPrinterW(m_handle, 2, info.data(), kPrinterInfoBytes, &infoNeeded)) return ERROR_INSUFFICIENT_BUFFER;
     PRINTER_INFO_2W printer;
     std::memcpy(&printer, info.data(), sizeof printer);
     if (!printer.pPrinterName) return ERROR_INSUFFICIENT_BUFFER;
@@ -116,8 +151,9 @@ int PrinterData::ReadFromRegistry(const WCHAR* valueName, BYTE* buffer, DWORD si
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return ERROR_INSUFFICIENT_BUFFER;
     DWORD got = size;
-    const LSTATUS rc = RegQueryValueExW(key, valueName, nullptr, nullptr, buffer, &got);
+    const LSTATUS rc = RegQueryValueExW(key, valueName, nullptr, &type, buffer, &got);
     RegCloseKey(key);
+    if (rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA) needed = got;
     return rc == ERROR_SUCCESS ? 0 : static_cast<int>(ERROR_INSUFFICIENT_BUFFER);
 }
 
@@ -160,9 +196,17 @@ int PrinterData::SetText(const WCHAR* valueName, const char* text) {
                     static_cast<DWORD>(wide.size() * sizeof(WCHAR)));
 }
 
+// A number is a REG_DWORD of 4 bytes; anything else stored under its name
+// (a shorter or longer value, a text) is refused rather than read in part,
+// and the output keeps its value.
 int PrinterData::GetNumber(const WCHAR* valueName, int* value) {
     if (!value) return -1;
-    return GetValue(valueName, reinterpret_cast<BYTE*>(value), sizeof *value);
+    DWORD number = 0, type = 0, got = 0;
+    const int rc = ReadValue(valueName, reinterpret_cast<BYTE*>(&number), sizeof number, type, got);
+    if (rc != 0) return rc;
+    if (type != REG_DWORD || got != sizeof number) return ERROR_INVALID_DATA;
+    *value = static_cast<int>(number);
+    return 0;
 }
 
 int PrinterData::SetNumber(const WCHAR* valueName, int value) {
@@ -171,6 +215,24 @@ int PrinterData::SetNumber(const WCHAR* valueName, int value) {
 }
 
 int PrinterData::GetDeviceId(char* buffer, int size) { return GetText(kDeviceId, buffer, size); }
+
+int PrinterData::GetDeviceId(std::string& text) {
+    text.clear();
+    std::vector<BYTE> data;
+    DWORD type = 0;
+    const int rc = ReadWholeValue(kDeviceId, data, type);
+    if (rc != 0) return rc;
+    std::u16string_view wide(reinterpret_cast<const WCHAR*>(data.data()), data.size() / sizeof(WCHAR));
+    wide = wide.substr(0, wide.find(u'\0'));
+    try {
+        text.reserve(wide.size());
+        for (char16_t c : wide) text += c <= 0xFF ? static_cast<char>(c) : '?';
+    } catch (const std::bad_alloc&) {
+        text.clear();
+        return -1;
+    }
+    return 0;
+}
 int PrinterData::SetDeviceId(const char* text) { return SetText(kDeviceId, text); }
 int PrinterData::GetCcFilter(char* buffer, int size) { return GetText(kCcFilter, buffer, size); }
 int PrinterData::SetCcFilter(const char* text) { return SetText(kCcFilter, text); }
@@ -179,7 +241,7 @@ int PrinterData::SetCcFilterData(const char* text) { return SetText(kCcFilterDat
 
 int PrinterData::GetCcIndex(int* value) {
     if (!value) return -1;
-    const int rc = GetValue(kCcIndex, reinterpret_cast<BYTE*>(value), sizeof *value);
+    const int rc = GetNumber(kCcIndex, value);
     if (rc == 0) return 0;
     // No stored choice: the model's default table, as its position in the
     // configuration's table order.
@@ -202,7 +264,7 @@ int PrinterData::SetCcIndex(int value) { return SetNumber(kCcIndex, value); }
 int PrinterData::GetCcDevTesting(int* value) {
     if (!value) return -1;
     int local = 0;
-    const int rc = GetValue(kCcDevTesting, reinterpret_cast<BYTE*>(&local), sizeof local);
+    const int rc = GetNumber(kCcDevTesting, &local);
     *value = local;
     return rc;
 }
@@ -212,7 +274,7 @@ int PrinterData::SetCcDevTesting(int value) { return SetNumber(kCcDevTesting, va
 int PrinterData::GetShowStatus(int* value) {
     if (!value) return -1;
     int local = 0;
-    if (GetValue(kShowStatus, reinterpret_cast<BYTE*>(&local), sizeof local) != 0) return -1;
+    if (GetNumber(kShowStatus, &local) != 0) return -1;
     *value = local;
     return 0;
 }
@@ -248,15 +310,15 @@ bool PrinterData::GetConfigFilePath(WCHAR* buffer, int capacity) { return BuildF
 bool PrinterData::GetIdsFilePath(WCHAR* buffer, int capacity) { return BuildFilePath(u"QRNIDs.xml", buffer, capacity); }
 
 bool PrinterData::LoadConfiguration(PrinterConfiguration& config) {
-    char deviceId[kDeviceIdBytes];
-    if (GetDeviceId(deviceId, sizeof deviceId) != 0) return false;
+    std::string deviceId;
+    if (GetDeviceId(deviceId) != 0) return false;
     WCHAR modelPath[kConfigPathChars];
     WCHAR idsPath[kConfigPathChars];
     if (!GetConfigFilePath(modelPath, kConfigPathChars) || !GetIdsFilePath(idsPath, kConfigPathChars)) return false;
     try {
         const XmlFileSource modelFile(modelPath);
         const XmlFileSource idsFile(idsPath);
-        return LoadPrinterConfigurationForDeviceId(deviceId, modelFile, idsFile, config);
+        return LoadPrinterConfigurationForDeviceId(deviceId.c_str(), modelFile, idsFile, config);
     } catch (...) {
         return false;
     }

@@ -20,7 +20,7 @@
 namespace {
 
 constexpr char16_t kPrinter[] = u"Varnel Photo Printer 770";
-constexpr char kDeviceId[] = "MFG:Varnel;MDL:Photo Printer 770;CMD:QRN;CLS:PRINTER;PHD:K1;CCP:1;PUR:37;SER:A1B2C3;";
+constexpr char kDeviceId[] = "MFG:Varnel;MDL:Photo Printer 770;CMD:QRN;CLS:PRINTER;PHD:H770A;CCP:1;PUR:37;SER:A1B2C3;";
 const std::filesystem::path kDataDir = QRN_DATA_DIR;
 
 // The driver data of one printer on a spooler running in this process, with
@@ -208,6 +208,38 @@ TEST_F(PrinterDataTest, NumbersReadAndWriteAsDwords) {
     }
 }
 
+TEST_F(PrinterDataTest, ANumberOfTheWrongTypeOrSizeIsAFailure) {
+    PrinterData data(kPrinter);
+    struct Stored {
+        const char* what;
+        DWORD type;
+        std::vector<uint8_t> bytes;
+        DWORD error;
+    };
+    const Stored stored[] = {
+        {"two bytes", REG_DWORD, {3, 0}, ERROR_INVALID_DATA},
+        {"eight bytes", REG_BINARY, {3, 0, 0, 0, 0, 0, 0, 0}, ERROR_INSUFFICIENT_BUFFER},
+        {"a text", REG_SZ, {'3', 0, 0, 0}, ERROR_INVALID_DATA},
+    };
+    for (const auto& s : stored) {
+        SCOPED_TRACE(s.what);
+        for (const char16_t* name : {u"RIBBON_STATE", u"IMAGE_SIZE", u"SHOW_STATUS", u"CC_DEV_TESTING", u"CC_INDEX"})
+            ASSERT_EQ(data.SetValue(name, s.type, s.bytes.data(), static_cast<DWORD>(s.bytes.size())), 0);
+        int value = 0x7f7f7f7f;
+        EXPECT_EQ(data.GetRibbonState(&value), static_cast<int>(s.error));
+        EXPECT_EQ(data.GetImageSize(&value), static_cast<int>(s.error));
+        EXPECT_EQ(data.GetShowStatus(&value), -1);
+        EXPECT_EQ(value, 0x7f7f7f7f);  // nothing of the value leaks into the output
+        EXPECT_EQ(data.GetCcDevTesting(&value), static_cast<int>(s.error));
+        EXPECT_EQ(value, 0);
+        // The colour choice falls back to the model's default table.
+        ASSERT_EQ(data.SetDeviceId(kDeviceId), 0);
+        value = 7;
+        EXPECT_EQ(data.GetCcIndex(&value), 0);
+        EXPECT_EQ(value, 0);
+    }
+}
+
 TEST_F(PrinterDataTest, AbsentNumbersFollowEachReadersRule) {
     PrinterData data(kPrinter);
     int value = 42;
@@ -274,6 +306,32 @@ TEST_F(PrinterDataTest, ARefusalFor122ReadsTheRegistryMirror) {
     RegistryActAsSystemOnThisThread(false);
     RegCloseKey(printers);
     EXPECT_EQ(data.GetDeviceId(text, sizeof text), static_cast<int>(ERROR_INSUFFICIENT_BUFFER));
+}
+
+TEST_F(PrinterDataTest, TheWholeDeviceIdIsReadHoweverLong) {
+    PrinterData data(kPrinter);
+    // The serial number last, beyond any fixed buffer of the readers.
+    const std::string longId = "MFG:Varnel;MDL:Photo Printer 770;DES:" + std::string(600, 'd') + ";SER:VPP7700001234;";
+    struct Case {
+        const char* where;
+        bool live;
+    };
+    for (const Case c : {Case{"stored", false}, Case{"answered live", true}}) {
+        SCOPED_TRACE(c.where);
+        ASSERT_EQ(data.SetDeviceId(longId.c_str()), 0);
+        if (c.live) AnswerLive(kPrinter, u"DEVICE_ID", std::u16string(longId.begin(), longId.end()) + u"PUR:4;");
+        std::string text = "left over";
+        ASSERT_EQ(data.GetDeviceId(text), 0);
+        EXPECT_EQ(text, c.live ? longId + "PUR:4;" : longId);
+    }
+    // The model is found, though its device ID is longer than 254 characters.
+    PrinterConfiguration config;
+    EXPECT_TRUE(data.LoadConfiguration(config));
+
+    std::string text = "left over";
+    PrinterData none(u"No such printer");
+    EXPECT_EQ(none.GetDeviceId(text), -1);
+    EXPECT_EQ(text, "");
 }
 
 TEST_F(PrinterDataTest, ANameWithAPathSeparatorTakesNoFallback) {

@@ -1,6 +1,7 @@
 // SAX events onto the parser-state stack.
 #include "Common/Headers/SaxContentHandler.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "Common/Headers/wc2string.h"
@@ -117,8 +118,9 @@ HRESULT SaxContentHandler::startElement(const WCHAR* namespaceUri, int namespace
         }
 
         // Room for the new entry first, so that a state, once created (or an
-        // unknown state, once counted), always reaches the stack.
-        m_stack.reserve(m_stack.size() + 1);
+        // unknown state, once counted), always reaches the stack. The room
+        // doubles, so that deep nesting costs no more than wide documents.
+        if (m_stack.size() == m_stack.capacity()) m_stack.reserve(std::max<size_t>(16, 2 * m_stack.capacity()));
         ParserState* child = m_stack.back()->CreateChild(name, map);
         if (child == nullptr) child = new UnknownElementState;  // disposes of itself at its end
         m_stack.push_back(child);

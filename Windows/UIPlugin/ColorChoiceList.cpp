@@ -31,10 +31,10 @@ bool ColorChoiceList::Build(HANDLE printer) {
     PrinterData data(printer);
     PrinterConfiguration config;
     if (!data.LoadConfiguration(config)) return false;
-    char text[kDeviceIdBuffer] = {};
-    if (data.GetDeviceId(text, sizeof text) != 0) return false;
+    std::string text;
+    if (data.GetDeviceId(text) != 0) return false;
     DeviceId deviceId;
-    if (!deviceId.Parse(text)) return false;
+    if (!deviceId.Parse(text.c_str())) return false;
     const auto luts = config.GetLuts();
     if (luts.empty()) return false;
     try {

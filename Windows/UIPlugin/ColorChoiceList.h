@@ -26,6 +26,3 @@ public:
 private:
     std::vector<ColorChoice> m_choices;
 };
-
-// The longest DEVICE_ID any page reads, in characters.
-inline constexpr int kDeviceIdBuffer = 451;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine/devices/printer/SimPrinter.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
@@ -109,8 +110,29 @@ TEST_F(ColorPages, ThePreviewFollowsTheUsersChoice) {
     EXPECT_EQ(DriverNumber(u"IMAGE_SIZE"), 0u);
 }
 
+TEST_F(ColorPages, ThePrinterAsItAnswersOffersBothTablesAndStoresThem) {
+    // The device ID the simulated printer sends, out of the box.
+    SetDeviceId(Printer::SimPrinter::Create()->DeviceId().c_str());
+    auto host = InProcessHost();
+    for (LRESULT table : {0, 1}) {
+        RunPrinterSheet(*host, [&](HWND sheet) {
+            HWND page = Automation::CurrentSheetPage(sheet);
+            HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
+            EXPECT_EQ(Entries(combo),
+                      (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"No color correction"}));
+            EXPECT_TRUE(Automation::IsEnabled(combo));
+            Automation::SelectComboItem(combo, table);
+            Settle(sheet);
+            Automation::ClickControl(sheet, IDOK);
+        });
+        EXPECT_EQ(DriverNumber(u"CC_INDEX"), static_cast<DWORD>(table));
+        EXPECT_EQ(DriverText(u"CC_FILTER"), "QRNDynCC.dll");
+        EXPECT_EQ(DriverText(u"CC_FILTER_DATA"), table == 0 ? "QRNnatK1.tli" : "QRNvivK1.tli");
+    }
+}
+
 TEST_F(ColorPages, TheTablesAreThoseOfThePrintersHead) {
-    SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:K2;CCP:1;PUR:10;");
+    SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:H770B;CCP:1;PUR:10;");
     auto host = InProcessHost();
     RunPrinterSheet(*host, [&](HWND sheet) {
         HWND page = Automation::CurrentSheetPage(sheet);
@@ -128,7 +150,7 @@ TEST_F(ColorPages, WithoutTheModelsTablesTheChoiceIsOff) {
     const char* deviceIds[] = {
         "MDL:Photo Printer 770;",                                 // no maker: not a device ID that parses
         "MFG:Varnel;MDL:Photo Printer 770;PHD:K9;",               // a head the model lacks
-        "MFG:Someone;MDL:Else;PHD:K1;",                           // a printer the model files don't know
+        "MFG:Someone;MDL:Else;PHD:H770A;",                           // a printer the model files don't know
     };
     auto host = InProcessHost();
     for (const char* id : deviceIds) {

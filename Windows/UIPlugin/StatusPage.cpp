@@ -2,6 +2,7 @@
 #include "Windows/UIPlugin/StatusPage.h"
 
 #include <cstdint>
+#include <string>
 #include <utility>
 
 #include "Common/Headers/DeviceId.h"
@@ -39,10 +40,10 @@ struct PackState {
 PackState ReadPackState(const WCHAR* printerName) {
     PackState state;
     PrinterData data(printerName);
-    char text[kDeviceIdBuffer] = {};
-    if (data.GetDeviceId(text, sizeof text) != 0) return state;
+    std::string text;
+    if (data.GetDeviceId(text) != 0) return state;
     DeviceId deviceId;
-    if (!deviceId.Parse(text)) return state;
+    if (!deviceId.Parse(text.c_str())) return state;
     int16_t number = 0;
     if (deviceId.GetCapacity(&number)) state.capacity = static_cast<uint16_t>(number);
     number = 0;

@@ -62,7 +62,7 @@ TEST_F(StatusPages, ThePacksStateAsTextGaugeAndWarning) {
         bool empty;
         std::u16string pack;  // the order address's CRU value
     };
-    const char* base = "MFG:Varnel;MDL:Photo Printer 770;PHD:K1;";
+    const char* base = "MFG:Varnel;MDL:Photo Printer 770;PHD:H770A;";
     const Case cases[] = {
         {"CCP:1;PUR:40;SER:A1B2C3;", u"A1B2C3", u"40 of 40", 139, false, false, u"05,40,01,40"},
         {"CCP:1;PUR:15;SER:A1B2C3;", u"A1B2C3", u"15 of 40", 142, true, false, u"05,40,01,15"},
@@ -123,7 +123,7 @@ TEST_F(StatusPages, TheStateIsReadAgainEveryFiveSeconds) {
         HWND page = ShowTab(sheet, kPrinterStatusTab);
         EXPECT_EQ(Automation::ControlText(page, StatusPage::kRemainingText), u"Prints remaining: 37 of 40");
         const std::u16string order = LinkAddress(page, StatusPage::kSuppliesLink);
-        SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:K1;CCP:1;PUR:4;SER:A1B2C3;");
+        SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:H770A;CCP:1;PUR:4;SER:A1B2C3;");
         m_clock.Advance(4999);
         Settle(sheet);
         EXPECT_EQ(Automation::ControlText(page, StatusPage::kRemainingText), u"Prints remaining: 37 of 40");
@@ -269,7 +269,7 @@ TEST_F(StatusPages, TwoSheetsOfOnePrinterEachRefreshTheirOwnPage) {
     Settle(b);
     HWND pageA = ShowTab(a, kPrinterStatusTab);
     HWND pageB = ShowTab(b, kPrinterStatusTab);
-    SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:K1;CCP:2;PUR:9;SER:A1B2C3;");
+    SetDeviceId("MFG:Varnel;MDL:Photo Printer 770;PHD:H770A;CCP:2;PUR:9;SER:A1B2C3;");
     m_clock.Advance(5000);
     Settle(a);
     Settle(b);

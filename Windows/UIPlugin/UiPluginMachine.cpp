@@ -80,7 +80,7 @@ void UiPluginMachine::SetUp() {
     Install(QRNUI_PATH, u"C:\\WINDOWS\\system32\\QRNUI.dll");
     Install(built / "QRNR_Enu.DLL", InstalledFilePath(u"QRNR_Enu.DLL"));
     Install(built / "QRNH_Enu.chm", InstalledFilePath(u"QRNH_Enu.chm"));
-    SetDeviceId(kDeviceIdK1);
+    SetDeviceId(kDeviceIdOfThePrinter);
 }
 
 void UiPluginMachine::TearDown() {

@@ -25,8 +25,8 @@
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 inline constexpr char16_t kPrinter[] = u"Varnel Photo Printer 770";
-inline constexpr char kDeviceIdK1[] =
-    "MFG:Varnel;MDL:Photo Printer 770;CMD:QRN;CLS:PRINTER;VER:1.02;PHD:K1;CCP:1;PUR:37;SER:A1B2C3;";
+inline constexpr char kDeviceIdOfThePrinter[] =
+    "MFG:Varnel;MDL:Photo Printer 770;CMD:QRN;CLS:PRINTER;VER:1.02;PHD:H770A;CCP:1;PUR:37;SER:A1B2C3;";
 
 // Tabs of the two sheets.
 inline constexpr int kDocumentColorTab = 1;   // after the driver's own page

@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kDeviceIdBytes = 255;
 constexpr size_t kFirmwareBytes = 255;
 constexpr size_t kUnitCodeBytes = 17;
 constexpr DWORD kDevmodeBufferBytes = 2048;
@@ -39,10 +38,10 @@ struct DeviceTexts {
 
 DeviceTexts ReadDeviceTexts(PrinterData& data) {
     DeviceTexts texts;
-    char deviceId[kDeviceIdBytes] = {};
-    data.GetDeviceId(deviceId, kDeviceIdBytes);  // a failed read leaves the buffer empty
+    std::string deviceId;
+    data.GetDeviceId(deviceId);  // a failed read leaves it empty
     DeviceId id;
-    if (!id.Parse(deviceId)) return texts;
+    if (!id.Parse(deviceId.c_str())) return texts;
     // A device ID without VER: prints an empty version.
     char firmware[kFirmwareBytes] = {};
     id.GetFirmwareVersion(firmware, sizeof firmware);

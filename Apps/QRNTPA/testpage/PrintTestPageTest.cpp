@@ -277,6 +277,10 @@ TEST_F(PrintTestPageTest, FirmwareAndUnitCodeFromTheDeviceId) {
         {u"", u"Firmware Version: ", u"Unit Code: "},
         // Bytes of the device ID become the characters of the same value.
         {u"MFG:V;MDL:M;VER:\u00e9;", u"Firmware Version: \u00e9", u"Unit Code: 00000000"},
+        // A device ID longer than 254 characters is read whole: the serial
+        // number standing last, across that point, prints in full.
+        {u"MFG:Varnel;MDL:Photo Printer 770;VER:1.02;DES:" + std::u16string(191, u'd') + u";SER:VPP7700001234;",
+         u"Firmware Version: 1.02", u"Unit Code: VPP7700001234"},
     };
     for (const auto& c : cases) {
         SetDeviceId(c.deviceId);
