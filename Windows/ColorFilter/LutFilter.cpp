@@ -6,33 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "Common/Headers/FileNames.h"
 #include "Platform/base/DefaultLocale.h"
 #include "Platform/fs/FileApi.h"
 #include "Windows/ColorFilter/ApplyLut.h"
 #include "Windows/ColorFilter/ReadArrayFile.h"
 
 namespace {
-
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
-
-// A file name of its own: no folder, drive or stream part, and not a name
-// that Windows would resolve to a folder ("." or "..", or dots alone).
-bool IsBareFileName(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.find_first_of("\\/:") != std::string_view::npos) return false;
-    if (name.find_first_not_of('.') == std::string_view::npos) return false;
-    for (unsigned char c : name) {
-        if (c < 0x20) return false;
-    }
-    return true;
-}
 
 // True when `path` names a file directly inside the system directory.
 bool IsSystemDirectoryFile(std::string_view path) {
@@ -42,7 +22,7 @@ bool IsSystemDirectoryFile(std::string_view path) {
     std::string directory;
     if (!WideToDefaultLocale(std::u16string_view(wide, length), directory)) return false;
     if (path.size() <= directory.size() + 1 || path[directory.size()] != '\\') return false;
-    if (!EqualsNoCase(path.substr(0, directory.size()), directory)) return false;
+    if (!EqualsNoCaseAscii(path.substr(0, directory.size()), directory)) return false;
     return IsBareFileName(path.substr(directory.size() + 1));
 }
 

@@ -2,6 +2,7 @@
 #include "Windows/RenderPlugin/OemRenderPlugin.h"
 
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -10,8 +11,8 @@
 #include "Platform/base/LastError.h"
 #include "Platform/sync/Interlocked.h"
 #include "Windows/RenderPlugin/PluginPdev.h"
-#include "Windows/RenderPlugin/PrinterDevmodeDefaults.h"
 #include "Windows/RenderPlugin/RenderHooks.h"
+#include "Windows/UIPlugin/devmode/DriverDataDefaults.h"
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 namespace {
@@ -98,7 +99,7 @@ HRESULT STDMETHODCALLTYPE OemRenderPlugin::DevMode(DWORD dwMode, POEMDMPARAM pOe
         request.out = static_cast<PrivateDevmode*>(pOemDMParam->pOEMDMOut);
         request.bufSize = &pOemDMParam->cbBufSize;
     }
-    return ProcessOemDevmode(dwMode, pOemDMParam ? &request : nullptr, ReadPrinterDevmodeDefaults);
+    return ProcessOemDevmode(dwMode, pOemDMParam ? &request : nullptr, ReadDevmodeDefaults);
 }
 
 HRESULT STDMETHODCALLTYPE OemRenderPlugin::EnableDriver(DWORD, DWORD, PDRVENABLEDATA pded) {
@@ -119,7 +120,14 @@ HRESULT STDMETHODCALLTYPE OemRenderPlugin::DisableDriver() {
 HRESULT STDMETHODCALLTYPE OemRenderPlugin::EnablePDEV(PDEVOBJ pdevobj, PWSTR, ULONG, HSURF*, ULONG, GDIINFO*, ULONG,
                                                       DEVINFO*, DRVENABLEDATA* pded, PVOID* pDevOem) {
     if (!pdevobj) return E_FAIL;
-    std::unique_ptr<PluginPdev> pdev = CreatePluginPdev(pdevobj, pded);
+    std::unique_ptr<PluginPdev> pdev;
+    // Memory can run out anywhere in the set-up (paths, names, the table's
+    // load); the driver core hears E_FAIL, never an exception.
+    try {
+        pdev = CreatePluginPdev(pdevobj, pded);
+    } catch (const std::exception&) {
+        return E_FAIL;
+    }
     if (!pdev) return E_FAIL;
     // The PDEV owns its plug-in data until DisablePDEV.
     pdevobj->pdevOEM = pdev.release();

@@ -182,6 +182,23 @@ TEST(OemRenderPlugin, PdevsWithoutPlanesRefuseRows) {
     EXPECT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &pdevOEM), E_FAIL);
     FailPluginPdevAllocations(false);
 
+    // Memory that runs out while the colour filter is set up fails the PDEV
+    // the same way, rather than throwing out into the driver core.
+    PrivateDevmode block{};
+    SetOemDevmodeHeader(&block);
+    Put(block.szCcFilter, "QRNDynCC.dll");
+    Put(block.szCcFilterData, "QRNnatK1.tli");
+    devobj.pOEMDM = &block;
+    devobj.pdevOEM = nullptr;
+    FailPluginPdevFilterSetUp(true);
+    HRESULT enabled = S_OK;
+    EXPECT_NO_THROW(enabled = plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr,
+                                                 &pdevOEM));
+    FailPluginPdevFilterSetUp(false);
+    EXPECT_EQ(enabled, E_FAIL);
+    EXPECT_EQ(devobj.pdevOEM, nullptr);
+    devobj.pOEMDM = nullptr;
+
     INT result = 5;
     EXPECT_EQ(plugin->CommandCallback(&devobj, 1, 0, nullptr, &result), S_OK);
     EXPECT_EQ(result, 0);

@@ -7,13 +7,14 @@
 
 #include "Platform/base/DefaultLocale.h"
 #include "Platform/fs/FileApi.h"
-#include "Windows/RenderPlugin/PrinterDevmodeDefaults.h"
 #include "Windows/RenderPlugin/RenderHooks.h"
+#include "Windows/UIPlugin/devmode/DriverDataDefaults.h"
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 namespace {
 
 std::atomic<bool> g_failAllocations{false};
+std::atomic<bool> g_failFilterSetUp{false};
 std::atomic<uint64_t> g_nextSerial{1};
 
 // The shared filter's turns: the mutex is held while a PDEV corrects rows,
@@ -53,6 +54,7 @@ PluginPdev* PluginPdevOf(PDEVOBJ pdevobj) { return pdevobj ? static_cast<PluginP
 PluginPdev* PluginPdevOf(DHPDEV dhpdev) { return PluginPdevOf(reinterpret_cast<PDEVOBJ>(dhpdev)); }
 
 void FailPluginPdevAllocations(bool fail) { g_failAllocations = fail; }
+void FailPluginPdevFilterSetUp(bool fail) { g_failFilterSetUp = fail; }
 
 std::optional<FilterPaths> CheckedFilterPaths(const char (&filter)[64], const char (&table)[256]) {
     const auto filterName = FieldText(filter);
@@ -103,11 +105,12 @@ std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDAT
     PrivateDevmode defaults{};
     const PrivateDevmode* block = given;
     if (!IsValidPrivateDevmode(*given)) {
-        FillDefaultDevmode(&defaults, ReadPrinterDevmodeDefaults(pdevobj->hPrinter));
+        FillDefaultDevmode(&defaults, ReadDevmodeDefaults(pdevobj->hPrinter));
         block = &defaults;
     }
     pdev->pageBuffer->SetShrink(block->dwImageSize != 0);
     if (block->szCcFilter[0] == '\0') return pdev;
+    if (g_failFilterSetUp) throw std::bad_alloc();
 
     const auto paths = CheckedFilterPaths(block->szCcFilter, block->szCcFilterData);
     if (!paths) return pdev;

@@ -7,7 +7,7 @@
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/sync/Interlocked.h"
-#include "Windows/UIPlugin/DriverDataDefaults.h"
+#include "Windows/UIPlugin/devmode/DriverDataDefaults.h"
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 namespace {

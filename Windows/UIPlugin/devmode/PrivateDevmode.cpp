@@ -24,22 +24,7 @@ void SetField(char (&field)[N], const std::optional<std::string>& value) {
 
 }  // namespace
 
-bool IsBareFileName(std::string_view name) {
-    if (name.empty()) return false;
-    if (name.find_first_of("\\/:") != std::string_view::npos) return false;
-    if (name.find_first_not_of('.') == std::string_view::npos) return false;
-    return std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
-}
-
-bool IsKnownFilterLibrary(std::string_view name) {
-    const std::string_view known = kColorFilterLibrary;
-    if (name.size() != known.size()) return false;
-    for (size_t i = 0; i < name.size(); ++i) {
-        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(name[i]) != lower(known[i])) return false;
-    }
-    return true;
-}
+bool IsKnownFilterLibrary(std::string_view name) { return EqualsNoCaseAscii(name, kColorFilterLibrary); }
 
 bool IsValidPrivateDevmode(const PrivateDevmode& block) {
     if (block.dwSignature != kOemSignature || block.dwCcIndex > eCcGray) return false;

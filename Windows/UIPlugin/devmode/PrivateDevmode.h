@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Common/Headers/FileNames.h"
 #include "Platform/base/WinTypes.h"
 
 inline constexpr DWORD kOemSignature = 0x5458;
@@ -98,10 +99,6 @@ std::optional<std::string_view> FieldText(const char (&field)[N]) {
     if (end == std::string_view::npos) return std::nullopt;
     return all.substr(0, end);
 }
-
-// A file name of its own: no folder, drive or stream part (no backslash,
-// slash or colon), no control character, and not "." or ".." or dots alone.
-bool IsBareFileName(std::string_view name);
 
 // The filter library of this system, compared without regard to case.
 bool IsKnownFilterLibrary(std::string_view name);

@@ -1,5 +1,5 @@
 // DEVMODE defaults from the driver data.
-#include "Windows/UIPlugin/DriverDataDefaults.h"
+#include "Windows/UIPlugin/devmode/DriverDataDefaults.h"
 
 #include "Common/Headers/PrinterData.h"
 

@@ -1,5 +1,5 @@
 // The printer-wide defaults of a new private DEVMODE block, from the
-// printer's driver data.
+// printer's driver data: one reader for both plug-ins.
 #pragma once
 
 #include "Platform/base/WinTypes.h"
