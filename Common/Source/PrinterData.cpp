@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Common/Headers/ColorChoiceIndex.h"
 #include "Common/Headers/ConfigurationLookup.h"
 #include "Common/Headers/XmlFileSource.h"
 #include "Platform/base/DefaultLocale.h"
@@ -248,10 +249,11 @@ int PrinterData::GetCcIndex(int* value) {
     PrinterConfiguration config;
     if (!LoadConfiguration(config)) return -1;
     const std::string defaultLut = config.GetDefaultLut();
-    int position = 0;
+    size_t position = 0;
     for (const auto& [lut, resourceId] : config.GetLuts()) {
+        if (position == kMaxColorTables) break;
         if (lut == defaultLut) {
-            *value = position;
+            *value = static_cast<int>(CcIndexOfTable(position));
             return 0;
         }
         ++position;

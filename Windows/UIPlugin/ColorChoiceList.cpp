@@ -6,6 +6,7 @@
 #include <exception>
 #include <string>
 
+#include "Common/Headers/ColorChoiceIndex.h"
 #include "Common/Headers/DeviceId.h"
 #include "Common/Headers/PrinterData.h"
 #include "Common/Headers/StResourceString.h"
@@ -42,6 +43,7 @@ bool ColorChoiceList::Build(HANDLE printer) {
         const HeadConfiguration headConfig =
             deviceId.GetPrintHead(head, sizeof head) ? config.GetHead(head) : config.GetDefaultHead();
         for (const auto& [lut, nameString] : luts) {
+            if (m_choices.size() == kMaxColorTables) break;  // more than a stored choice can name
             std::string module;
             // A table the head has no module for is still listed, without one.
             try {

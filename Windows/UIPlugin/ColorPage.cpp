@@ -32,16 +32,17 @@ void SetName(char (&field)[N], const std::string& name) {
 int ColorPage::ShownTables() const {
     int count = 0;
     if (m_list) m_list->GetChoices(&count);
-    return std::clamp(count - 1, 0, 2);
+    return std::max(count - 1, 0);
 }
 
 int ColorPage::PositionOf(unsigned index) const {
     if (index == eCcNone) return ShownTables();
-    return static_cast<int>(index) < ShownTables() ? static_cast<int>(index) : -1;
+    const auto table = TableOfCcIndex(index);
+    return table && static_cast<int>(*table) < ShownTables() ? static_cast<int>(*table) : -1;
 }
 
 unsigned ColorPage::IndexAt(int position) const {
-    return position < ShownTables() ? static_cast<unsigned>(position) : static_cast<unsigned>(eCcNone);
+    return position < ShownTables() ? CcIndexOfTable(static_cast<size_t>(position)) : static_cast<unsigned>(eCcNone);
 }
 
 int ColorPage::GetImageSize() {
@@ -90,9 +91,13 @@ BOOL ColorPage::OnInitDialog() {
     m_list = std::make_unique<ColorChoiceList>();
     const bool built = m_list->Build(m_uiParam->hPrinter);
     const unsigned index = GetCcIndex();
-    CheckDlgButton(m_hwnd, index > eCcNone ? kGrayRadio : kColorRadio, BST_CHECKED);
+    // Above no correction, only a table the model lists is a colour choice;
+    // greyscale and any index no choice of this model means show as greyscale.
+    const auto table = TableOfCcIndex(index);
+    const bool gray = index > eCcNone && !(table && static_cast<int>(*table) < ShownTables());
+    CheckDlgButton(m_hwnd, gray ? kGrayRadio : kColorRadio, BST_CHECKED);
     FillChoiceCombo(index);
-    EnableChoice(index < eCcGray && built);
+    EnableChoice(!gray && built);
     UpdatePreview();
     SetBitmap(kPrinterPicture, kPrinterBitmap);
     SetBitmap(kPhotoPicture, kPhotoBitmap);

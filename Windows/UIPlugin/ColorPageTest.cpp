@@ -2,10 +2,13 @@
 // model, and what it stores.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "Machine/devices/printer/SimPrinter.h"
+#include "Platform/fs/WinPath.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
@@ -14,6 +17,7 @@
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/ColorPage.h"
 #include "Windows/UIPlugin/UiPluginMachine.h"
+#include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 namespace {
 
@@ -129,6 +133,46 @@ TEST_F(ColorPages, ThePrinterAsItAnswersOffersBothTablesAndStoresThem) {
         EXPECT_EQ(DriverText(u"CC_FILTER"), "QRNDynCC.dll");
         EXPECT_EQ(DriverText(u"CC_FILTER_DATA"), table == 0 ? "QRNnatK1.tli" : "QRNvivK1.tli");
     }
+}
+
+TEST_F(ColorPages, AThirdTableIsListedChosenAndShownAgain) {
+    // The shipped model with a third table, "warm" (after "vivid" in table order).
+    std::ifstream in(std::filesystem::path(QRN_DATA_DIR) / "QRN.xml", std::ios::binary);
+    std::string model((std::istreambuf_iterator<char>(in)), {});
+    auto insertAfter = [&](const std::string& anchor, const std::string& text) {
+        const size_t at = model.find(anchor);
+        ASSERT_NE(at, std::string::npos) << anchor;
+        model.insert(at + anchor.size(), text);
+    };
+    insertAfter("<lut id=\"vivid\" resourceId=\"911\"/>", "<lut id=\"warm\" resourceId=\"910\"/>");
+    insertAfter("<lutmodule lutref=\"vivid\" name=\"QRNvivK1\"/>", "<lutmodule lutref=\"warm\" name=\"QRNwrmK1\"/>");
+    std::ofstream(*MapWindowsPath(u"C:\\WINDOWS\\system32\\QRN.xml"), std::ios::binary) << model;
+
+    auto host = InProcessHost();
+    RunPrinterSheet(*host, [&](HWND sheet) {
+        HWND page = Automation::CurrentSheetPage(sheet);
+        HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
+        EXPECT_EQ(Entries(combo), (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"Natural color",
+                                                               u"No color correction"}));
+        Automation::SelectComboItem(combo, 2);
+        Settle(sheet);
+        EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, ColorPage::kPreview), 10006));
+        Automation::ClickControl(sheet, IDOK);
+    });
+    // The third table has an index of its own past greyscale.
+    EXPECT_EQ(DriverNumber(u"CC_INDEX"), static_cast<DWORD>(eCcMoreTables));
+    EXPECT_EQ(DriverText(u"CC_FILTER_DATA"), "QRNwrmK1.tli");
+    RunPrinterSheet(*host, [&](HWND sheet) {
+        HWND page = Automation::CurrentSheetPage(sheet);
+        EXPECT_EQ(IsDlgButtonChecked(page, ColorPage::kColorRadio), BST_CHECKED);
+        EXPECT_EQ(SendMessageW(GetDlgItem(page, ColorPage::kTableCombo), CB_GETCURSEL, 0, 0), 2);
+        // No correction is still the entry after the last table.
+        Automation::SelectComboItem(GetDlgItem(page, ColorPage::kTableCombo), 3);
+        Settle(sheet);
+        Automation::ClickControl(sheet, IDOK);
+    });
+    EXPECT_EQ(DriverNumber(u"CC_INDEX"), static_cast<DWORD>(eCcNone));
+    EXPECT_EQ(DriverText(u"CC_FILTER_DATA"), "");
 }
 
 TEST_F(ColorPages, TheTablesAreThoseOfThePrintersHead) {

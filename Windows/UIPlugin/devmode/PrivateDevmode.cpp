@@ -27,7 +27,7 @@ void SetField(char (&field)[N], const std::optional<std::string>& value) {
 bool IsKnownFilterLibrary(std::string_view name) { return EqualsNoCaseAscii(name, kColorFilterLibrary); }
 
 bool IsValidPrivateDevmode(const PrivateDevmode& block) {
-    if (block.dwSignature != kOemSignature || block.dwCcIndex > eCcGray) return false;
+    if (block.dwSignature != kOemSignature || block.dwCcIndex > kCcIndexLast) return false;
     const auto filter = FieldText(block.szCcFilter);
     const auto table = FieldText(block.szCcFilterData);
     if (!filter || !table) return false;
@@ -71,7 +71,7 @@ BOOL ConvertOemDevmode(const PrivateDevmode* in, PrivateDevmode* out) {
 void FillDefaultDevmode(PrivateDevmode* out, const DevmodeDefaults& defaults) {
     if (!out) return;
     SetOemDevmodeHeader(out);
-    if (defaults.ccIndex && *defaults.ccIndex <= eCcGray) out->dwCcIndex = *defaults.ccIndex;
+    if (defaults.ccIndex && *defaults.ccIndex <= kCcIndexLast) out->dwCcIndex = *defaults.ccIndex;
     SetField(out->szCcFilter, defaults.ccFilter);
     if (!IsKnownFilterLibrary(*FieldText(out->szCcFilter))) SetField(out->szCcFilter, std::nullopt);
     SetField(out->szCcFilterData, defaults.ccFilterData);

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "Common/Headers/ColorChoiceIndex.h"
 #include "Common/Headers/FileNames.h"
 #include "Platform/base/WinTypes.h"
 
@@ -24,8 +25,15 @@ inline constexpr char kColorFilterLibrary[] = "QRNDynCC.dll";
 inline constexpr char kGrayTable[] = "QRNgray.tli";
 
 // dwCcIndex: the first and second table of the printer's head, no
-// correction, greyscale.
-enum CcIndex : DWORD { eCcFirstTable = 0, eCcSecondTable = 1, eCcNone = 2, eCcGray = 3 };
+// correction, greyscale; a third and later table from eCcMoreTables on
+// (Common/Headers/ColorChoiceIndex.h).
+enum CcIndex : DWORD {
+    eCcFirstTable = 0,
+    eCcSecondTable = 1,
+    eCcNone = kCcIndexNone,
+    eCcGray = kCcIndexGray,
+    eCcMoreTables = kCcIndexMoreTables,
+};
 
 // Little-endian, fields back to back; the first three are the driver's
 // extra-block header.
