@@ -65,7 +65,8 @@ TEST(PrivateDevmode, DefaultsComeFromTheDriverData) {
         {"another library", {0, "evil.dll", "QRN770a.tli", 0}, Block(0, "", "QRN770a.tli", 0)},
         {"a table outside", {0, "QRNDynCC.dll", "..\\secret.tli", 0}, Block(0, "QRNDynCC.dll", "", 0)},
         {"a name too long", {0, "QRNDynCC.dll", std::string(256, 'a'), 0}, Block(0, "QRNDynCC.dll", "", 0)},
-        {"an index beyond greyscale", {9, std::nullopt, std::nullopt, std::nullopt}, Block(3, "", "", 7)},
+        {"a third table's index", {eCcMoreTables, std::nullopt, std::nullopt, std::nullopt}, Block(eCcMoreTables, "", "", 7)},
+        {"an index beyond the last", {kCcIndexLast + 1, std::nullopt, std::nullopt, std::nullopt}, Block(3, "", "", 7)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -122,7 +123,8 @@ TEST(PrivateDevmode, ConvertCopiesOnlyAValidChoice) {
         {"a parent folder", Block(0, "QRNDynCC.dll", "..", 0), false},
         {"a table name without end", unterminated, false},
         {"a filter name without end", badFilter, false},
-        {"an unknown index", Block(4, "QRNDynCC.dll", "QRN770a.tli", 0), false},
+        {"a third table's index", Block(eCcMoreTables, "QRNDynCC.dll", "QRN770a.tli", 0), true},
+        {"an unknown index", Block(kCcIndexLast + 1, "QRNDynCC.dll", "QRN770a.tli", 0), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
