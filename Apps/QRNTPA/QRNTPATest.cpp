@@ -7,17 +7,23 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
 
 #include "Apps/QRNTPA/CEditorReminderDialog.h"
 #include "Apps/QRNTPA/CTestPageApp.h"
 #include "Apps/QRNTPA/CTestPageDialog.h"
 #include "Apps/QRNTPA/CTestPageProgressDialog.h"
 #include "Common/Headers/InstallPaths.h"
+#include "Common/Headers/ParserState.h"
 #include "Common/Headers/ResourceDLL.h"
+#include "Common/Headers/XmlParser.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/registry/Registry.h"
+#include "Platform/res/Resources.h"
 #include "Platform/shell/HtmlHelp.h"
 #include "Platform/shell/UserLocale.h"
 #include "Platform/ui/Automation.h"
@@ -224,6 +230,40 @@ TEST_F(QRNTPATest, WithoutALanguagePackTheTextsAreEmptyAndTheProgramStillWorks) 
     ASSERT_TRUE(Automation::ClickControl(reminder, IDOK));
     m_ui->Join();
     EXPECT_TRUE(m_ended);
+}
+
+// Every element of a document with its attributes, by local name (the
+// reader puts the namespace in front of each name).
+class ElementRecorder : public ContainerState {
+public:
+    explicit ElementRecorder(std::multimap<std::string, AttributeMap>& seen) : m_seen(seen) {}
+    ParserState* CreateChild(const std::string& name, const AttributeMap& attributes) override {
+        const size_t v1 = name.find("asm.v1");
+        m_seen.emplace(v1 == std::string::npos ? name : name.substr(v1 + 6), attributes);
+        return std::make_unique<ElementRecorder>(m_seen).release();
+    }
+
+private:
+    std::multimap<std::string, AttributeMap>& m_seen;
+};
+
+TEST(QRNTPAResources, TheProgramCarriesItsManifest) {
+    ASSERT_TRUE(RegisterTestPrintResources());
+    HRSRC found = FindResourceW(nullptr, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(found, nullptr);
+    const auto* bytes = static_cast<const uint8_t*>(LockResource(LoadResource(nullptr, found)));
+    ASSERT_NE(bytes, nullptr);
+    std::multimap<std::string, AttributeMap> seen;
+    ASSERT_TRUE(XmlParser().ParseMemory({bytes, SizeofResource(nullptr, found)}, std::make_unique<ElementRecorder>(seen)));
+    // The program's own identity first, then the common controls it asks for.
+    auto [first, end] = seen.equal_range("assemblyIdentity");
+    ASSERT_EQ(std::distance(first, end), 2);
+    EXPECT_EQ(first->second.at("name"), "Varnel.PhotoPrinter770.QRNTPA");
+    EXPECT_EQ(first->second.at("processorArchitecture"), "X86");
+    EXPECT_EQ(first->second.at("version"), "1.0.0.0");
+    EXPECT_EQ(std::next(first)->second.at("name"), "Microsoft.Windows.Common-Controls");
+    EXPECT_EQ(std::next(first)->second.at("version"), "6.0.0.0");
+    EXPECT_EQ(seen.count("description"), 1u);
 }
 
 TEST(QRNTPACommandLine, ThePrinterIsTheFirstArgument) {

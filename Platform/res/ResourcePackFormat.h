@@ -58,6 +58,7 @@ inline constexpr uint16_t kTypeMenu = 4;
 inline constexpr uint16_t kTypeDialog = 5;
 inline constexpr uint16_t kTypeString = 6;
 inline constexpr uint16_t kTypeRcData = 10;
+inline constexpr uint16_t kTypeManifest = 24;
 
 inline constexpr uint32_t kStringsPerBlock = 16;
 inline constexpr uint32_t kMaxStringBlock = 4096;

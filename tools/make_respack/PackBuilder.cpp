@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "Platform/res/ResourcePack.h"
+#include "Platform/res/ResourcePackFormat.h"
 #include "tools/make_respack/Art.h"
 #include "tools/make_respack/DialogLayout.h"
 #include "tools/make_respack/StringCatalogue.h"
@@ -134,6 +135,24 @@ std::optional<std::vector<uint8_t>> BuildLanguagePack(const std::filesystem::pat
     return Finish(writer, diag);
 }
 
+namespace {
+
+// The application manifest goes in as it stands, as resource compilers take
+// it, under the number the platform looks for in a program.
+constexpr uint16_t kManifestId = 1;
+
+void AddManifest(ResourcePackWriter& writer, const std::filesystem::path& file, Diagnostics& diag) {
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
+    if (!in.good() && !in.eof()) {
+        diag.Error(file, 0, "cannot read the manifest");
+        return;
+    }
+    writer.AddRaw(respack::kTypeManifest, kManifestId, bytes);
+}
+
+}  // namespace
+
 std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::filesystem::path>& folders,
                                                      Diagnostics& diag) {
     ResourcePackWriter writer;
@@ -153,6 +172,7 @@ std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::file
             AddDialogs(writer, ApplyDialogTexts(layouts, {}, folder / "dialogs.txt", diag), diag);
         }
         if (std::filesystem::exists(folder / "bitmaps.txt")) AddBitmaps(writer, folder / "bitmaps.txt", diag);
+        if (std::filesystem::exists(folder / "manifest.xml")) AddManifest(writer, folder / "manifest.xml", diag);
     }
     return Finish(writer, diag);
 }

@@ -8,7 +8,8 @@
 //   <Lang>/dialogs.txt   the language's dialog texts: "<dialog>.<key> <text>"
 //
 // A program's own pack comes from one folder or more, each with any of
-// strings.txt, dialogs.txt (texts in place only) and bitmaps.txt; a dialog
+// strings.txt, dialogs.txt (texts in place only), bitmaps.txt and
+// manifest.xml (the application manifest, resource 1 of type 24); a dialog
 // that programs share (and its pictures) has a folder of its own that each
 // of them adds to its own.
 //
