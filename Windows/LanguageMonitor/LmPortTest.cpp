@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -17,8 +19,14 @@
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Platform/base/Clock.h"
+#include "Common/Headers/InstallPaths.h"
+#include "Machine/devices/printer/JobStreamChecker.h"
+#include "Machine/devices/printer/TestPages.h"
 #include "Platform/base/LastError.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
+#include "Platform/res/ResourcePackWriter.h"
+#include "Platform/sync/Sync.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/Winspool.h"
@@ -37,9 +45,11 @@ struct FakePort {
     int writes = 0;
     std::vector<DWORD> writeSizes;
     int closes = 0;
+    // Writes that came after the port was closed.
+    bool closed = false;
+    int writesAfterClose = 0;
     // The status packet the printer answers.
-    uint8_t state = 1;
-    uint16_t errorFlags = 0;
+    std::array<uint8_t, 12> packet = EncodeStatusPacket(1, 0, false);
 };
 FakePort g_fake;
 int g_handle;
@@ -52,6 +62,7 @@ BOOL WINAPI FakeOpenPort(LPWSTR, PHANDLE h) {
 BOOL WINAPI FakeStartDocPort(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) { return TRUE; }
 BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
     std::lock_guard lock(g_fake.mutex);
+    if (g_fake.closed) ++g_fake.writesAfterClose;
     g_fake.written.insert(g_fake.written.end(), buffer, buffer + count);
     ++g_fake.writes;
     g_fake.writeSizes.push_back(count);
@@ -60,15 +71,15 @@ BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
 }
 BOOL WINAPI FakeReadPort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD read) {
     std::lock_guard lock(g_fake.mutex);
-    const auto packet = EncodeStatusPacket(g_fake.state, g_fake.errorFlags, false);
     *read = std::min<DWORD>(count, 12);
-    std::memcpy(buffer, packet.data(), *read);
+    std::memcpy(buffer, g_fake.packet.data(), *read);
     return TRUE;
 }
 BOOL WINAPI FakeEndDocPort(HANDLE) { return TRUE; }
 BOOL WINAPI FakeClosePort(HANDLE) {
     std::lock_guard lock(g_fake.mutex);
     ++g_fake.closes;
+    g_fake.closed = true;
     return TRUE;
 }
 BOOL WINAPI FakeDeviceId(HANDLE, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR out, DWORD size, LPDWORD returned) {
@@ -78,6 +89,10 @@ BOOL WINAPI FakeDeviceId(HANDLE, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR out, DWORD
     std::memcpy(out, g_fake.deviceId.data(), *returned);
     return TRUE;
 }
+
+constexpr uint16_t kTextNumbers[] = {1, 2, 3, 4, 5, 8, 19, 24, 26, 27, 30};
+std::u16string AsciiToUtf16(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Text(int n) { return u"T" + AsciiToUtf16(std::to_string(n)); }
 
 MONITOR FakeMonitor() {
     MONITOR m{};
@@ -120,13 +135,21 @@ struct LmPortTest : ::testing::Test {
             g_fake.writeSizes.clear();
             g_fake.writes = 0;
             g_fake.closes = 0;
-            g_fake.state = 1;
-            g_fake.errorFlags = 0;
+            g_fake.closed = false;
+            g_fake.writesAfterClose = 0;
+            g_fake.packet = EncodeStatusPacket(1, 0, false);
             g_fake.deviceIdFails = false;
             g_fake.openFails = false;
             g_fake.deviceId = "MFG:Varnel;MDL:Photo Printer 770;PRB:0;";
         }
         root = std::make_unique<ScopedMachineRoot>();
+        // The language pack: text n reads "T<n>".
+        ResourcePackWriter pack;
+        for (uint16_t n : kTextNumbers) pack.AddString(n, u"T" + AsciiToUtf16(std::to_string(n)));
+        const auto packPath = *MapWindowsPath(InstalledFilePath(u"QRNR_Enu.DLL"));
+        std::filesystem::create_directories(packPath.parent_path());
+        std::ofstream(packPath, std::ios::binary).write(reinterpret_cast<const char*>(pack.Build()->data()),
+                                                         std::streamsize(pack.Build()->size()));
         service = std::make_unique<SpoolerService>();
         jobs = std::make_unique<JobQueue>(*service);
         server = std::make_unique<SpoolerServer>(*service);
@@ -164,6 +187,39 @@ struct LmPortTest : ::testing::Test {
     BOOL Start() {
         DOC_INFO_1W d{doc.data(), nullptr, nullptr};
         return port->StartDocPort(name.data(), jobId, 1, reinterpret_cast<LPBYTE>(&d));
+    }
+    // Packets are then taken only as the test hands them over.
+    void StopPolling() { port->poller().StopAndWait(); }
+    void Take(uint8_t state, uint16_t flags, uint8_t aux = 0) {
+        port->poller().Take(*DecodeStatusPacket(EncodeStatusPacket(state, flags, aux)));
+    }
+    void PrinterAnswers(uint8_t state, uint16_t flags = 0) {
+        std::lock_guard lock(g_fake.mutex);
+        g_fake.packet = EncodeStatusPacket(state, flags, false);
+    }
+    // The job's record as the spooler holds it.
+    struct Record {
+        DWORD status = 0;
+        std::optional<std::u16string> text;
+        DWORD pagesPrinted = 0;
+    };
+    Record JobRecord(DWORD id) {
+        DWORD needed = 0;
+        GetJobW(client, id, 2, nullptr, 0, &needed);
+        std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+        if (!GetJobW(client, id, 2, buffer.data(), needed, &needed)) return {};
+        const auto* info = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+        Record r{info->Status, std::nullopt, info->PagesPrinted};
+        if (info->pStatus) r.text = std::u16string(info->pStatus);
+        return r;
+    }
+    // Writes one whole page copy of size mode 1, less the last `short_` bytes.
+    void WritePage(DWORD short_ = 0) {
+        auto page = Header(1);
+        page.resize(5'395'548 - short_, 0x22);
+        DWORD written = 0;
+        ASSERT_TRUE(port->WritePort(page.data(), DWORD(page.size()), &written));
+        ASSERT_EQ(written, page.size());
     }
     std::vector<uint8_t> Header(uint8_t sizeMode) {
         std::vector<uint8_t> b(12, 0);
@@ -237,7 +293,7 @@ TEST_F(LmPortTest, DocumentEndingInMagentaIsPaddedToItsEndThenClosed) {
         SCOPED_TRACE(int(c.printerState));
         {
             std::lock_guard lock(g_fake.mutex);
-            g_fake.state = c.printerState;
+            g_fake.packet = EncodeStatusPacket(c.printerState, 0, false);
             g_fake.written.clear();
         }
         ASSERT_TRUE(Start());
@@ -431,6 +487,297 @@ TEST(WorkerThread, StartsOnceUntilReset) {
     ASSERT_TRUE(worker.Start());
     worker.StopAndWait();
     EXPECT_EQ(worker.runs, 2);
+}
+
+TEST_F(LmPortTest, UpdatesOfOneJobRecordAreSerialised) {
+    // The error text and a page count written at the same moment: one of the
+    // two is held between reading the job's record and writing it back
+    // (its second read; the first asks for the size) until the other has
+    // written, or for two seconds of the clock. Neither may write back a
+    // copy that undoes the other.
+    ASSERT_TRUE(Start());
+    const auto job = port->CurrentJob();
+    for (const DWORD heldLevel : {1u, 2u}) {
+        SCOPED_TRACE(heldLevel == 1 ? "the error text is held" : "the page count is held");
+        const DWORD otherLevel = heldLevel == 1 ? 2 : 1;
+        HANDLE otherWrote = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        std::atomic<std::thread::id> heldThread{};
+        std::atomic<int> heldReads{0};
+        jobs->SetRecordHook([&](DWORD, DWORD level, JobQueue::RecordAccess access) {
+            if (access == JobQueue::RecordAccess::eWrite && level == otherLevel) SetEvent(otherWrote);
+            if (access != JobQueue::RecordAccess::eRead || level != heldLevel) return;
+            if (std::this_thread::get_id() != heldThread.load() || ++heldReads != 2) return;
+            SetEvent(holding);
+            WaitForSingleObject(otherWrote, 2'000);
+        });
+        const int pagesBefore = job->pagesPrinted;
+        auto errorText = [&] { port->SetJobStatus(job.get(), JOB_STATUS_PAPEROUT, Text(1).c_str()); };
+        auto pageCount = [&] { job->ReportPagePrinted(); };
+        std::thread held([&] {
+            heldThread = std::this_thread::get_id();
+            heldLevel == 1 ? errorText() : pageCount();
+        });
+        ASSERT_EQ(WaitForSingleObject(holding, 10'000), WAIT_OBJECT_0);
+        heldLevel == 1 ? pageCount() : errorText();
+        held.join();
+        jobs->SetRecordHook(nullptr);
+        CloseHandle(otherWrote);
+        CloseHandle(holding);
+
+        const Record r = JobRecord(jobId);
+        EXPECT_EQ(r.text, Text(1));
+        EXPECT_TRUE(r.status & JOB_STATUS_PAPEROUT);
+        EXPECT_EQ(r.pagesPrinted, DWORD(pagesBefore + 1));
+        EXPECT_EQ(job->pagesPrinted, pagesBefore + 1);
+        port->SetJobStatus(job.get(), JOB_STATUS_PRINTING, nullptr);
+    }
+}
+
+TEST_F(LmPortTest, FinishedDocumentsKeepNoPageCopy) {
+    // Twelve short documents, each cut in its second page: every one is
+    // completed for the printer, and none keeps its page copy once it ended.
+    const auto page = Printer::MakePage(1, 3);
+    StopPolling();
+    for (DWORD id = 100; id < 112; ++id) {
+        // Ready as the document starts; inside the cut page as it ends.
+        PrinterAnswers(1);
+        Take(1, 0);
+        DOC_INFO_1W d{doc.data(), nullptr, nullptr};
+        ASSERT_TRUE(port->StartDocPort(name.data(), id, 1, reinterpret_cast<LPBYTE>(&d)));
+        DWORD written = 0;
+        ASSERT_TRUE(port->WritePort(const_cast<uint8_t*>(page.data()), DWORD(page.size()), &written));
+        ASSERT_TRUE(port->WritePort(const_cast<uint8_t*>(page.data()), 100'000, &written));
+        PrinterAnswers(2);
+        ASSERT_TRUE(port->EndDocPort());
+        for (DWORD earlier = 100; earlier <= id; ++earlier) {
+            const auto record = port->FindJob(earlier);
+            if (record) {
+                EXPECT_FALSE(record->pageBuffer) << "job " << earlier << " still holds its page copy";
+            }
+        }
+    }
+    // What the printer got reads record by record: two pages per document,
+    // the second completed, then the end block.
+    Printer::JobStreamChecker printer;
+    std::lock_guard lock(g_fake.mutex);
+    EXPECT_EQ(printer.Feed(g_fake.written), g_fake.written.size()) << printer.rejection().value_or("");
+    EXPECT_EQ(printer.documentsEnded(), 12);
+    ASSERT_EQ(printer.pages().size(), 24u);
+    EXPECT_TRUE(printer.pages()[22].complete());
+    EXPECT_EQ(printer.pages()[23].planes, 1);
+}
+
+TEST_F(LmPortTest, ClosePortLetsAWaitingWriteEndBeforeThePortBelowCloses) {
+    // The printer is not ready, so the job's first write waits for it. A
+    // ClosePort meanwhile must not let that write reach the closed port.
+    {
+        std::lock_guard lock(g_fake.mutex);
+        g_fake.packet = EncodeStatusPacket(2, 0, false);
+    }
+    ticking = false;
+    ticker.join();
+    ASSERT_TRUE(Start());
+    auto header = Header(1);
+    BOOL result = TRUE;
+    std::thread writer([&] {
+        DWORD written = 0;
+        result = port->WritePort(header.data(), 12, &written);
+    });
+    // The poller between two reads and the writer waiting for the printer.
+    ASSERT_TRUE(clock.WaitForWaiters(2));
+    EXPECT_TRUE(port->ClosePort());
+    // Let any wait that is still on run out.
+    clock.Advance(LmPort::kStateWaitMs);
+    writer.join();
+    EXPECT_FALSE(result);
+    {
+        std::lock_guard lock(g_fake.mutex);
+        EXPECT_EQ(g_fake.writesAfterClose, 0);
+    }
+    // Closed: the entries answer FALSE, and nothing reaches the port below.
+    DWORD written = 0;
+    EXPECT_FALSE(port->WritePort(header.data(), 12, &written));
+    EXPECT_FALSE(Start());
+    EXPECT_EQ(LmPort::FromHandle(port.get()), nullptr);
+    port.reset();
+    ticking = true;
+    ticker = std::thread([this] {
+        while (ticking) {
+            clock.Advance(50);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+}
+
+TEST_F(LmPortTest, DocumentEndingWhileAnAbortWaitsForTheLockIsNotPrinted) {
+    ASSERT_TRUE(Start());
+    WritePage(1'000);
+    StopPolling();
+    // The printer fails for good while the port lock is held: the abort
+    // gives up on the lock after 5 s and waits for the next packet.
+    ASSERT_TRUE(port->Lock());
+    Take(4, 0x0002);
+    ASSERT_NE(port->CurrentJob(), nullptr) << "the abort happened under the lock";
+    port->Unlock();
+    // The document ends before that packet comes.
+    const int writes = g_fake.writes;
+    ASSERT_TRUE(port->EndDocPort());
+    const Record r = JobRecord(jobId);
+    EXPECT_FALSE(r.status & JOB_STATUS_PRINTED);
+    EXPECT_TRUE(r.status & JOB_STATUS_ERROR);
+    EXPECT_EQ(r.text, Text(5));
+    EXPECT_EQ(port->CurrentJob(), nullptr);
+    EXPECT_EQ(port->FindJob(jobId), nullptr);
+    EXPECT_EQ(g_fake.writes, writes) << "nothing is padded for a printer stopped by its error";
+}
+
+// How the poller's port reacts to packets taken in turn while a document is current.
+TEST_F(LmPortTest, PollerReactsToEachStatus) {
+    using Packet = std::array<uint8_t, 12>;
+    auto P = [](uint8_t state, uint16_t flags, uint8_t aux = 0) { return EncodeStatusPacket(state, flags, aux); };
+    struct Expect {
+        bool paused, resend, current;
+        int text;           // the job's text number, 0 for none
+        DWORD status;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Packet> packets;
+        Expect expect;
+    };
+    const Case cases[] = {
+        {"first ready", {P(1, 0)}, {false, false, true, 0, JOB_STATUS_PRINTING}},
+        {"ribbon out", {P(1, 0), P(4, 0x0008)}, {true, false, true, 4, JOB_STATUS_ERROR}},
+        {"ribbon out then clear", {P(1, 0), P(4, 0x0008), P(1, 0)}, {false, true, true, 19, JOB_STATUS_PRINTING}},
+        {"paper out", {P(1, 0), P(4, 0x0001)}, {true, false, true, 1, JOB_STATUS_PAPEROUT}},
+        {"paper out straight to ribbon out", {P(1, 0), P(4, 0x0001), P(4, 0x0008)}, {true, false, true, 4, JOB_STATUS_ERROR}},
+        {"mechanical failure", {P(1, 0), P(4, 0x0002)}, {false, false, false, 5, JOB_STATUS_ERROR}},
+        {"two recoverable bits", {P(1, 0), P(4, 0x0009)}, {false, false, false, 5, JOB_STATUS_ERROR}},
+        {"recoverable turning fatal", {P(1, 0), P(4, 0x0008), P(4, 0x0002)}, {false, false, false, 5, JOB_STATUS_ERROR}},
+        {"masked bit", {P(1, 0), P(1, 0x0100)}, {false, false, true, 0, JOB_STATUS_PRINTING}},
+        {"state 3 is no packet", {P(1, 0), Packet{0x43, 0, 0x08, 0}}, {false, false, true, 0, JOB_STATUS_PRINTING}},
+        {"aux stuck at 1 as the error clears", {P(1, 0), P(4, 0x0008, 1), P(1, 0, 1)}, {false, true, true, 19, JOB_STATUS_PRINTING}},
+    };
+    StopPolling();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A job of its own, with a fresh record in the spooler.
+        DOC_INFO_1W d{doc.data(), nullptr, nullptr};
+        HANDLE printer = nullptr;
+        ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+        const DWORD job = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&d));
+        ASSERT_NE(job, 0u);
+        ASSERT_TRUE(port->StartDocPort(name.data(), job, 1, reinterpret_cast<LPBYTE>(&d)));
+        port->SetJobStatus(port->CurrentJob().get(), JOB_STATUS_PRINTING, nullptr);
+        for (const Packet& packet : c.packets)
+            if (const auto status = DecodeStatusPacket(packet)) port->poller().Take(*status);
+        EXPECT_EQ(port->paused(), c.expect.paused);
+        EXPECT_EQ(port->resendPending(), c.expect.resend);
+        EXPECT_EQ(port->CurrentJob() != nullptr, c.expect.current);
+        EXPECT_EQ(port->FindJob(job) != nullptr, c.expect.current) << "a dropped job leaves the list";
+        const Record r = JobRecord(job);
+        EXPECT_EQ(r.text, c.expect.text ? std::optional(Text(c.expect.text)) : std::nullopt);
+        EXPECT_EQ(r.status & (JOB_STATUS_ERROR | JOB_STATUS_PAPEROUT | JOB_STATUS_PRINTING), c.expect.status);
+        // Back to a ready printer for the next case.
+        Take(1, 0);
+        port->EndDocPort();
+        EndDocPrinter(printer);
+        ClosePrinter(printer);
+    }
+}
+
+TEST_F(LmPortTest, FatalErrorWhileThePortLockIsHeldAbortsAtTheNextPacket) {
+    ASSERT_TRUE(Start());
+    StopPolling();
+    ASSERT_TRUE(port->Lock());
+    Take(4, 0x0200);  // waits 5 s of the clock for the lock, then gives up
+    EXPECT_NE(port->CurrentJob(), nullptr);
+    EXPECT_FALSE(JobRecord(jobId).status & JOB_STATUS_ERROR);
+    port->Unlock();
+    Take(4, 0x0200);
+    EXPECT_EQ(port->CurrentJob(), nullptr);
+    EXPECT_EQ(JobRecord(jobId).text, Text(5));
+}
+
+TEST_F(LmPortTest, StatusTextsByErrorCode) {
+    const std::pair<DWORD, int> cases[] = {
+        {0, 19},      {0x0001, 1},  {0x0002, 2},  {0x0020, 2}, {0x0200, 2},  {0x0004, 3}, {0x0008, 4},
+        {0x0080, 27}, {0x1000, 26}, {0x4000, 8},  {0x4400, 24}, {0x0400, 5}, {0x2000, 5}, {0x0009, 5},
+        {0x76AF, 5},  {30, 30},
+    };
+    for (const auto& [code, number] : cases) {
+        WCHAR text[LmPort::kStatusTextChars];
+        ASSERT_TRUE(LmPort::LoadStatusText(code, text, LmPort::kStatusTextChars)) << code;
+        EXPECT_EQ(std::u16string(text), Text(number)) << code;
+    }
+    WCHAR one[1];
+    EXPECT_FALSE(LmPort::LoadStatusText(0, nullptr, 10));
+    EXPECT_FALSE(LmPort::LoadStatusText(0, one, 0));
+    EXPECT_EQ(LmPort::JobStatusForError(0x0001), DWORD(JOB_STATUS_PAPEROUT));
+    for (DWORD code : {0x0008u, 0x0002u, 1024u}) EXPECT_EQ(LmPort::JobStatusForError(code), DWORD(JOB_STATUS_ERROR));
+}
+
+TEST_F(LmPortTest, PortTimeOutOfTheLock) {
+    ASSERT_TRUE(Start());
+    WritePage(1'000);
+    ASSERT_TRUE(port->Lock());
+    // Not obtained within 5 s: a new document is refused, and the end of
+    // this one only reaches the port below.
+    DOC_INFO_1W d{doc.data(), nullptr, nullptr};
+    EXPECT_FALSE(port->StartDocPort(name.data(), 999, 1, reinterpret_cast<LPBYTE>(&d)));
+    EXPECT_EQ(port->FindJob(999), nullptr);
+    const size_t writes = g_fake.writes;
+    EXPECT_TRUE(port->EndDocPort());
+    EXPECT_EQ(size_t(g_fake.writes), writes) << "no padding without the lock";
+    EXPECT_NE(port->CurrentJob(), nullptr) << "still current";
+    EXPECT_FALSE(JobRecord(jobId).status & JOB_STATUS_PRINTED);
+    port->Unlock();
+}
+
+TEST_F(LmPortTest, EachEntryWithoutItsPortMonitorEntry) {
+    // What each entry answers when the port monitor below lacks its entry.
+    struct Case {
+        const char* entry;
+        void (*remove)(MONITOR&);
+    };
+    const Case cases[] = {
+        {"StartDocPort", [](MONITOR& m) { m.pfnStartDocPort = nullptr; }},
+        {"WritePort", [](MONITOR& m) { m.pfnWritePort = nullptr; }},
+        {"ReadPort", [](MONITOR& m) { m.pfnReadPort = nullptr; }},
+        {"EndDocPort", [](MONITOR& m) { m.pfnEndDocPort = nullptr; }},
+        {"GetPrinterDataFromPort", [](MONITOR& m) { m.pfnGetPrinterDataFromPort = nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.entry);
+        MONITOR below = FakeMonitor();
+        c.remove(below);
+        HANDLE h = nullptr;
+        std::u16string other = u"USB002";
+        ASSERT_TRUE(LmPort::OpenPortEx(other.data(), name.data(), &h, &below));
+        auto lacking = LmPort::FromHandle(h);
+        DOC_INFO_1W d{doc.data(), nullptr, nullptr};
+        const BOOL started = lacking->StartDocPort(name.data(), jobId, 1, reinterpret_cast<LPBYTE>(&d));
+        EXPECT_EQ(started, below.pfnStartDocPort ? TRUE : FALSE);
+        std::vector<uint8_t> header(12, 0);
+        header[0] = 0x30;
+        DWORD n = 7;
+        const int writes = g_fake.writes;
+        const BOOL wrote = lacking->WritePort(header.data(), 12, &n);
+        if (!below.pfnWritePort) {
+            EXPECT_TRUE(wrote);
+            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(g_fake.writes, writes);
+        }
+        uint8_t packet[12];
+        EXPECT_EQ(lacking->ReadPort(packet, 12, &n), below.pfnReadPort ? TRUE : FALSE);
+        WCHAR out[64];
+        std::u16string id = u"DEVICE_ID";
+        EXPECT_EQ(lacking->GetPrinterDataFromPort(0, id.data(), nullptr, 0, out, sizeof out, &n),
+                  below.pfnGetPrinterDataFromPort ? TRUE : FALSE);
+        EXPECT_EQ(lacking->EndDocPort(), below.pfnEndDocPort ? TRUE : FALSE);
+        EXPECT_TRUE(lacking->ClosePort());
+    }
 }
 
 }  // namespace
