@@ -2,7 +2,6 @@
 #include "Windows/RenderPlugin/PluginPdev.h"
 
 #include <atomic>
-#include <mutex>
 #include <new>
 
 #include "Platform/base/DefaultLocale.h"
@@ -15,16 +14,6 @@ namespace {
 
 std::atomic<bool> g_failAllocations{false};
 std::atomic<bool> g_failFilterSetUp{false};
-std::atomic<uint64_t> g_nextSerial{1};
-
-// The shared filter's turns: the mutex is held while a PDEV corrects rows,
-// and `g_tableOwner` is the PDEV whose table the filter holds now (0: none
-// or unknown).
-std::mutex& FilterMutex() {
-    static std::mutex m;
-    return m;
-}
-uint64_t g_tableOwner = 0;
 
 constexpr size_t kLibraryPathLimit = 256;  // wide characters with the terminator
 constexpr size_t kTablePathLimit = 256;    // bytes with the terminator
@@ -36,16 +25,11 @@ std::optional<std::u16string> SystemDirectory() {
     return std::u16string(buffer, length);
 }
 
-// Loads the PDEV's table into the filter and makes the PDEV its owner; the
-// filter mutex must be held.
-void LoadOwnTable(PluginPdev& pdev) {
-    pdev.filter->LoadData(pdev.tablePath.c_str(), static_cast<unsigned>(pdev.tablePath.size()));
-    g_tableOwner = pdev.serial;
-}
-
 }  // namespace
 
 PluginPdev::~PluginPdev() {
+    // Before the library goes: its filter may go with it.
+    LeaveFilter(*this);
     if (filterModule) FreeLibrary(filterModule);
 }
 
@@ -87,7 +71,6 @@ std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDAT
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
-    pdev->serial = g_nextSerial++;
     if (coreFunctions && coreFunctions->pdrvfn) {
         for (int row = 0; row < kHookCount; ++row) {
             for (ULONG i = 0; i < coreFunctions->c; ++i) {
@@ -124,8 +107,7 @@ std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDAT
     if (!filter || block->szCcFilterData[0] == '\0') return pdev;
     pdev->filter = filter;
     pdev->tablePath = paths->table;
-    std::lock_guard lock(FilterMutex());
-    LoadOwnTable(*pdev);
+    JoinFilter(*pdev);
     return pdev;
 }
 
@@ -134,25 +116,4 @@ void DestroyPluginPdev(PDEVOBJ pdevobj) {
     if (!pdev) return;
     pdevobj->pdevOEM = nullptr;
     if (pdev->pageBuffer) pdev->pageBuffer->Free();
-    {
-        // The filter may go with the library; nobody owns its table then.
-        std::lock_guard lock(FilterMutex());
-        if (g_tableOwner == pdev->serial) g_tableOwner = 0;
-    }
-}
-
-FilterTurn::FilterTurn(PluginPdev& pdev) : m_pdev(pdev) {
-    if (!pdev.filter) return;
-    FilterMutex().lock();
-    m_holding = true;
-    // Another PDEV corrected rows since: its table is in the filter now.
-    if (g_tableOwner != pdev.serial) LoadOwnTable(pdev);
-}
-
-FilterTurn::~FilterTurn() {
-    if (m_holding) FilterMutex().unlock();
-}
-
-bool FilterTurn::Apply(uint8_t* pixels, unsigned byteCount) {
-    return m_holding && m_pdev.filter->Apply(pixels, byteCount, 24);
 }

@@ -11,6 +11,7 @@
 #include "Platform/module/Module.h"
 #include "Platform/printdriver/PrintOemUni.h"
 #include "Windows/ColorFilter/ColorFilter.h"
+#include "Windows/RenderPlugin/FilterTurn.h"
 #include "Windows/RenderPlugin/PageBuffer.h"
 
 // Rows of the hook table (RenderHooks.h), in table order.
@@ -35,8 +36,8 @@ struct PluginPdev {
     ColorFilter* filter = nullptr;   // the library's, shared by the process
     // The table this PDEV's rows are corrected with (full path).
     std::string tablePath;
-    // Tells PDEVs apart for the turns on the shared filter; never reused.
-    uint64_t serial = 0;
+    // The filter turn of the band being handed over.
+    BandTurn bandTurn;
 };
 
 // The PDEV's plug-in data, or null.
@@ -52,24 +53,6 @@ std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDAT
 
 // Frees what CreatePluginPdev made for the PDEV and clears its plug-in data.
 void DestroyPluginPdev(PDEVOBJ pdevobj);
-
-// Corrects one row of pixels in place with the PDEV's table. The one filter
-// object serves every PDEV of the process, so PDEVs take turns: whoever
-// corrects rows holds the filter, with its own table in it. False when the
-// PDEV has no filter or the filter no table (the row stays as it was).
-class FilterTurn {
-public:
-    explicit FilterTurn(PluginPdev& pdev);
-    ~FilterTurn();
-    FilterTurn(const FilterTurn&) = delete;
-    FilterTurn& operator=(const FilterTurn&) = delete;
-
-    bool Apply(uint8_t* pixels, unsigned byteCount);
-
-private:
-    PluginPdev& m_pdev;
-    bool m_holding = false;
-};
 
 // The file names the private block may give: terminated inside their
 // fields, no folder, drive or stream part, not "." or "..", and for the

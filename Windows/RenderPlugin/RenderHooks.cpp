@@ -265,7 +265,18 @@ BOOL HookNextBand(SURFOBJ* pso, POINTL* pptl) {
     PluginPdev* pdev = PluginPdevOf(PdevOf(pso));
     auto core = Core<PFN_DrvNextBand>(pdev, eHookNextBand);
     if (!core) return FALSE;
-    const BOOL result = core(pso, pptl);
+    // The core hands over the band's rows from inside its NextBand: they
+    // share one filter turn, given back before the page is written.
+    struct BandScope {
+        BandTurn& turn;
+        explicit BandScope(BandTurn& t) : turn(t) { turn.Open(); }
+        ~BandScope() { turn.Close(); }
+    };
+    BOOL result = FALSE;
+    {
+        BandScope band(pdev->bandTurn);
+        result = core(pso, pptl);
+    }
     // (-1, -1) ends the page's last band. A page whose stream could not be
     // written whole fails here, as an unbanded one fails at SendPage.
     if (result && pptl && pptl->x == -1 && pptl->y == -1) return WritePage(pso);
@@ -289,9 +300,6 @@ BOOL WritePage(SURFOBJ* pso) {
 bool TakeBandRow(PDEVOBJ pdevobj, PBYTE row, DWORD byteCount) {
     PluginPdev* pdev = PluginPdevOf(pdevobj);
     if (!pdev || !pdev->pageBuffer || !row) return false;
-    {
-        FilterTurn turn(*pdev);
-        turn.Apply(row, byteCount);
-    }
+    pdev->bandTurn.Apply(*pdev, row, byteCount);
     return pdev->pageBuffer->AddLine(row, static_cast<int32_t>(byteCount), PageBuffer::PixelOrder::eBgr);
 }
