@@ -311,7 +311,8 @@ TEST_F(DeviceCommandsService, CameraCommandsPlugShowAndUnplug) {
     const std::string plugged = out.str();
     EXPECT_EQ(plugged.rfind("camera: plugged in at \\\\?\\usb#vid_7a51&pid_7c01#SIM0001#{6bdd1fc6-", 0), 0u) << plugged;
     EXPECT_NE(plugged.find("  card: " + card.string() + " (read-only)\n"), std::string::npos) << plugged;
-    EXPECT_NE(plugged.find("  objects: 1, packet size: 512, session: none\n"), std::string::npos) << plugged;
+    EXPECT_NE(plugged.find("  quirks: none\n  objects: 1, packet size: 512, session: none\n"), std::string::npos)
+        << plugged;
 
     EXPECT_EQ(Run({"camera", "plug", card.string()}), 1);
     EXPECT_EQ(err.str(), "machine camera plug: a camera is plugged in already; unplug it first\n");
@@ -321,6 +322,15 @@ TEST_F(DeviceCommandsService, CameraCommandsPlugShowAndUnplug) {
     EXPECT_FALSE(service.camera()->Plugged());
     ASSERT_EQ(Run("camera show"), 0);
     EXPECT_EQ(out.str().rfind("camera: unplugged, was at \\\\?\\usb#vid_7a51", 0), 0u) << out.str();
+
+    // The behaviours chosen at plug-in reach the camera and are shown.
+    ASSERT_EQ(Run({"camera", "plug", "--packet-size", "1024", "--refuse-all-images", "--response-id-zero", card.string()}),
+              0)
+        << err.str();
+    EXPECT_NE(out.str().find("  quirks: refuse-all-images, response-id-zero\n  objects: 1, packet size: 1024,"),
+              std::string::npos)
+        << out.str();
+    ASSERT_EQ(Run("camera unplug"), 0);
 
     const std::string missing = (root.path() / "missing").string();
     EXPECT_EQ(Run({"camera", "plug", missing}), 1);

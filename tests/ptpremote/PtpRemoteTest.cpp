@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 
@@ -123,6 +124,20 @@ protected:
         std::ofstream(p, std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
         return p;
+    }
+
+    // Objects of these sizes, OBJ_0000.JPG ..., each of its own bytes.
+    std::vector<std::vector<uint8_t>> WriteObjects(std::initializer_list<uint32_t> sizes) {
+        std::vector<std::vector<uint8_t>> objects;
+        for (const uint32_t n : sizes) {
+            std::vector<uint8_t> bytes(n);
+            for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + n);
+            char name[32];
+            std::snprintf(name, sizeof name, "OBJ_%04zu.JPG", objects.size());
+            WritePhoto(name, bytes);
+            objects.push_back(std::move(bytes));
+        }
+        return objects;
     }
 
     DWORD Control(CameraControlRequest request) { return RemoteCameraControl(*m_transport, request); }
@@ -404,15 +419,8 @@ TEST_F(PtpRemoteTest, UnplugThroughTheControlsFailsTheOpenDevice) {
 // Objects whose containers end on and beside packet boundaries, at 64-byte
 // packets: each zero-length packet crosses the socket as a read of nothing.
 TEST_F(PtpRemoteTest, DataArrivesWholeAcrossPacketBoundaries) {
-    std::vector<std::vector<uint8_t>> objects;
-    for (const uint32_t n : {0u, 1u, 51u, 52u, 53u, 500u, 1012u, 1013u, 64u * 9 - 12, 64u * 40 - 12, 64u * 40 - 11}) {
-        std::vector<uint8_t> bytes(n);
-        for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + n);
-        char name[32];
-        std::snprintf(name, sizeof name, "OBJ_%04zu.JPG", objects.size());
-        WritePhoto(name, bytes);
-        objects.push_back(std::move(bytes));
-    }
+    const auto objects =
+        WriteObjects({0u, 1u, 51u, 52u, 53u, 500u, 1012u, 1013u, 64u * 9 - 12, 64u * 40 - 12, 64u * 40 - 11});
     Connect(64);
     EXPECT_EQ(Show().packetSize, 64u);
     auto images = Images();
@@ -431,15 +439,7 @@ TEST_F(PtpRemoteTest, DataArrivesWholeAcrossPacketBoundaries) {
 // information, responses with transaction id 0, 1024-byte packets with
 // objects that fill their last packet.
 TEST_F(PtpRemoteTest, AStandardCameraWithEveryQuirk) {
-    std::vector<std::vector<uint8_t>> objects;
-    for (const uint32_t n : {1012u, 1013u, 2036u, 1024u * 5 - 12, 500u}) {
-        std::vector<uint8_t> bytes(n);
-        for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 11 + n);
-        char name[32];
-        std::snprintf(name, sizeof name, "OBJ_%04zu.JPG", objects.size());
-        WritePhoto(name, bytes);
-        objects.push_back(std::move(bytes));
-    }
+    const auto objects = WriteObjects({1012u, 1013u, 2036u, 1024u * 5 - 12, 500u});
     std::ofstream(m_photos / "README.TXT") << "no photo";
     Connect(1024, false, kCameraQuirksAll);
     EXPECT_EQ(Show().quirks, kCameraQuirksAll);
