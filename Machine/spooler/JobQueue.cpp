@@ -65,6 +65,8 @@ void JobQueue::SetRecordHook(RecordHook hook) {
 }
 
 void JobQueue::Changed(const std::u16string& printerKey) {
+    // Watchers of the printer hear of every change of its jobs.
+    m_service.PostPrinterChange(printerKey, PRINTER_CHANGE_SET_JOB);
     ChangeListener listener;
     {
         std::lock_guard lock(m_mutex);

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include "Platform/spooler/ChangeProtocol.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 
 namespace {
@@ -23,6 +24,12 @@ bool SpoolerServer::VouchedAdministrator(const IpcPeer& peer) {
 }
 
 void SpoolerServer::OnDisconnect(const IpcPeer& peer) { m_service.CloseSession(peer.connection); }
+
+bool SpoolerServer::MayBlock(uint16_t type) const {
+    return static_cast<ChangeMessage>(type) == ChangeMessage::eWaitChange;
+}
+
+void SpoolerServer::CancelBlocked(const IpcPeer& peer) { m_service.CancelWaits(peer.connection); }
 
 std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& peer, uint16_t type,
                                                                  std::span<const uint8_t> payload) {
@@ -81,6 +88,26 @@ std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& 
         return Serve<DeletePrinterDataRequest>(payload, [&](const DeletePrinterDataRequest& r) {
             return ErrorReply{m_service.DeletePrinterData(plain, r.handle, r.key, r.value)};
         });
+    }
+    switch (static_cast<ChangeMessage>(type)) {
+    case ChangeMessage::eFindFirstChange:
+        return Serve<FindFirstChangeRequest>(payload, [&](const FindFirstChangeRequest& r) {
+            WatchReply reply;
+            reply.error = m_service.FindFirstChange(plain, r.handle, r.filter, r.fields, reply.watch);
+            return reply;
+        });
+    case ChangeMessage::eWaitChange:
+        return Serve<WatchRequest>(
+            payload, [&](const WatchRequest& r) { return WatchErrorReply{m_service.WaitChange(plain, r.watch)}; });
+    case ChangeMessage::eFindNextChange:
+        return Serve<WatchRequest>(payload, [&](const WatchRequest& r) {
+            FindNextChangeReply reply;
+            reply.error = m_service.FindNextChange(plain, r.watch, reply);
+            return reply;
+        });
+    case ChangeMessage::eFindCloseChange:
+        return Serve<WatchRequest>(
+            payload, [&](const WatchRequest& r) { return WatchErrorReply{m_service.FindCloseChange(plain, r.watch)}; });
     }
     // Documents and jobs.
     if (m_jobs && type >= 20 && type <= 39) return m_jobs->HandleRequest(peer, type, payload);

@@ -22,6 +22,9 @@ public:
     std::optional<std::vector<uint8_t>> HandleRequest(const IpcPeer& peer, uint16_t type,
                                                       std::span<const uint8_t> payload) override;
     void OnDisconnect(const IpcPeer& peer) override;
+    // A wait for a printer change blocks until the change comes.
+    bool MayBlock(uint16_t type) const override;
+    void CancelBlocked(const IpcPeer& peer) override;
 
     // Whether the kernel vouches for the peer as an administrator.
     static bool VouchedAdministrator(const IpcPeer& peer);

@@ -383,6 +383,7 @@ void SpoolerService::CloseSession(uint64_t session) {
             }
         }
     }
+    m_watches.CloseSession(session);
     if (m_handleClosed)
         for (uint64_t h : closed) m_handleClosed(h);
 }
@@ -490,6 +491,7 @@ DWORD SpoolerService::SetPrinterData(const SpoolerCaller& caller, uint64_t handl
     if (v.name.empty()) v.name = std::u16string(value);
     v.type = type;
     v.data.assign(data.begin(), data.end());
+    m_watches.Post(Folded(p.info.name), p.info, PRINTER_CHANGE_SET_PRINTER);
     return ERROR_SUCCESS;
 }
 
@@ -515,6 +517,7 @@ DWORD SpoolerService::DeletePrinterData(const SpoolerCaller& caller, uint64_t ha
         }
     }
     k->second.values.erase(v);
+    m_watches.Post(Folded(p.info.name), p.info, PRINTER_CHANGE_SET_PRINTER);
     return ERROR_SUCCESS;
 }
 
@@ -558,6 +561,7 @@ DWORD SpoolerService::AddPrinter(const SpoolerCaller& caller, const std::optiona
             return e;
         }
         m_printers[Folded(info.name)] = p;
+        m_watches.Post(Folded(info.name), info, PRINTER_CHANGE_ADD_PRINTER);
         handle = NewHandle(caller, std::move(p), PRINTER_ALL_ACCESS, PrinterDefaults{std::nullopt, {}, PRINTER_ALL_ACCESS});
     }
     if (m_printerAdded) m_printerAdded(name, port);
@@ -576,6 +580,7 @@ DWORD SpoolerService::DeletePrinter(const SpoolerCaller& caller, uint64_t handle
     p.deleted = true;
     p.hook.reset();
     m_printers.erase(Folded(p.info.name));
+    m_watches.Post(Folded(p.info.name), p.info, PRINTER_CHANGE_DELETE_PRINTER);
     return ERROR_SUCCESS;
 }
 
@@ -591,9 +596,48 @@ bool SpoolerService::SetPrinterStatus(std::u16string_view printer, DWORD status)
     std::lock_guard lock(m_mutex);
     auto it = m_printers.find(Folded(printer));
     if (it == m_printers.end()) return false;
+    const bool changed = it->second->info.status != status;
     it->second->info.status = status;
+    if (changed) m_watches.Post(it->first, it->second->info, PRINTER_CHANGE_SET_PRINTER);
     return true;
 }
+
+void SpoolerService::PostPrinterChange(std::u16string_view printer, DWORD change) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_printers.find(Folded(printer));
+    if (it == m_printers.end()) return;
+    m_watches.Post(it->first, it->second->info, change & PRINTER_CHANGE_JOB);
+}
+
+DWORD SpoolerService::FindFirstChange(const SpoolerCaller& caller, uint64_t handle, DWORD filter,
+                                      std::vector<uint16_t> fields, uint64_t& watch) {
+    watch = 0;
+    std::optional<std::u16string> printer;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_handles.find(handle);
+        if (it == m_handles.end() || it->second.session != caller.session) return ERROR_INVALID_HANDLE;
+        if (const auto& p = it->second.printer) {
+            if (p->deleted) return ERROR_PRINTER_DELETED;
+            printer = Folded(p->info.name);
+        }
+    }
+    return m_watches.Add(caller.session, std::move(printer), filter, std::move(fields), watch);
+}
+
+DWORD SpoolerService::WaitChange(const SpoolerCaller& caller, uint64_t watch) {
+    return m_watches.Wait(caller.session, watch);
+}
+
+DWORD SpoolerService::FindNextChange(const SpoolerCaller& caller, uint64_t watch, FindNextChangeReply& reply) {
+    return m_watches.Take(caller.session, watch, reply);
+}
+
+DWORD SpoolerService::FindCloseChange(const SpoolerCaller& caller, uint64_t watch) {
+    return m_watches.Close(caller.session, watch);
+}
+
+void SpoolerService::CancelWaits(uint64_t session) { m_watches.CancelWaits(session); }
 
 DWORD SpoolerService::DescribeHandle(const SpoolerCaller& caller, uint64_t handle, HandleDescription& out) {
     std::lock_guard lock(m_mutex);

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "Machine/spooler/PrinterChangeWatches.h"
+#include "Platform/spooler/ChangeProtocol.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 
 // Who asks: the session (one client connection) that owns the handles it
@@ -73,7 +75,17 @@ public:
                      const PrinterRecord& printer, uint64_t& handle);
     DWORD DeletePrinter(const SpoolerCaller& caller, uint64_t handle);
 
-    // The session ended: its handles are closed.
+    // Change notifications on a printer or print-server handle (any right).
+    // WaitChange blocks until the watch has changes, is closed, or
+    // CancelWaits is called for the caller's session.
+    DWORD FindFirstChange(const SpoolerCaller& caller, uint64_t handle, DWORD filter, std::vector<uint16_t> fields,
+                          uint64_t& watch);
+    DWORD WaitChange(const SpoolerCaller& caller, uint64_t watch);
+    DWORD FindNextChange(const SpoolerCaller& caller, uint64_t watch, FindNextChangeReply& reply);
+    DWORD FindCloseChange(const SpoolerCaller& caller, uint64_t watch);
+    void CancelWaits(uint64_t session);
+
+    // The session ended: its handles and watches are closed.
     void CloseSession(uint64_t session);
 
     // --- Controls of the machine's own code (the monitor host, tests). ---
@@ -85,6 +97,9 @@ public:
     bool SetPrinterStatus(std::u16string_view printer, DWORD status);
     // Handles open now, all sessions together.
     size_t OpenHandles() const;
+    // A change of the printer's jobs (PRINTER_CHANGE_*_JOB bits) for its
+    // watchers; an unknown printer is ignored.
+    void PostPrinterChange(std::u16string_view printer, DWORD change);
 
     // --- For the job queue (JobQueue.h). ---
 
@@ -148,4 +163,5 @@ private:
     uint64_t m_nextHandle;
     std::function<void(uint64_t)> m_handleClosed;   // set before clients come
     std::function<void(const std::u16string&, const std::u16string&)> m_printerAdded;  // set before clients come
+    PrinterChangeWatches m_watches;
 };

@@ -207,3 +207,6 @@ BOOL WINAPI DeletePrinter(HANDLE hPrinter);
 
 // Documents and jobs.
 #include "Platform/spooler/WinspoolJobs.h"
+
+// Change notifications.
+#include "Platform/spooler/WinspoolNotify.h"

@@ -23,6 +23,7 @@
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 #include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Wait.h"
 
 extern char** environ;
 
@@ -256,3 +257,49 @@ TEST_F(SpoolerDaemonTest, AnotherUserIsAStandardUserWhateverItClaims) {
 }
 
 }  // namespace
+
+// Change notifications cross the socket: the daemon's service signals this
+// process's waitable handles, and a daemon that goes away leaves them quiet
+// and closable.
+TEST_F(SpoolerDaemonTest, ChangeNotificationsAcrossTheSocket) {
+    constexpr DWORD kSignalMs = 5000;
+    HANDLE server = nullptr;
+    ASSERT_TRUE(OpenPrinterW(nullptr, &server, nullptr));
+    WORD fields[] = {PRINTER_NOTIFY_FIELD_PRINTER_NAME};
+    PRINTER_NOTIFY_OPTIONS_TYPE type{PRINTER_NOTIFY_TYPE, 0, 0, 0, 1, fields};
+    PRINTER_NOTIFY_OPTIONS options{2, 0, 1, &type};
+    HANDLE additions = FindFirstPrinterChangeNotification(server, PRINTER_CHANGE_ADD_PRINTER, 0, &options);
+    ASSERT_NE(additions, INVALID_HANDLE_VALUE) << GetLastError();
+
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ASSERT_EQ(WaitForSingleObject(additions, kSignalMs), WAIT_OBJECT_0);
+    DWORD change = 0;
+    void* info = nullptr;
+    ASSERT_TRUE(FindNextPrinterChangeNotification(additions, &change, nullptr, &info));
+    EXPECT_EQ(change, PRINTER_CHANGE_ADD_PRINTER);
+    ASSERT_NE(info, nullptr);
+    auto* i = static_cast<PRINTER_NOTIFY_INFO*>(info);
+    ASSERT_EQ(i->Count, 1u);
+    EXPECT_EQ(WideView(static_cast<const WCHAR*>(i->aData[0].NotifyData.Data.pBuf)), kPrinter);
+    FreePrinterNotifyInfo(i);
+
+    // A document on the printer: its own watch hears of the job.
+    HANDLE jobs = FindFirstPrinterChangeNotification(added, PRINTER_CHANGE_JOB, 0, nullptr);
+    ASSERT_NE(jobs, INVALID_HANDLE_VALUE);
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"page"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    ASSERT_NE(StartDocPrinterW(added, 1, reinterpret_cast<LPBYTE>(&doc)), 0u) << GetLastError();
+    ASSERT_EQ(WaitForSingleObject(jobs, kSignalMs), WAIT_OBJECT_0);
+    ASSERT_TRUE(FindNextPrinterChangeNotification(jobs, &change, nullptr, nullptr));
+    EXPECT_NE(change & PRINTER_CHANGE_JOB, 0u);
+    EXPECT_EQ(change & PRINTER_CHANGE_PRINTER, 0u);
+    EXPECT_EQ(WaitForSingleObject(additions, 0), WAIT_TIMEOUT);
+
+    // The service goes: nothing signals, and the handles still close.
+    EXPECT_EQ(m_daemon.Stop(), 0);
+    EXPECT_EQ(WaitForSingleObject(additions, 50), WAIT_TIMEOUT);
+    EXPECT_TRUE(FindClosePrinterChangeNotification(additions));
+    EXPECT_TRUE(FindClosePrinterChangeNotification(jobs));
+    ClosePrinter(added);
+    ClosePrinter(server);
+}

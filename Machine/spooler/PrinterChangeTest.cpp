@@ -1,0 +1,242 @@
+// Printer change notifications through the Win32 API against a spooler
+// service in this process (in-process transport, real watcher threads).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Machine/spooler/SpoolerServer.h"
+#include "Machine/spooler/SpoolerService.h"
+#include "Platform/base/LastError.h"
+#include "Platform/base/Utf.h"
+#include "Platform/base/WideString.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/ipc/IpcInProcessTransport.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/spooler/SpoolerClient.h"
+#include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Wait.h"
+
+namespace {
+
+constexpr DWORD kSignalMs = 5000;   // the watcher thread's answer arrives well within this
+
+// The options the status monitor asks for: the printer's name and DEVMODE.
+struct NameAndDevModeOptions {
+    WORD fields[2] = {PRINTER_NOTIFY_FIELD_PRINTER_NAME, PRINTER_NOTIFY_FIELD_DEVMODE};
+    PRINTER_NOTIFY_OPTIONS_TYPE type{PRINTER_NOTIFY_TYPE, 0, 0, 0, 2, fields};
+    PRINTER_NOTIFY_OPTIONS options{2, PRINTER_NOTIFY_OPTIONS_REFRESH, 1, &type};
+};
+
+// What one FindNext gave: the change bits and the entries as values.
+struct Taken {
+    DWORD change = 0;
+    DWORD flags = 0;
+    std::vector<std::pair<WORD, std::u16string>> texts;   // field, text (DEVMODE: its size as text)
+};
+
+Taken TakeChanges(HANDLE change) {
+    Taken t;
+    void* info = nullptr;
+    NameAndDevModeOptions o;
+    EXPECT_TRUE(FindNextPrinterChangeNotification(change, &t.change, &o.options, &info)) << GetLastError();
+    if (auto* i = static_cast<PRINTER_NOTIFY_INFO*>(info)) {
+        t.flags = i->Flags;
+        for (DWORD k = 0; k < i->Count; ++k) {
+            const auto& d = i->aData[k];
+            EXPECT_EQ(d.Type, PRINTER_NOTIFY_TYPE);
+            if (d.Field == PRINTER_NOTIFY_FIELD_DEVMODE)
+                t.texts.emplace_back(d.Field, Utf8ToUtf16(std::to_string(d.NotifyData.Data.cbBuf)));
+            else
+                t.texts.emplace_back(d.Field, std::u16string(WideView(static_cast<const WCHAR*>(d.NotifyData.Data.pBuf))));
+        }
+        EXPECT_TRUE(FreePrinterNotifyInfo(i));
+    }
+    return t;
+}
+
+class PrinterChangeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_service = std::make_unique<SpoolerService>();
+        m_server = std::make_unique<SpoolerServer>(*m_service);
+        SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(*m_server));
+        ASSERT_TRUE(OpenPrinterW(nullptr, &m_spooler, nullptr));
+    }
+    void TearDown() override {
+        for (HANDLE h : m_changes) EXPECT_TRUE(FindClosePrinterChangeNotification(h));
+        for (HANDLE h : m_printers) ClosePrinter(h);
+        ClosePrinter(m_spooler);
+        SetSpoolerTransport(nullptr);
+    }
+
+    HANDLE Watch(HANDLE printer, DWORD filter, bool withFields = true) {
+        NameAndDevModeOptions o;
+        HANDLE h = FindFirstPrinterChangeNotification(printer, filter, 0, withFields ? &o.options : nullptr);
+        EXPECT_NE(h, INVALID_HANDLE_VALUE) << GetLastError();
+        if (h != INVALID_HANDLE_VALUE) m_changes.push_back(h);
+        return h;
+    }
+
+    // Adds a printer and keeps an all-access handle on it.
+    HANDLE Add(std::u16string name) {
+        std::u16string port = u"USB001", driver = u"Varnel 770";
+        PRINTER_INFO_2W info{};
+        info.pPrinterName = name.data();
+        info.pPortName = port.data();
+        info.pDriverName = driver.data();
+        HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+        EXPECT_NE(h, nullptr) << GetLastError();
+        m_printers.push_back(h);
+        return h;
+    }
+
+    static DWORD SetDword(HANDLE h, const char16_t* name, DWORD v) {
+        return SetPrinterDataW(h, name, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v);
+    }
+
+    ScopedMachineRoot m_root;
+    std::unique_ptr<SpoolerService> m_service;
+    std::unique_ptr<SpoolerServer> m_server;
+    HANDLE m_spooler = nullptr;
+    std::vector<HANDLE> m_changes;
+    std::vector<HANDLE> m_printers;
+};
+
+TEST_F(PrinterChangeTest, TheServerWatchReportsAddedAndDeletedPrintersByName) {
+    HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
+    EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_TIMEOUT);
+
+    HANDLE added = Add(u"Photo 770");
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    Taken t = TakeChanges(change);
+    EXPECT_EQ(t.change & PRINTER_CHANGE_ADD_PRINTER, PRINTER_CHANGE_ADD_PRINTER);
+    ASSERT_EQ(t.texts.size(), 2u);
+    EXPECT_EQ(t.texts[0], std::make_pair(PRINTER_NOTIFY_FIELD_PRINTER_NAME, std::u16string(u"Photo 770")));
+    EXPECT_EQ(t.texts[1].first, PRINTER_NOTIFY_FIELD_DEVMODE);
+    EXPECT_NE(t.texts[1].second, u"0");
+    // Taken: quiet until the next change.
+    EXPECT_EQ(WaitForSingleObject(change, 0), WAIT_TIMEOUT);
+
+    ASSERT_TRUE(DeletePrinter(added));
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    t = TakeChanges(change);
+    EXPECT_EQ(t.change & PRINTER_CHANGE_DELETE_PRINTER, PRINTER_CHANGE_DELETE_PRINTER);
+    EXPECT_EQ(t.change & PRINTER_CHANGE_ADD_PRINTER, 0u);
+    ASSERT_FALSE(t.texts.empty());
+    EXPECT_EQ(t.texts[0], std::make_pair(PRINTER_NOTIFY_FIELD_PRINTER_NAME, std::u16string(u"Photo 770")));
+}
+
+TEST_F(PrinterChangeTest, TheFilterAndTheWatchedPrinterDecideWhatSignals) {
+    HANDLE first = Add(u"first");
+    HANDLE additions = Watch(m_spooler, PRINTER_CHANGE_ADD_PRINTER);
+    HANDLE onFirst = Watch(first, PRINTER_CHANGE_ALL);
+
+    // Settings of the first printer: its own watch, not the additions' watch.
+    ASSERT_EQ(SetDword(first, u"RIBBON_STATE", 2), ERROR_SUCCESS);
+    ASSERT_EQ(WaitForSingleObject(onFirst, kSignalMs), WAIT_OBJECT_0);
+    EXPECT_EQ(TakeChanges(onFirst).change, PRINTER_CHANGE_SET_PRINTER);
+    EXPECT_EQ(WaitForSingleObject(additions, 0), WAIT_TIMEOUT);
+
+    // Another printer added: the additions' watch, not the first printer's.
+    Add(u"second");
+    HANDLE both[] = {onFirst, additions};
+    ASSERT_EQ(WaitForMultipleObjects(2, both, FALSE, kSignalMs), WAIT_OBJECT_0 + 1);
+    Taken t = TakeChanges(additions);
+    EXPECT_EQ(t.change, PRINTER_CHANGE_ADD_PRINTER);
+    ASSERT_FALSE(t.texts.empty());
+    EXPECT_EQ(t.texts[0].second, u"second");
+    EXPECT_EQ(WaitForSingleObject(onFirst, 0), WAIT_TIMEOUT);
+}
+
+TEST_F(PrinterChangeTest, ChangesPileUpUntilTakenOnePrinterGroupEach) {
+    HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
+    HANDLE p = Add(u"busy");
+    for (DWORD v = 0; v < 5; ++v) ASSERT_EQ(SetDword(p, u"RIBBON_STATE", v), ERROR_SUCCESS);
+    Add(u"other");
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    Taken t = TakeChanges(change);
+    EXPECT_EQ(t.change, PRINTER_CHANGE_ADD_PRINTER | PRINTER_CHANGE_SET_PRINTER);
+    EXPECT_EQ(t.flags, 0u);
+    // Six changes of "busy" are one group, then "other"'s.
+    ASSERT_EQ(t.texts.size(), 4u);
+    EXPECT_EQ(t.texts[0].second, u"busy");
+    EXPECT_EQ(t.texts[2].second, u"other");
+}
+
+TEST_F(PrinterChangeTest, TooManyPrintersBetweenTwoLooksAreMarkedDiscarded) {
+    HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ADD_PRINTER);
+    for (int i = 0; i < static_cast<int>(kMaxPendingPrinters) + 3; ++i) Add(Utf8ToUtf16("p" + std::to_string(i)));
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    Taken t = TakeChanges(change);
+    EXPECT_EQ(t.flags, PRINTER_NOTIFY_INFO_DISCARDED);
+    EXPECT_EQ(t.texts.size(), 2 * kMaxPendingPrinters);
+}
+
+TEST_F(PrinterChangeTest, RefusedRequests) {
+    auto refused = [](HANDLE printer, DWORD filter, DWORD options, void* notifyOptions) {
+        SetLastError(0);
+        const HANDLE h = FindFirstPrinterChangeNotification(printer, filter, options, notifyOptions);
+        EXPECT_EQ(h, INVALID_HANDLE_VALUE);
+        return GetLastError();
+    };
+    NameAndDevModeOptions wrongVersion;
+    wrongVersion.options.Version = 1;
+    EXPECT_EQ(refused(reinterpret_cast<HANDLE>(0x4242), PRINTER_CHANGE_ALL, 0, nullptr), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(refused(m_spooler, 0, 0, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(refused(m_spooler, PRINTER_CHANGE_ALL, 1, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(refused(m_spooler, PRINTER_CHANGE_ALL, 0, &wrongVersion.options), ERROR_INVALID_PARAMETER);
+
+    HANDLE p = Add(u"gone");
+    ASSERT_TRUE(DeletePrinter(p));
+    EXPECT_EQ(refused(p, PRINTER_CHANGE_ALL, 0, nullptr), ERROR_PRINTER_DELETED);
+
+    DWORD bits = 0;
+    EXPECT_FALSE(FindNextPrinterChangeNotification(m_spooler, &bits, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    EXPECT_FALSE(FindClosePrinterChangeNotification(m_spooler));
+}
+
+TEST_F(PrinterChangeTest, ClosingWhileTheWatcherWaitsEndsItAndFreesTheWatch) {
+    // Closed with a wait outstanding at the service, and closed while
+    // signalled (the watcher parked until the changes are taken).
+    HANDLE waiting = FindFirstPrinterChangeNotification(m_spooler, PRINTER_CHANGE_ALL, 0, nullptr);
+    HANDLE signalled = FindFirstPrinterChangeNotification(m_spooler, PRINTER_CHANGE_ALL, 0, nullptr);
+    ASSERT_NE(waiting, INVALID_HANDLE_VALUE);
+    ASSERT_NE(signalled, INVALID_HANDLE_VALUE);
+    Add(u"x");
+    ASSERT_EQ(WaitForSingleObject(signalled, kSignalMs), WAIT_OBJECT_0);
+    EXPECT_TRUE(FindClosePrinterChangeNotification(signalled));
+    EXPECT_TRUE(FindClosePrinterChangeNotification(waiting));
+    DWORD bits = 0;
+    EXPECT_FALSE(FindNextPrinterChangeNotification(waiting, &bits, nullptr, nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+    // A closed handle that was waited on is not a wait object any more.
+    EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_FAILED);
+}
+
+}  // namespace
+
+namespace {
+
+// A connection that closes cancels its waits, those in progress and those
+// that arrive after (a request read just before the close): none may block
+// the server's stop.
+TEST(PrinterChangeWatchesTest, CancelledSessionsNeverBlockAgain) {
+    PrinterChangeWatches watches;
+    uint64_t watch = 0;
+    ASSERT_EQ(watches.Add(7, std::nullopt, PRINTER_CHANGE_ALL, {}, watch), ERROR_SUCCESS);
+    std::thread waiting([&] { EXPECT_EQ(watches.Wait(7, watch), ERROR_OPERATION_ABORTED); });
+    watches.CancelWaits(7);
+    waiting.join();
+    EXPECT_EQ(watches.Wait(7, watch), ERROR_OPERATION_ABORTED);
+    // Another session's waits are untouched.
+    uint64_t other = 0;
+    ASSERT_EQ(watches.Add(8, std::nullopt, PRINTER_CHANGE_ALL, {}, other), ERROR_SUCCESS);
+    watches.Post(u"P", PrinterRecord{}, PRINTER_CHANGE_ADD_PRINTER);
+    EXPECT_EQ(watches.Wait(8, other), ERROR_SUCCESS);
+    EXPECT_EQ(watches.Wait(8, watch), ERROR_INVALID_HANDLE);
+}
+
+}  // namespace
