@@ -50,6 +50,8 @@ public:
     HGLOBAL LoadDialogTemplate(UINT id) const;
     // A new bitmap the caller deletes; it outlives the pack.
     HBITMAP LoadBitmap(UINT id) const;
+    // A new menu the caller destroys (LoadMenuW); null when the pack has none.
+    HMENU LoadMenu(UINT id) const;
     // The bytes of a resource by type and number, as the pack holds them (a
     // bitmap is a packed DIB); empty when missing.
     std::span<const uint8_t> LoadRawResource(LPCWSTR type, UINT id) const;

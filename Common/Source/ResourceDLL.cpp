@@ -5,6 +5,7 @@
 #include "Platform/base/WinError.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/UserLocale.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
@@ -75,6 +76,8 @@ HGLOBAL ResourceDLL::LoadDialogTemplate(UINT id) const {
 HBITMAP ResourceDLL::LoadBitmap(UINT id) const {
     return m_module ? LoadBitmapW(m_module, MAKEINTRESOURCEW(id)) : nullptr;
 }
+
+HMENU ResourceDLL::LoadMenu(UINT id) const { return m_module ? LoadMenuW(m_module, MAKEINTRESOURCEW(id)) : nullptr; }
 
 std::span<const uint8_t> ResourceDLL::LoadRawResource(LPCWSTR type, UINT id) const {
     if (!m_module) return {};

@@ -639,6 +639,14 @@ DWORD SpoolerService::FindCloseChange(const SpoolerCaller& caller, uint64_t watc
 
 void SpoolerService::CancelWaits(uint64_t session) { m_watches.CancelWaits(session); }
 
+bool SpoolerService::SetPrinterAttributes(std::u16string_view printer, DWORD attributes) {
+    std::lock_guard lock(m_mutex);
+    auto it = m_printers.find(Folded(printer));
+    if (it == m_printers.end()) return false;
+    it->second->info.attributes = attributes | PRINTER_ATTRIBUTE_LOCAL;
+    return true;
+}
+
 DWORD SpoolerService::DescribeHandle(const SpoolerCaller& caller, uint64_t handle, HandleDescription& out) {
     std::lock_guard lock(m_mutex);
     Handle* h = nullptr;

@@ -95,6 +95,9 @@ public:
     bool SetPrinterDataHook(std::u16string_view printer, PrinterDataHook hook);
     // The printer's PRINTER_STATUS_* bits, as its port reports them.
     bool SetPrinterStatus(std::u16string_view printer, DWORD status);
+    // The printer's PRINTER_ATTRIBUTE_* bits, as its user sets them (working
+    // offline, say); PRINTER_ATTRIBUTE_LOCAL stays.
+    bool SetPrinterAttributes(std::u16string_view printer, DWORD attributes);
     // Handles open now, all sessions together.
     size_t OpenHandles() const;
     // A change of the printer's jobs (PRINTER_CHANGE_*_JOB bits) for its

@@ -24,7 +24,8 @@ function(qrn_collect_deliverables dir out)
 endfunction()
 
 set(qrn_deliverables)
-foreach(dir Windows Apps)
+# Platform/shell adds the desktop's Shell32.dll, whose version the tray icon asks.
+foreach(dir Windows Apps Platform/shell)
   qrn_collect_deliverables(${PROJECT_SOURCE_DIR}/${dir} qrn_deliverables)
 endforeach()
 set(deliverables_text "")

@@ -2,6 +2,7 @@
 #include "Platform/res/PackResourceProvider.h"
 
 #include "Platform/gdi/Gdi.h"
+#include "Platform/res/MenuResource.h"
 #include "Platform/res/ResourcePackFormat.h"
 #include "Platform/res/Resources.h"
 #include "Platform/ui/IconApi.h"
@@ -65,6 +66,13 @@ HBITMAP PackResourceProvider::LoadBitmap(HINSTANCE module, LPCWSTR name) {
 HICON PackResourceProvider::LoadIcon(HINSTANCE module, LPCWSTR name) {
     auto bytes = Find(module, name, RT_ICON);
     return bytes.data() ? CreateIconFromDib(bytes) : nullptr;
+}
+
+std::shared_ptr<const MenuTemplate> PackResourceProvider::FindMenuTemplate(HINSTANCE module, LPCWSTR name) {
+    auto bytes = Find(module, name, RT_MENU);
+    if (!bytes.data()) return nullptr;
+    auto menu = DecodeMenuResource(bytes);
+    return menu ? std::make_shared<const MenuTemplate>(std::move(*menu)) : nullptr;
 }
 
 void UsePackResources() {

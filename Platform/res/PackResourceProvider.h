@@ -16,6 +16,7 @@ public:
     std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) override;
     HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) override;
     HICON LoadIcon(HINSTANCE module, LPCWSTR name) override;
+    std::shared_ptr<const MenuTemplate> FindMenuTemplate(HINSTANCE module, LPCWSTR name) override;
 };
 
 // Makes the packs the window layer's resources: installs the process's one

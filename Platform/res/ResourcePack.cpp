@@ -10,6 +10,7 @@
 #include "Platform/gdi/Dib.h"
 #include "Platform/res/ByteReader.h"
 #include "Platform/res/DialogResource.h"
+#include "Platform/res/MenuResource.h"
 #include "Platform/res/ResourcePackFormat.h"
 
 // Strings are handed out as views into the pack's bytes.
@@ -65,6 +66,8 @@ bool CheckPayload(const ResourceEntry& e, std::string& error) {
         return CheckBitmap(e.data, true, error);
     case kTypeDialog:
         return DecodeDialogResource(e.data, &error).has_value();
+    case kTypeMenu:
+        return DecodeMenuResource(e.data, &error).has_value();
     default:
         return true;
     }

@@ -11,7 +11,7 @@
 //   8       4     number of entries N (at most kMaxEntries)
 //   12      4     file size in bytes (the whole file, checked)
 //   16      16*N  directory, one entry per resource:
-//                   +0  u16 type (RT_BITMAP 2, RT_ICON 3, RT_DIALOG 5,
+//                   +0  u16 type (RT_BITMAP 2, RT_ICON 3, RT_MENU 4, RT_DIALOG 5,
 //                       RT_STRING 6, RT_RCDATA 10, or any other number)
 //                   +2  u16 number (the resource id; for RT_STRING the
 //                       block number, see below)
@@ -32,7 +32,8 @@
 //   RT_BITMAP  a packed DIB (BITMAPINFOHEADER, colour table, pixels) whose
 //              pixels are all there;
 //   RT_ICON    a packed 32-bit DIB (BGRA with alpha), same rule;
-//   RT_DIALOG  a dialog record (DialogResource.h).
+//   RT_DIALOG  a dialog record (DialogResource.h);
+//   RT_MENU    a menu record (MenuResource.h).
 // Other types are raw bytes.
 //
 // Version 1 is the first version. A reader refuses any other version, so a

@@ -31,6 +31,13 @@ bool ResourcePackWriter::AddIcon(uint16_t id, std::span<const uint8_t> bmpOrDib)
     return true;
 }
 
+bool ResourcePackWriter::AddMenu(uint16_t id, const MenuTemplate& menu) {
+    auto bytes = EncodeMenuResource(menu);
+    if (!bytes) return false;
+    AddRaw(kTypeMenu, id, *bytes);
+    return true;
+}
+
 bool ResourcePackWriter::AddDialog(uint16_t id, const DialogResource& dialog) {
     auto bytes = EncodeDialogResource(dialog);
     if (!bytes) return false;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Platform/res/DialogResource.h"
+#include "Platform/res/MenuResource.h"
 
 class ResourcePackWriter {
 public:
@@ -22,6 +23,7 @@ public:
     bool AddBitmap(uint16_t id, std::span<const uint8_t> bmpOrDib);
     bool AddIcon(uint16_t id, std::span<const uint8_t> bmpOrDib);
     bool AddDialog(uint16_t id, const DialogResource& dialog);
+    bool AddMenu(uint16_t id, const MenuTemplate& menu);
 
     // The pack's bytes; nullopt when a string is too long for its count or
     // the pack would break a limit of the format. The writer does not check

@@ -14,6 +14,18 @@ void ResourceTable::AddBitmap(HINSTANCE module, WORD id, std::vector<uint8_t> by
     m_bitmaps[Key{module, id}] = std::move(bytes);
 }
 
+void ResourceTable::AddMenu(HINSTANCE module, WORD id, MenuTemplate menu) {
+    std::lock_guard lock(m_mutex);
+    m_menus[Key{module, id}] = std::make_shared<const MenuTemplate>(std::move(menu));
+}
+
+std::shared_ptr<const MenuTemplate> ResourceTable::FindMenuTemplate(HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return nullptr;
+    std::lock_guard lock(m_mutex);
+    auto it = m_menus.find(Key{module, RESOURCE_ID(name)});
+    return it == m_menus.end() ? nullptr : it->second;
+}
+
 std::shared_ptr<const DialogTemplate> ResourceTable::FindDialogTemplate(HINSTANCE module, LPCWSTR name) {
     if (!IS_INTRESOURCE(name)) return nullptr;  // this table holds numbered resources only
     std::lock_guard lock(m_mutex);

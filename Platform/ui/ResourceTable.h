@@ -1,4 +1,4 @@
-// Dialog templates, bitmaps and icons held in memory by module and number: the
+// Dialog templates, bitmaps, icons and menus held in memory by module and number: the
 // resources a program carries itself, and test fixtures.
 #pragma once
 
@@ -18,10 +18,12 @@ public:
     void AddBitmap(HINSTANCE module, WORD id, std::vector<uint8_t> bytes);
     // The bytes of a packed DIB; 32 bits with alpha in the fourth byte.
     void AddIcon(HINSTANCE module, WORD id, std::vector<uint8_t> bytes);
+    void AddMenu(HINSTANCE module, WORD id, MenuTemplate menu);
 
     std::shared_ptr<const DialogTemplate> FindDialogTemplate(HINSTANCE module, LPCWSTR name) override;
     HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) override;
     HICON LoadIcon(HINSTANCE module, LPCWSTR name) override;
+    std::shared_ptr<const MenuTemplate> FindMenuTemplate(HINSTANCE module, LPCWSTR name) override;
 
 private:
     using Key = std::pair<HINSTANCE, WORD>;
@@ -29,4 +31,5 @@ private:
     std::map<Key, std::shared_ptr<const DialogTemplate>> m_dialogs;
     std::map<Key, std::vector<uint8_t>> m_bitmaps;
     std::map<Key, std::vector<uint8_t>> m_icons;
+    std::map<Key, std::shared_ptr<const MenuTemplate>> m_menus;
 };

@@ -1,4 +1,4 @@
-// Where the window layer finds dialog templates, bitmaps and icons by resource
+// Where the window layer finds dialog templates, bitmaps, icons and menus by resource
 // number or name: a provider that the resource library (or a program with
 // resources of its own, or a test) installs. Without one, nothing is found.
 #pragma once
@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Platform/ui/DialogTemplate.h"
+#include "Platform/ui/MenuTemplate.h"
 #include "Platform/ui/UiTypes.h"
 
 class UiResourceProvider {
@@ -17,6 +18,8 @@ public:
     virtual HBITMAP LoadBitmap(HINSTANCE module, LPCWSTR name) = 0;
     // A new icon the caller owns (IconApi.h), at the resource's own size, or null.
     virtual HICON LoadIcon(HINSTANCE /*module*/, LPCWSTR /*name*/) { return nullptr; }
+    // The menu of `module` named `name`, or null.
+    virtual std::shared_ptr<const MenuTemplate> FindMenuTemplate(HINSTANCE module, LPCWSTR name) = 0;
 };
 
 // Installs `provider` (null removes it); it must outlive its use.

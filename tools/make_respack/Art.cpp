@@ -319,6 +319,27 @@ std::optional<Canvas> Paint(std::string_view painter, const std::vector<std::str
         c.Text("!", (width - Canvas::TextWidth("!", scale)) / 2, height - 9 * scale, scale, kBlack);
         return c;
     }
+    if (painter == "tray-printer") {
+        uint32_t light = 0;
+        if (words.size() == 1 && words[0] == "ok") light = Rgb(40, 170, 70);
+        else if (words.size() == 1 && words[0] == "low") light = Rgb(255, 200, 0);
+        else if (words.size() == 1 && words[0] == "empty") light = Rgb(220, 40, 30);
+        if (!light) {
+            error = "tray-printer takes ok|low|empty";
+            return std::nullopt;
+        }
+        // The status monitor's icon: a printer with a sheet in it, and a
+        // light in the corner whose colour tells how full the print pack is.
+        Canvas c(width, height, kTransparent);
+        const uint32_t body = Rgb(90, 100, 115);
+        c.FillRect(width / 4, height / 8, width / 2, height / 3, kWhite);
+        c.FillRect(width / 4, height / 8, width / 2, 1, body);
+        c.FillRect(width / 8, height * 3 / 8, width * 3 / 4, height * 3 / 8, body);
+        c.FillRect(width / 4, height * 5 / 8, width / 2, height / 4, kWhite);
+        c.FillCircle(width * 3 / 4, height * 3 / 4, std::max(2, width / 5), kBlack);
+        c.FillCircle(width * 3 / 4, height * 3 / 4, std::max(1, width / 5 - 1), light);
+        return c;
+    }
     error = "unknown painter " + std::string(painter);
     return std::nullopt;
 }

@@ -8,6 +8,9 @@
 #include "Platform/res/ResourcePackFormat.h"
 #include "tools/make_respack/Art.h"
 #include "tools/make_respack/DialogLayout.h"
+#include "tools/make_respack/MenuLayout.h"
+#include "Platform/res/MenuResource.h"
+#include "Platform/ui/Menu.h"
 #include "tools/make_respack/PackBuilder.h"
 #include "tools/make_respack/StringCatalogue.h"
 
@@ -289,6 +292,91 @@ TEST(DialogLayout, BadLayoutsNameTheirLine) {
     EXPECT_TRUE(HasError(diag, "dialogs.txt:8: a quoted text is not closed"));
     EXPECT_TRUE(HasError(diag, "dialogs.txt:10: dialog number used twice"));
     EXPECT_TRUE(HasError(diag, "dialogs.txt:10: dialog is not closed with end"));
+}
+
+TEST(MenuLayout, ItemsTakeTheLanguagesTextsInOrder) {
+    Sources s;
+    const auto layout = s.Write("menus.txt",
+                                "menu 101\n"
+                                "  popup text=tray\n"
+                                "    item 752 text=show default\n"
+                                "    separator\n"
+                                "    popup text=\"More\"\n"
+                                "      item 9 text=inner grayed checked\n"
+                                "    end\n"
+                                "  end\n"
+                                "end\n");
+    const auto texts = s.Write("texts.txt", "101.tray Tray\n101.show Anzeigen\n101.inner Innen\n101.extra x\n");
+    Diagnostics diag;
+    auto layouts = ReadMenuLayouts(layout, diag);
+    auto t = ReadDialogTexts(texts, diag);
+    ASSERT_TRUE(diag.Ok()) << diag.Errors()[0];
+    auto menus = ApplyMenuTexts(layouts, t, texts, diag);
+    EXPECT_TRUE(HasError(diag, "text for no menu: 101.extra"));
+    ASSERT_EQ(menus.at(101).items.size(), 1u);
+    const auto& tray = menus.at(101).items[0];
+    EXPECT_EQ(tray.flags, MF_POPUP);
+    EXPECT_EQ(tray.text, u"Tray");
+    ASSERT_EQ(tray.items.size(), 3u);
+    EXPECT_EQ(tray.items[0].id, 752u);
+    EXPECT_EQ(tray.items[0].flags, MF_DEFAULT);
+    EXPECT_EQ(tray.items[0].text, u"Anzeigen");
+    EXPECT_EQ(tray.items[1].flags, MF_SEPARATOR);
+    EXPECT_EQ(tray.items[2].text, u"More");
+    ASSERT_EQ(tray.items[2].items.size(), 1u);
+    EXPECT_EQ(tray.items[2].items[0].flags, MF_GRAYED | MF_CHECKED);
+    EXPECT_EQ(tray.items[2].items[0].text, u"Innen");
+
+    Diagnostics missing;
+    ApplyMenuTexts(layouts, {{"101.tray", u"x"}}, texts, missing);
+    EXPECT_TRUE(HasError(missing, "no text for 101.show"));
+}
+
+TEST(MenuLayout, BadLayoutsNameTheirLine) {
+    Sources s;
+    const auto layout = s.Write("menus.txt",
+                                "item 1 text=x\n"
+                                "menu 5\n"
+                                "  item 0 text=x\n"
+                                "  item 7 text=x sparkly\n"
+                                "  item 8\n"
+                                "  frobnicate\n"
+                                "end\n"
+                                "menu 5\n"
+                                "end\n"
+                                "menu 6\n"
+                                "  popup text=p\n");
+    Diagnostics diag;
+    ReadMenuLayouts(layout, diag);
+    EXPECT_TRUE(HasError(diag, "menus.txt:1: expected: menu <number>"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:3: expected: item <id>"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:4: unknown item word: sparkly"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:5: the item needs a text"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:6: expected item, popup, separator or end"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:8: menu number used twice"));
+    EXPECT_TRUE(HasError(diag, "menus.txt:10: the menu has no end"));
+}
+
+TEST(LanguagePacks, TheTrayMenuOpensWithShowStatusInEveryLanguage) {
+    std::set<std::u16string> firstItems;
+    for (auto language : kLanguages) {
+        auto pack = BuiltPack(language);
+        ASSERT_TRUE(pack) << language;
+        const ResourceEntry* entry = pack->Find(kTypeMenu, 101);
+        ASSERT_NE(entry, nullptr) << language;
+        auto menu = DecodeMenuResource(entry->data);
+        ASSERT_TRUE(menu) << language;
+        ASSERT_EQ(menu->items.size(), 1u);
+        const auto& items = menu->items[0].items;
+        ASSERT_EQ(items.size(), 4u) << language;
+        const UINT ids[] = {752, 753, 0, 754};
+        for (size_t i = 0; i < 4; ++i) EXPECT_EQ(items[i].id, ids[i]) << language;
+        EXPECT_TRUE(items[2].flags & MF_SEPARATOR);
+        for (const auto& item : items)
+            if (!(item.flags & MF_SEPARATOR)) EXPECT_FALSE(item.text.empty()) << language;
+        firstItems.insert(items[0].text);
+    }
+    EXPECT_EQ(firstItems.size(), 5u);  // each language has its own words
 }
 
 TEST(ProgramPacks, KeyedTextsAreRefused) {

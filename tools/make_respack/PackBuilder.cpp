@@ -12,6 +12,7 @@
 #include "Platform/res/ResourcePackFormat.h"
 #include "tools/make_respack/Art.h"
 #include "tools/make_respack/DialogLayout.h"
+#include "tools/make_respack/MenuLayout.h"
 #include "tools/make_respack/StringCatalogue.h"
 
 namespace {
@@ -130,6 +131,14 @@ std::optional<std::vector<uint8_t>> BuildLanguagePack(const std::filesystem::pat
     const auto textsFile = root / language / "dialogs.txt";
     const auto texts = ReadDialogTexts(textsFile, diag);
     AddDialogs(writer, ApplyDialogTexts(layouts, texts, textsFile, diag), diag);
+
+    if (std::filesystem::exists(root / "menus.txt")) {
+        const auto menus = ReadMenuLayouts(root / "menus.txt", diag);
+        const auto menuTextsFile = root / language / "menus.txt";
+        const auto menuTexts = ReadDialogTexts(menuTextsFile, diag);
+        for (const auto& [id, menu] : ApplyMenuTexts(menus, menuTexts, menuTextsFile, diag))
+            if (!writer.AddMenu(id, menu)) diag.Error("menu " + std::to_string(id) + " cannot be written");
+    }
 
     AddBitmaps(writer, root / "bitmaps.txt", diag);
     return Finish(writer, diag);

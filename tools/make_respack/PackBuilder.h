@@ -6,6 +6,8 @@
 //   bitmaps.txt          the pictures of every language (below)
 //   <Lang>/strings.txt   the language's texts: "<number> <text>"
 //   <Lang>/dialogs.txt   the language's dialog texts: "<dialog>.<key> <text>"
+//   menus.txt            the menu layouts (MenuLayout.h), when there are any
+//   <Lang>/menus.txt     the language's menu texts: "<menu>.<key> <text>"
 //
 // A program's own pack comes from one folder or more, each with any of
 // strings.txt, dialogs.txt (texts in place only), bitmaps.txt and

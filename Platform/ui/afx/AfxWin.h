@@ -7,6 +7,7 @@
 #include "Platform/ui/afx/CDataExchange.h"
 #include "Platform/ui/afx/CDialog.h"
 #include "Platform/ui/afx/CGdiObject.h"
+#include "Platform/ui/afx/CProgressCtrl.h"
 #include "Platform/ui/afx/CString.h"
 #include "Platform/ui/afx/CWinApp.h"
 #include "Platform/ui/afx/CWinThread.h"

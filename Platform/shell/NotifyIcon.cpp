@@ -1,0 +1,161 @@
+// The notification area of the simulated desktop.
+#include "Platform/shell/NotifyIcon.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Platform/base/LastError.h"
+#include "Platform/base/NoDestructor.h"
+#include "Platform/base/WideString.h"
+#include "Platform/base/WinError.h"
+#include "Platform/gdi/Gdi.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/MouseApi.h"
+#include "Platform/ui/WinUser.h"
+
+namespace {
+
+struct Tray {
+    std::mutex mutex;
+    std::vector<TrayIconView> icons;
+    int failures = 0;
+};
+
+Tray& TheTray() {
+    static NoDestructor<Tray> tray;
+    return *tray;
+}
+
+auto FindIcon(std::vector<TrayIconView>& icons, HWND hwnd, UINT id) {
+    return std::find_if(icons.begin(), icons.end(), [&](const TrayIconView& v) { return v.hwnd == hwnd && v.id == id; });
+}
+
+void Take(TrayIconView& icon, const NOTIFYICONDATAW& data) {
+    if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
+    if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
+    if (data.uFlags & NIF_TIP) {
+        const WCHAR* end = std::find(data.szTip, data.szTip + 127, u'\0');
+        icon.tip.assign(data.szTip, end);
+    }
+}
+
+constexpr int kTrayHeight = 30;
+constexpr int kSlot = 24;
+constexpr int kIconSize = 16;
+constexpr int kMargin = 8;
+
+}  // namespace
+
+BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    if (!data || data->cbSize < sizeof(NOTIFYICONDATAW) || message > NIM_DELETE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    Tray& tray = TheTray();
+    std::lock_guard lock(tray.mutex);
+    if (tray.failures > 0) {
+        --tray.failures;
+        SetLastError(ERROR_TIMEOUT);
+        return FALSE;
+    }
+    auto it = FindIcon(tray.icons, data->hWnd, data->uID);
+    switch (message) {
+    case NIM_ADD:
+        if (it != tray.icons.end() || !IsWindow(data->hWnd)) break;
+        tray.icons.push_back(TrayIconView{data->hWnd, data->uID, 0, nullptr, {}});
+        Take(tray.icons.back(), *data);
+        return TRUE;
+    case NIM_MODIFY:
+        if (it == tray.icons.end()) break;
+        Take(*it, *data);
+        return TRUE;
+    case NIM_DELETE:
+        if (it == tray.icons.end()) break;
+        tray.icons.erase(it);
+        return TRUE;
+    }
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+}
+
+std::vector<TrayIconView> TrayIcons() {
+    Tray& tray = TheTray();
+    std::lock_guard lock(tray.mutex);
+    return tray.icons;
+}
+
+void FailNextTrayCalls(int count) {
+    Tray& tray = TheTray();
+    std::lock_guard lock(tray.mutex);
+    tray.failures = count;
+}
+
+void ClearTray() {
+    Tray& tray = TheTray();
+    std::lock_guard lock(tray.mutex);
+    tray.icons.clear();
+    tray.failures = 0;
+}
+
+namespace Automation {
+
+POINT TrayIconPosition(HWND hwnd, UINT id) {
+    const auto icons = TrayIcons();
+    for (size_t i = 0; i < icons.size(); ++i) {
+        if (icons[i].hwnd != hwnd || icons[i].id != id) continue;
+        const int fromRight = static_cast<int>(icons.size() - i);
+        return POINT{GetSystemMetrics(SM_CXSCREEN) - kMargin - fromRight * kSlot + kSlot / 2,
+                     GetSystemMetrics(SM_CYSCREEN) - kTrayHeight / 2};
+    }
+    return POINT{-1, -1};
+}
+
+BOOL ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) {
+    UINT callback = 0;
+    for (const auto& icon : TrayIcons())
+        if (icon.hwnd == hwnd && icon.id == id) callback = icon.callbackMessage;
+    if (!callback) return FALSE;
+    const POINT at = TrayIconPosition(hwnd, id);
+    SetCursorPos(at.x, at.y);
+    return PostMessageW(hwnd, callback, id, static_cast<LPARAM>(mouseMessage));
+}
+
+BOOL SaveTrayToPng(const std::filesystem::path& path) {
+    const auto icons = TrayIcons();
+    const auto menu = FindOpenMenu();
+    HDC dc = CreateCompatibleDC(nullptr);
+    // The menu opens above the tray, at the icon's left edge.
+    RECT menuBox{0, 0, 0, 0};
+    if (menu) {
+        HBITMAP scratch = CreateCompatibleBitmap(dc, 1, 1);
+        HGDIOBJ old = SelectObject(dc, scratch);
+        menuBox = DrawPopupMenu(dc, menu->menu, 0, 0);
+        SelectObject(dc, old);
+        DeleteObject(scratch);
+    }
+    const int stripWidth = std::max<int>(160, kMargin * 2 + static_cast<int>(icons.size()) * kSlot);
+    const int width = std::max<int>(stripWidth, menuBox.right + kMargin);
+    const int height = kTrayHeight + menuBox.bottom;
+    HBITMAP bitmap = CreateCompatibleBitmap(dc, width, height);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, GetSysColorBrush(COLOR_BACKGROUND));
+    RECT strip{0, menuBox.bottom, width, height};
+    FillRect(dc, &strip, GetSysColorBrush(COLOR_3DFACE));
+    RECT edge = strip;
+    DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    for (size_t i = 0; i < icons.size(); ++i) {
+        const int x = width - kMargin - static_cast<int>(icons.size() - i) * kSlot + (kSlot - kIconSize) / 2;
+        const int y = static_cast<int>(menuBox.bottom) + (kTrayHeight - kIconSize) / 2;
+        RECT slot{x - 1, y - 1, x + kIconSize + 1, y + kIconSize + 1};
+        FrameRect(dc, &slot, GetSysColorBrush(COLOR_3DSHADOW));
+    }
+    if (menu) DrawPopupMenu(dc, menu->menu, width - menuBox.right - kMargin, 0);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    const BOOL ok = SaveBitmapToPng(bitmap, path);
+    DeleteObject(bitmap);
+    return ok;
+}
+
+}  // namespace Automation
