@@ -16,6 +16,9 @@
 
 namespace {
 
+constexpr char16_t kBigIconProp[] = u"#icon.big";
+constexpr char16_t kSmallIconProp[] = u"#icon.small";
+
 constexpr int kDefaultWidth = 320;
 constexpr int kDefaultHeight = 240;
 
@@ -243,6 +246,16 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_CLOSE:
         DestroyWindow(hwnd);
         return 0;
+    // The window's big and small icons (its caption and task button), kept
+    // as properties of the window; each answer is the icon set before.
+    case WM_SETICON: {
+        const char16_t* name = wParam == ICON_BIG ? kBigIconProp : kSmallIconProp;
+        const HANDLE previous = GetPropW(hwnd, name);
+        SetPropW(hwnd, name, reinterpret_cast<HANDLE>(lParam));
+        return reinterpret_cast<LRESULT>(previous);
+    }
+    case WM_GETICON:
+        return reinterpret_cast<LRESULT>(GetPropW(hwnd, wParam == ICON_BIG ? kBigIconProp : kSmallIconProp));
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);

@@ -243,3 +243,16 @@ TEST_F(WindowCalls, TopLevelWindowsAreFoundByTitle) {
     DestroyWindow(hwnd);
     EXPECT_EQ(FindWindowW(nullptr, u"Varnel Photo Printer 770"), nullptr);
 }
+
+TEST(WindowIcons, EachIconIsKeptAndTheOldOneAnswered) {
+    Recorder r;
+    HWND hwnd = MakeRecordedWindow(r);
+    const LPARAM big = 0x10, small = 0x20;
+    EXPECT_EQ(SendMessageW(hwnd, WM_SETICON, ICON_BIG, big), 0);
+    EXPECT_EQ(SendMessageW(hwnd, WM_SETICON, ICON_SMALL, small), 0);
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), big);
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETICON, ICON_SMALL, 0), small);
+    EXPECT_EQ(SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0), big);
+    EXPECT_EQ(SendMessageW(hwnd, WM_GETICON, ICON_BIG, 0), 0);
+    DestroyWindow(hwnd);
+}
