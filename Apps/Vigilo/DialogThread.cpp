@@ -1,0 +1,33 @@
+// A watched printer's user-interface thread.
+#include "Apps/Vigilo/DialogThread.h"
+
+DialogThread::~DialogThread() = default;  // the dialog's own destructor removes the tray icon
+
+BOOL DialogThread::InitInstance() {
+    m_dialog = std::make_unique<CPrintStatusDialog>(m_printer, nullptr);
+    m_dialog->Create(CPrintStatusDialog::kTemplate, nullptr);
+    m_dialog->ShowWindow(SW_HIDE);
+    m_ready.release();
+    return TRUE;
+}
+
+int DialogThread::Run() {
+    m_dialog->StartMonitoring();
+    const int code = CWinThread::Run();
+    // The window belongs to this thread, so it goes here, before the thread ends.
+    m_dialog.reset();
+    return code;
+}
+
+DWORD DialogThread::Start(HANDLE printer) {
+    auto thread = std::make_unique<DialogThread>();
+    thread->m_bAutoDelete = TRUE;
+    thread->SetPrinter(printer);
+    if (!thread->CreateThread()) return 0;
+    const DWORD id = thread->m_nThreadID;
+    // Returns once the thread's queue exists, so that a WM_QUIT posted to the
+    // id at once is not lost; the thread lives until such a message comes.
+    DialogThread* running = thread.release();  // owned by the running thread from here on
+    running->m_ready.acquire();
+    return id;
+}
