@@ -33,16 +33,18 @@ std::shared_ptr<const DialogTemplate> ResourceTable::FindDialogTemplate(HINSTANC
     return it == m_dialogs.end() ? nullptr : it->second;
 }
 
+std::optional<std::vector<uint8_t>> ResourceTable::BytesOf(const std::map<Key, std::vector<uint8_t>>& table,
+                                                            HINSTANCE module, LPCWSTR name) {
+    if (!IS_INTRESOURCE(name)) return std::nullopt;
+    std::lock_guard lock(m_mutex);
+    auto it = table.find(Key{module, RESOURCE_ID(name)});
+    if (it == table.end()) return std::nullopt;
+    return it->second;
+}
+
 HBITMAP ResourceTable::LoadBitmap(HINSTANCE module, LPCWSTR name) {
-    if (!IS_INTRESOURCE(name)) return nullptr;
-    std::vector<uint8_t> bytes;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_bitmaps.find(Key{module, RESOURCE_ID(name)});
-        if (it == m_bitmaps.end()) return nullptr;
-        bytes = it->second;
-    }
-    return CreateBitmapFromBmp(bytes);
+    const auto bytes = BytesOf(m_bitmaps, module, name);
+    return bytes ? CreateBitmapFromBmp(*bytes) : nullptr;
 }
 
 void ResourceTable::AddIcon(HINSTANCE module, WORD id, std::vector<uint8_t> bytes) {
@@ -51,13 +53,6 @@ void ResourceTable::AddIcon(HINSTANCE module, WORD id, std::vector<uint8_t> byte
 }
 
 HICON ResourceTable::LoadIcon(HINSTANCE module, LPCWSTR name) {
-    if (!IS_INTRESOURCE(name)) return nullptr;
-    std::vector<uint8_t> bytes;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_icons.find(Key{module, RESOURCE_ID(name)});
-        if (it == m_icons.end()) return nullptr;
-        bytes = it->second;
-    }
-    return CreateIconFromDib(bytes);
+    const auto bytes = BytesOf(m_icons, module, name);
+    return bytes ? CreateIconFromDib(*bytes) : nullptr;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +28,9 @@ public:
 
 private:
     using Key = std::pair<HINSTANCE, WORD>;
+    // A copy of the bytes of a numbered resource, taken under the lock.
+    std::optional<std::vector<uint8_t>> BytesOf(const std::map<Key, std::vector<uint8_t>>& table, HINSTANCE module,
+                                                LPCWSTR name);
     std::mutex m_mutex;
     std::map<Key, std::shared_ptr<const DialogTemplate>> m_dialogs;
     std::map<Key, std::vector<uint8_t>> m_bitmaps;

@@ -34,11 +34,10 @@ std::u16string LinkAddress(HWND page, int link) {
 constexpr COLORREF kLowYellow = RGB(255, 200, 0);
 constexpr COLORREF kEmptyRed = RGB(200, 30, 30);
 
-// How many pixels of `color` the page shows where the icon static `id` stands.
-int PixelsAtIcon(HWND page, int id, COLORREF color) {
-    HWND icon = GetDlgItem(page, id);
+// How many pixels of `color` the page shows where its control `id` stands.
+int PixelsAtControl(HWND page, int id, COLORREF color) {
     RECT box{};
-    GetWindowRect(icon, &box);
+    GetWindowRect(GetDlgItem(page, id), &box);
     MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&box), 2);
     HBITMAP shot = Automation::Render(page);
     HDC dc = CreateCompatibleDC(nullptr);
@@ -89,8 +88,8 @@ TEST_F(StatusPages, ThePacksStateAsTextGaugeAndWarning) {
             EXPECT_EQ(Automation::IsShown(GetDlgItem(page, StatusPage::kLowIcon)), c.low);
             EXPECT_EQ(Automation::IsShown(GetDlgItem(page, StatusPage::kEmptyIcon)), c.empty);
             // Whichever warning shows is drawn; the other leaves no trace.
-            EXPECT_EQ(PixelsAtIcon(page, StatusPage::kLowIcon, kLowYellow) > 100, c.low);
-            EXPECT_EQ(PixelsAtIcon(page, StatusPage::kEmptyIcon, kEmptyRed) > 100, c.empty);
+            EXPECT_EQ(PixelsAtControl(page, StatusPage::kLowIcon, kLowYellow) > 100, c.low);
+            EXPECT_EQ(PixelsAtControl(page, StatusPage::kEmptyIcon, kEmptyRed) > 100, c.empty);
             const std::string serial = c.unit.empty() ? "" : "A1B2C3";
             EXPECT_EQ(LinkAddress(page, StatusPage::kSuppliesLink),
                       u"http://" + hosts.supplies + u"/sna/PrinterSeg.aspx?LC=0x00000409&ST=" +
@@ -132,7 +131,7 @@ TEST_F(StatusPages, TheStateIsReadAgainEveryFiveSeconds) {
         EXPECT_EQ(Automation::ControlText(page, StatusPage::kRemainingText), u"Prints remaining: 4 of 40");
         EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, StatusPage::kGauge), 140));
         EXPECT_TRUE(Automation::IsShown(GetDlgItem(page, StatusPage::kLowIcon)));
-        EXPECT_GT(PixelsAtIcon(page, StatusPage::kLowIcon, kLowYellow), 100);
+        EXPECT_GT(PixelsAtControl(page, StatusPage::kLowIcon, kLowYellow), 100);
         // The addresses stay as they were built.
         EXPECT_EQ(LinkAddress(page, StatusPage::kSuppliesLink), order);
         // The switch follows what another program stored.
@@ -187,19 +186,7 @@ TEST_F(StatusPages, TheLinksOpenTheirAddressesOnTheConfiguredHostsOnly) {
         LOGFONTW lf{};
         GetObjectW(reinterpret_cast<HFONT>(SendMessageW(supplies, WM_GETFONT, 0, 0)), sizeof lf, &lf);
         EXPECT_TRUE(lf.lfUnderline);
-        HBITMAP shot = Automation::Render(page);
-        RECT link{};
-        GetWindowRect(supplies, &link);
-        MapWindowPoints(nullptr, page, reinterpret_cast<POINT*>(&link), 2);
-        HDC dc = CreateCompatibleDC(nullptr);
-        HGDIOBJ old = SelectObject(dc, shot);
-        int blue = 0;
-        for (int y = link.top; y < link.bottom; ++y)
-            for (int x = link.left; x < link.right; ++x) blue += GetPixel(dc, x, y) == RGB(0, 0, 192);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        DeleteObject(shot);
-        EXPECT_GT(blue, 20);
+        EXPECT_GT(PixelsAtControl(page, StatusPage::kSuppliesLink, RGB(0, 0, 192)), 20);
         Automation::ClickControl(sheet, IDCANCEL);
     });
 }
