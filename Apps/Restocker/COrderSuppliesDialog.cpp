@@ -73,9 +73,7 @@ BOOL COrderSuppliesDialog::OnInitDialog() {
 void COrderSuppliesDialog::MakeFonts() {
     CWnd* heading = GetDlgItem(kSoldOnlyHeading);
     if (!heading) return;
-    LOGFONTW font{};
-    CFont* current = heading->GetFont();
-    if (!current || !current->GetLogFont(&font)) GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    LOGFONTW font = ControlLogFont(*heading);
     font.lfWeight = FW_BOLD;
     m_boldFont.DeleteObject();
     if (m_boldFont.CreateFontIndirect(&font)) {

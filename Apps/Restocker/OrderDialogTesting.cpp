@@ -16,6 +16,7 @@
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/shell/UserLocale.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/ComboBox.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
@@ -139,24 +140,45 @@ bool OrderDialogTest::ShowsProgramBitmap(HWND control, UINT number) {
     return same;
 }
 
+namespace {
+
+// The size of a text in the control's font: wrapped within `width` when `wraps`.
+SIZE MeasuredIn(HWND control, const std::u16string& text, int width, bool wraps) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
+    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
+    RECT measured{0, 0, width, 0};
+    DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return SIZE{measured.right, measured.bottom};
+}
+
+}  // namespace
+
 void OrderDialogTest::ExpectTextFits(HWND control) {
     const std::u16string text = Automation::Text(control);
     if (text.empty()) return;
     WCHAR className[32] = {};
     GetClassNameW(control, className, 32);
-    const std::u16string kind(className);
     RECT client{};
     GetClientRect(control, &client);
-    HDC dc = CreateCompatibleDC(nullptr);
-    auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
-    HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(SYSTEM_FONT));
     // A static wraps its words; a button's label stays on one line inside its border.
-    const bool wraps = EqualsNoCase(kind, u"Static");
+    const bool wraps = EqualsNoCase(className, u"Static");
     const int room = client.right - (wraps ? 0 : 4);
-    RECT measured{0, 0, room, 0};
-    DrawTextW(dc, text.c_str(), -1, &measured, DT_CALCRECT | (wraps ? DT_WORDBREAK : DT_SINGLELINE));
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    EXPECT_LE(measured.right, room) << Utf16ToUtf8(text);
-    EXPECT_LE(measured.bottom, client.bottom) << Utf16ToUtf8(text);
+    const SIZE size = MeasuredIn(control, text, room, wraps);
+    EXPECT_LE(size.cx, room) << Utf16ToUtf8(text);
+    EXPECT_LE(size.cy, client.bottom) << Utf16ToUtf8(text);
+}
+
+void OrderDialogTest::ExpectEntriesFit(HWND combo) {
+    RECT client{};
+    GetClientRect(combo, &client);
+    const int room = client.right - GetSystemMetrics(SM_CXVSCROLL) - 4;
+    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        WCHAR text[256] = {};
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
+        EXPECT_LE(MeasuredIn(combo, text, room, false).cx, room) << Utf16ToUtf8(text);
+    }
 }

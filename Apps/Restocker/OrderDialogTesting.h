@@ -48,6 +48,8 @@ protected:
     static bool ShowsProgramBitmap(HWND control, UINT number);
     // Fails the test when the control's text, in its font, does not fit inside it.
     static void ExpectTextFits(HWND control);
+    // The same for every entry of a combo box, beside its drop-down button.
+    static void ExpectEntriesFit(HWND combo);
 
     ScopedMachineRoot m_root;
     std::atomic<bool> m_ended{false};

@@ -40,3 +40,6 @@ protected:
 void SetControlTextFromResource(CWnd* window, int controlId, UINT stringId);
 // Sets the window's own text (its title) to the language string; nothing for a null window.
 void SetWindowTextFromResource(CWnd* window, UINT stringId);
+// The control's font, or the default GUI font when it has none: the start
+// of the bold and underlined copies the dialogs make of a control's font.
+LOGFONTW ControlLogFont(CWnd& control);

@@ -55,3 +55,10 @@ void SetWindowTextFromResource(CWnd* window, UINT stringId) {
     if (!window || !window->GetSafeHwnd()) return;
     ::SetWindowTextW(window->GetSafeHwnd(), StResourceString(stringId));
 }
+
+LOGFONTW ControlLogFont(CWnd& control) {
+    LOGFONTW font{};
+    CFont* current = control.GetFont();
+    if (!current || !current->GetLogFont(&font)) GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font);
+    return font;
+}
