@@ -64,26 +64,26 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 
 std::u16string TestPrintProgramPath() { return std::u16string(kProgramFolder) + u"\\QRNTPA.exe"; }
 
-ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
-                               std::chrono::milliseconds timeout) {
+ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
+                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout) {
     ProgramRun run;
-    const auto log = MachineRoot() / "run" / "qrntpa-user.log";
+    const std::u16string name(program.substr(program.rfind(u'\\') + 1));
+    const auto log = MachineRoot() / "run" / (Utf16ToUtf8(name) + "-user.log");
     std::error_code ec;
     std::filesystem::create_directories(log.parent_path(), ec);
     std::filesystem::remove(log, ec);
-    std::vector<std::string> extra{"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + log.string()};
+    std::vector<std::string> extra{"QRN_SIMULATED_USER=" + std::string(plan), "QRN_SIMULATED_USER_LOG=" + log.string()};
     extra.insert(extra.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::u16string environment = EnvironmentBlock(extra);
 
-    // As the co-installer starts it: the program's path, the queue in quotes.
-    std::u16string line = QuoteProgramName(TestPrintProgramPath()) + u" \"" + std::u16string(queue) + u"\"";
+    std::u16string line = QuoteProgramName(std::u16string(program));
+    if (!arguments.empty()) line += u" " + std::u16string(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
                         nullptr, &startup, &process)) {
-        run.error = "cannot start " + Utf16ToUtf8(TestPrintProgramPath()) + " (error " +
-                    std::to_string(GetLastError()) + ")";
+        run.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
         return run;
     }
     run.started = true;
@@ -94,11 +94,18 @@ ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std:
     } else {
         TerminateProcess(process.hProcess, 1);
         WaitForSingleObject(process.hProcess, INFINITE);
-        run.error = "the test print program did not end in time";
+        run.error = Utf16ToUtf8(name) + " did not end in time";
     }
     CloseHandle(process.hProcess);
     run.userLines = ReadLines(log);
     return run;
+}
+
+ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
+                               std::chrono::milliseconds timeout) {
+    // As the co-installer starts it: the program's path, the queue in quotes.
+    return RunProgramWithUser(TestPrintProgramPath(), u"\"" + std::u16string(queue) + u"\"", "print", extraEnvironment,
+                              timeout);
 }
 
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,

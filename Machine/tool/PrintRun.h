@@ -23,6 +23,13 @@ struct ProgramRun {
     std::string error;
 };
 
+// Starts a program of the machine (its Windows path) with these arguments
+// and a simulated user who follows `plan` (QRN_SIMULATED_USER), and waits
+// for it to end; the user's lines are read from a log under the machine's
+// run folder. `extraEnvironment` adds NAME=value settings.
+ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
+                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout);
+
 // Starts QRNTPA.exe the way the co-installer does (the queue's name in
 // quotes as its argument) with a simulated user who prints the test page
 // and closes the program, and waits for it to end. `extraEnvironment` adds

@@ -19,17 +19,20 @@
 #include "Machine/tool/PrintRun.h"
 #include "Machine/tool/ServiceDaemon.h"
 #include "Platform/base/Format.h"
+#include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/shell/ShellExecute.h"
+#include "Platform/shell/UserLocale.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
 #include "Windows/UIPlugin/WebAddresses.h"
 
 namespace {
 
+using namespace std::chrono_literals;
 using D = COrderSuppliesDialog;
 
 class RestockerOnTheMachine : public OrderDialogTest {
@@ -166,6 +169,47 @@ TEST_F(RestockerOnTheMachine, WithThePrinterUnpluggedTheLastReportedPackIsShown)
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].file, u"http://" + ReadWebHosts().supplies + u"/sna/PrinterSeg.aspx?LC=00000409&ST=" +
                                     PercentEncode(unit) + u"&MD=770&CRU=05,40,01,12");
+}
+
+TEST_F(RestockerOnTheMachine, RestockerExeAsAUserRunsIt) {
+    // A German user: the program starts with this process's user and rights.
+    SetInstallLanguage(7);
+    SetUserDefaultLCID(0x0407);
+    Printer(PrinterAction::ePrintsRemaining, 5);
+    const std::u16string program = std::u16string(kProgramFolder) + u"\\Restocker.exe";
+    const ProgramRun picked = RunProgramWithUser(program, u"", "phone 2", {}, 60s);
+    ASSERT_TRUE(picked.ended) << picked.error;
+    EXPECT_EQ(picked.exitCode, 0u);
+    const ProgramRun run = RunProgramWithUser(program, u"", "order", {}, 60s);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u);
+    const auto say = [](const std::string& what, std::u16string_view text) {
+        return "Restocker " + what + ": " + Utf16ToUtf8(text);
+    };
+    const std::vector<std::string> expected = {
+        say("window", PackText(745)),
+        say("text 1026", PackText(735)),
+        say("text 1030", PackText(747)),
+        say("text 1022", PackText(738)),
+        say("text 1029", PackText(746)),
+        say("text 1027", PackText(739)),
+        say("text 1005", FormatW(PackText(706), {5, 40})),
+        say("text 1028", PackText(779)),
+        say("text 2", PackText(741)),
+        say("text 1014", PackText(734)),
+        "Restocker low warning: shown",
+        "Restocker empty warning: hidden",
+        "Restocker phone 0: +49 30 555 0170 (DEU)",
+        "Restocker phone 1: 1-800-555-0170 (USA)",
+        "Restocker phone 2: +34 91 555 0170 (ESP)",
+        "Restocker phone 3: +33 1 99 00 01 70 (FRA)",
+        "Restocker phone 4: +39 02 555 0170 (ITA)",
+        "Restocker phone selected: 2",  // the last run's choice
+        say("click 1014", PackText(734)),
+        "Restocker opened: http://" + Utf16ToUtf8(ReadWebHosts().supplies) +
+            "/sna/PrinterSeg.aspx?LC=00000407&ST=" + Utf16ToUtf8(PercentEncode(UnitCode())) + "&MD=770&CRU=05,40,01,05",
+    };
+    EXPECT_EQ(run.userLines, expected);
 }
 
 }  // namespace

@@ -1,0 +1,54 @@
+// The simulated user's steps.
+#include "Platform/ui/UserScript.h"
+
+#include <cstdlib>
+
+#include "Platform/base/Utf.h"
+#include "Platform/ui/Automation.h"
+
+UserScript::UserScript(std::string program) : m_program(std::move(program)) {}
+
+std::FILE* UserScript::Log() {
+    static std::FILE* log = [] {
+        const char* path = std::getenv("QRN_SIMULATED_USER_LOG");
+        std::FILE* file = path && *path ? std::fopen(path, "w") : nullptr;
+        return file ? file : stdout;
+    }();
+    return log;
+}
+
+void UserScript::Say(std::string_view what, std::u16string_view text) {
+    std::fprintf(Log(), "%s %.*s: %s\n", m_program.c_str(), static_cast<int>(what.size()), what.data(),
+                 Utf16ToUtf8(text).c_str());
+    std::fflush(Log());
+}
+
+void UserScript::GiveUp(std::string_view waitingFor) {
+    Say("gave up waiting for", Utf8ToUtf16(waitingFor));
+    std::_Exit(kGaveUp);
+}
+
+HWND UserScript::WaitForDialog(std::u16string_view title, int id, std::string_view name,
+                               std::chrono::milliseconds wait) {
+    HWND found = nullptr;
+    const auto shown = [&] {
+        HWND hwnd = Automation::FindTopWindow(title);
+        found = hwnd && Automation::IsShown(hwnd) && Automation::FindControl(hwnd, id) ? hwnd : nullptr;
+        return found != nullptr;
+    };
+    if (!Automation::WaitUntil(shown, wait)) GiveUp(name);
+    return found;
+}
+
+void UserScript::SayDialog(HWND dialog, std::initializer_list<int> controls) {
+    Say("window", Automation::Text(dialog));
+    for (int id : controls) Say("text " + std::to_string(id), Automation::ControlText(dialog, id));
+}
+
+void UserScript::Press(HWND dialog, int id, std::chrono::milliseconds wait) {
+    HWND button = Automation::FindControl(dialog, id);
+    if (!Automation::WaitUntil([&] { return Automation::IsEnabled(button); }, wait))
+        GiveUp("button " + std::to_string(id));
+    Say("click " + std::to_string(id), Automation::Text(button));
+    if (!Automation::Click(button)) GiveUp("a click on button " + std::to_string(id));
+}

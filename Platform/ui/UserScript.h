@@ -1,0 +1,42 @@
+// The steps of a simulated user, for programs run without a screen (the
+// machine's demo, the end-to-end tests): waiting for a dialog, saying what
+// it shows, pressing its buttons. The user acts through the automation, as a
+// person would (posted clicks on visible, enabled controls), and writes what
+// it saw and did to standard output, or to the host file that the
+// environment variable QRN_SIMULATED_USER_LOG names: one line a step,
+// "<program> <what>: <text>". A user who waits in vain says so and ends the
+// program with exit code 3, so that a run without a screen never hangs.
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "Platform/ui/UiTypes.h"
+
+class UserScript {
+public:
+    static constexpr int kGaveUp = 3;
+
+    // `program` begins every line the user writes.
+    explicit UserScript(std::string program);
+
+    void Say(std::string_view what, std::u16string_view text);
+    [[noreturn]] void GiveUp(std::string_view waitingFor);
+
+    // The newest shown top-level window with this title that has control
+    // `id`; gives up after `wait` of real time. `name` says what it is.
+    HWND WaitForDialog(std::u16string_view title, int id, std::string_view name,
+                       std::chrono::milliseconds wait = std::chrono::seconds(30));
+    // Says the window's title and the texts of these controls.
+    void SayDialog(HWND dialog, std::initializer_list<int> controls);
+    // Clicks the control once it is enabled, saying so with its text.
+    void Press(HWND dialog, int id, std::chrono::milliseconds wait = std::chrono::seconds(30));
+
+private:
+    std::FILE* Log();
+
+    std::string m_program;
+};
