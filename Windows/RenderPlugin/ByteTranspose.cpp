@@ -49,11 +49,19 @@ void TransposeTile(const uint8_t* source, ptrdiff_t sourceStride, uint8_t* targe
 
 // Whole tiles, a target row's tiles one after another so that its bytes
 // are written while its cache lines are at hand; the edges go the plain way.
-void TiledTranspose(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
+__attribute__((target("prfchw"))) void TiledTranspose(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                     ptrdiff_t targetStride) {
     const int fullRows = rows & ~15;
     const int fullColumns = columns & ~15;
     for (int r = 0; r < fullColumns; r += 16) {
+        // The next tiles' target rows, asked for ahead and for writing: their
+        // cache lines are a whole stride apart, which the processor does not
+        // foresee. (A processor without the write hint takes it as a no-op.)
+        if (r + 32 <= columns) {
+            for (int i = 0; i < 16; ++i) {
+                __builtin_prefetch(target + (r + 16 + i) * targetStride, 1);
+            }
+        }
         for (int s = 0; s < fullRows; s += 16) {
             TransposeTile(source + s * sourceStride + r, sourceStride, target + r * targetStride + s, targetStride);
         }

@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +99,16 @@ struct Spool {
     }
 };
 
-double Seconds(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+// Time is the thread's processor time: on a busy machine the wall clock
+// also counts the time other processes had the processor.
+double Now() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+double Seconds(double start) {
+    return Now() - start;
 }
 
 // The fastest of `runs` memcpy calls of the surface's bytes.
@@ -109,7 +117,7 @@ double MemcpySeconds() {
         std::vector<uint8_t> from(kSurfaceBytes, 1), to(kSurfaceBytes);
         double best = 1e30;
         for (int i = 0; i < 30; ++i) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = Now();
             std::memcpy(to.data(), from.data(), kSurfaceBytes);
             benchmark::ClobberMemory();
             best = std::min(best, Seconds(start));
@@ -145,7 +153,7 @@ public:
     double Once() {
         std::memcpy(m_surface.bits.data(), m_surface.pristine.data(), m_surface.bits.size());
         m_spool.used = 0;
-        const auto start = std::chrono::steady_clock::now();
+        const double start = Now();
         m_page.Reset();
         AddRows(m_surface, m_page, &Filter().filter());
         const bool written = WritePage(m_page, 1, m_spool.Writer());
@@ -264,7 +272,7 @@ private:
 double ShrinkStageOnce() {
     static ShrinkRun run;
     run.Refill();
-    const auto start = std::chrono::steady_clock::now();
+    const double start = Now();
     run.Shrink();
     benchmark::ClobberMemory();
     return Seconds(start);
