@@ -1,7 +1,9 @@
 # Helpers that give every target of the tree the same shape.
 #
-#   qrn_library(name LAYER PLATFORM|SYSTEM|MACHINE SOURCES ... [DEPS ...] [SHARED|MODULE|STATIC])
-#     (PLATFORM libraries are shared unless STATIC is given)
+#   qrn_library(name LAYER PLATFORM|SYSTEM|MACHINE SOURCES ... [DEPS ...] [SHARED|MODULE|STATIC]
+#               [EXPORTS symbol ...])
+#     (PLATFORM libraries are shared unless STATIC is given; a SYSTEM module
+#     names its entry points with EXPORTS and exports nothing else)
 #   qrn_test(name SOURCES ... DEPS ... [LABELS ...])
 #   qrn_fuzz(name SOURCES ... DEPS ... [CORPUS dir])
 #   qrn_bench(name SOURCES ... DEPS ...)
@@ -15,7 +17,7 @@ function(_qrn_common target layer)
 endfunction()
 
 function(qrn_library name)
-  cmake_parse_arguments(A "SHARED;MODULE;STATIC" "LAYER;OUTPUT_NAME" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "SHARED;MODULE;STATIC" "LAYER;OUTPUT_NAME" "SOURCES;DEPS;EXPORTS" ${ARGN})
   if(NOT A_LAYER)
     set(A_LAYER SYSTEM)
   endif()
@@ -45,6 +47,30 @@ function(qrn_library name)
     # Deliverables keep their Windows file names (QRNLM.dll and friends).
     set_target_properties(${name} PROPERTIES OUTPUT_NAME ${A_OUTPUT_NAME} PREFIX "" SUFFIX "")
   endif()
+  if(A_MODULE AND A_LAYER STREQUAL "SYSTEM")
+    _qrn_module_exports(${name} "${A_EXPORTS}")
+  endif()
+endfunction()
+
+# A module of the system exports its entry points and nothing else, as a
+# Windows DLL exports what its export table lists: its internals (and those
+# of the static libraries inside it) can then neither be called from outside
+# nor interpose on the host's own copies of the same code. A version script
+# makes every other symbol local; a test checks the module's dynamic symbols.
+function(_qrn_module_exports name exports)
+  if(NOT exports)
+    message(FATAL_ERROR "qrn_library(${name} MODULE): list the module's entry points with EXPORTS")
+  endif()
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}.exports.map")
+  list(JOIN exports "; " global)
+  file(WRITE "${script}" "{\n  global: ${global};\n  local: *;\n};\n")
+  set_target_properties(${name} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
+                                           LINK_DEPENDS "${script}")
+  target_link_options(${name} PRIVATE "-Wl,--version-script=${script}")
+  add_test(NAME ${name}_exports
+           COMMAND ${CMAKE_COMMAND} "-DMODULE=$<TARGET_FILE:${name}>" "-DEXPORTS=${exports}"
+                   -P "${PROJECT_SOURCE_DIR}/cmake/CheckModuleExports.cmake")
+  set_tests_properties(${name}_exports PROPERTIES LABELS "unit")
 endfunction()
 
 function(qrn_test name)

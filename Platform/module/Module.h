@@ -39,6 +39,10 @@ constexpr DWORD LOAD_LIBRARY_AS_DATAFILE_EXCLUSIVE = 0x00000040;
 constexpr DWORD LOAD_LIBRARY_SEARCH_SYSTEM32 = 0x00000800;
 constexpr DWORD LOAD_LIBRARY_SEARCH_DEFAULT_DIRS = 0x00001000;
 
+// Marks an entry point a module exports (its build lists the same names);
+// whatever else a module defines stays inside it.
+#define QRN_EXPORT __attribute__((visibility("default")))
+
 // The entry point a module may export; declared here with C linkage so that
 // a module's definition gets the unmangled name the loader looks up.
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved);

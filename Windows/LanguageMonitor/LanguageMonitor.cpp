@@ -68,6 +68,6 @@ MONITOREX g_monitor = {
 
 }  // namespace
 
-extern "C" LPMONITOREX WINAPI InitializePrintMonitor(LPWSTR /*registryRoot*/) { return &g_monitor; }
+extern "C" QRN_EXPORT LPMONITOREX WINAPI InitializePrintMonitor(LPWSTR /*registryRoot*/) { return &g_monitor; }
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
+extern "C" QRN_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
