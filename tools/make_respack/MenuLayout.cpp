@@ -1,19 +1,11 @@
 // Menu layouts and their per-language texts.
 #include "tools/make_respack/MenuLayout.h"
 
-#include <charconv>
 #include <set>
 
 #include "Platform/ui/Menu.h"
 
 namespace {
-
-std::optional<int> Number(const std::string& s, int low, int high) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return std::nullopt;
-    return v;
-}
 
 // text=<key>, or text="..." for a text written in place (SplitWords keeps the quotes).
 std::optional<LayoutText> ParseText(const std::string& word, std::string& error) {
@@ -64,7 +56,7 @@ struct Reader {
             }
             size_t next = 1;
             if (w[0] == "item") {
-                auto id = w.size() > 1 ? Number(w[1], 1, 0xFFFF) : std::nullopt;
+                auto id = w.size() > 1 ? DecimalInRange(w[1], 1, 0xFFFF) : std::nullopt;
                 if (!id) {
                     diag.Error(file, line.number, "expected: item <id> text=... [default] [grayed] [checked]");
                     continue;
@@ -127,7 +119,7 @@ std::vector<MenuLayout> ReadMenuLayouts(const std::filesystem::path& file, Diagn
         const SourceLine& line = (*lines)[reader.at++];
         std::string error;
         auto words = SplitWords(line.text, error);
-        auto id = words && words->size() == 2 && (*words)[0] == "menu" ? Number((*words)[1], 1, 0xFFFF) : std::nullopt;
+        auto id = words && words->size() == 2 && (*words)[0] == "menu" ? DecimalInRange((*words)[1], 1, 0xFFFF) : std::nullopt;
         if (!id) {
             diag.Error(file, line.number, "expected: menu <number>");
             continue;

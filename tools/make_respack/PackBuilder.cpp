@@ -17,13 +17,6 @@
 
 namespace {
 
-std::optional<int> Number(const std::string& s, int low, int high) {
-    int v = 0;
-    auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (s.empty() || ec != std::errc() || end != s.data() + s.size() || v < low || v > high) return std::nullopt;
-    return v;
-}
-
 std::optional<std::vector<uint8_t>> ReadFileBytes(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     if (!in) return std::nullopt;
@@ -66,7 +59,7 @@ void AddBitmaps(ResourcePackWriter& writer, const std::filesystem::path& file, D
             continue;
         }
         const auto& w = *words;
-        auto id = w.size() >= 3 ? Number(w[0], 1, 0xFFFF) : std::nullopt;
+        auto id = w.size() >= 3 ? DecimalInRange(w[0], 1, 0xFFFF) : std::nullopt;
         if (!id || (w[1] != "bitmap" && w[1] != "icon")) {
             bad("expected: <number> bitmap|icon ...");
             continue;
@@ -86,9 +79,9 @@ void AddBitmaps(ResourcePackWriter& writer, const std::filesystem::path& file, D
             }
             dib = std::move(*packed);
         } else {
-            auto width = Number(w[2], 1, 4096);
-            auto height = w.size() >= 6 ? Number(w[3], 1, 4096) : std::nullopt;
-            auto bits = w.size() >= 6 ? Number(w[4], 8, 32) : std::nullopt;
+            auto width = DecimalInRange(w[2], 1, 4096);
+            auto height = w.size() >= 6 ? DecimalInRange(w[3], 1, 4096) : std::nullopt;
+            auto bits = w.size() >= 6 ? DecimalInRange(w[4], 8, 32) : std::nullopt;
             if (!width || !height || !bits || (*bits != 8 && *bits != 24 && *bits != 32)) {
                 bad("expected: <number> bitmap|icon <width> <height> <8|24|32> <painter> [words]");
                 continue;

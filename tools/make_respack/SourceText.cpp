@@ -1,6 +1,7 @@
 // The text sources' common rules.
 #include "tools/make_respack/SourceText.h"
 
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -160,4 +161,11 @@ std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::s
         words.push_back(std::move(word));
     }
     return words;
+}
+
+std::optional<int> DecimalInRange(const std::string& word, int low, int high) {
+    int v = 0;
+    auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v);
+    if (word.empty() || ec != std::errc() || end != word.data() + word.size() || v < low || v > high) return std::nullopt;
+    return v;
 }

@@ -38,5 +38,8 @@ std::optional<std::pair<std::string, std::string>> SplitKeyAndText(std::string_v
 // the UTF-8 into UTF-16. Nullopt (with `error` set) for an unknown escape.
 std::optional<std::u16string> UnescapeText(std::string_view text, std::string& error);
 
+// A whole word of decimal digits (optionally signed) from `low` to `high`; nullopt otherwise.
+std::optional<int> DecimalInRange(const std::string& word, int low, int high);
+
 // Splits a layout line into words; "quoted words" may hold blanks and escapes.
 std::optional<std::vector<std::string>> SplitWords(std::string_view line, std::string& error);
