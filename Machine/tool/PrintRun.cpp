@@ -108,26 +108,37 @@ ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std:
                               timeout);
 }
 
-ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
-                         const std::filesystem::path& photo, std::chrono::milliseconds timeout) {
+ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                       std::chrono::milliseconds timeout) {
     ProgramRun run;
-    const auto log = MachineRoot() / "run" / "printphoto.log";
     std::error_code ec;
     std::filesystem::create_directories(log.parent_path(), ec);
     std::vector<std::string> env{"QRN_MACHINE_ROOT=" + MachineRoot().string()};
-    for (char** e = environ; *e; ++e)
-        if (std::strncmp(*e, "QRN_MACHINE_ROOT=", 17) != 0) env.emplace_back(*e);
+    env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
+    for (char** e = environ; *e; ++e) {
+        const std::string_view entry(*e);
+        const size_t eq = entry.find('=');
+        bool replaced = false;
+        for (const auto& x : env)
+            if (eq != std::string_view::npos && x.compare(0, eq + 1, entry.substr(0, eq + 1)) == 0) replaced = true;
+        if (!replaced) env.emplace_back(entry);
+    }
     std::vector<char*> envp;
     for (auto& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = tool.string(), printer = Utf16ToUtf8(queue), file = photo.string();
-    char* argv[] = {program.data(), printer.data(), file.data(), nullptr};
+    std::string program = tool.string();
+    std::vector<std::string> args{program};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
         run.error = "cannot start " + program + ": " + std::strerror(rc);
@@ -142,7 +153,7 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            run.error = "the photo tool did not end in time";
+            run.error = tool.filename().string() + " did not end in time";
             break;
         }
         std::this_thread::sleep_for(kPollInterval);
@@ -151,6 +162,12 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
     run.exitCode = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
     run.userLines = ReadLines(log);
     return run;
+}
+
+ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
+                         const std::filesystem::path& photo, std::chrono::milliseconds timeout) {
+    return RunHostTool(tool, {Utf16ToUtf8(queue), photo.string()}, {}, MachineRoot() / "run" / "printphoto.log",
+                       timeout);
 }
 
 std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,

@@ -37,6 +37,14 @@ ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view a
 ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
                                std::chrono::milliseconds timeout);
 
+// Runs a program of the host (the photo tool, the machine tool) with its
+// arguments on this machine, `extraEnvironment` (NAME=value) set over this
+// process's environment, its output in `log`, and waits for it to end;
+// killed after `timeout`. `userLines` are the lines of its output.
+ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                       std::chrono::milliseconds timeout);
+
 // Prints `photo` (a host file) on the queue with the photo tool, a process
 // of its own, and waits for it.
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,

@@ -93,7 +93,6 @@ void SimPrinter::UnplugLocked() {
     UnregisterDeviceEndpoint(m_path);
     m_plugged = false;
     m_endpoint.reset();
-    m_writerOpen = false;
     // What was on its way is lost with the power.
     m_stream.DropPage();
 }
@@ -305,19 +304,14 @@ bool SimPrinter::Live(uint64_t connection) const { return m_plugged && connectio
 
 DWORD SimPrinter::Open(uint64_t connection, DWORD access) {
     std::lock_guard lock(m_mutex);
-    if (!Live(connection)) return kPipeErrorGone;
-    if (access & GENERIC_WRITE) {
-        // One writer at a time, as the printer-class driver allows.
-        if (m_writerOpen) return ERROR_BUSY;
-        m_writerOpen = true;
-    }
-    return ERROR_SUCCESS;
+    // The printing class driver admits any number of handles: the spooler's
+    // port keeps one open for the jobs while programs send the printer
+    // control requests (vendor commands) through their own.
+    (void)access;
+    return Live(connection) ? ERROR_SUCCESS : kPipeErrorGone;
 }
 
-void SimPrinter::Close(uint64_t connection, DWORD access) {
-    std::lock_guard lock(m_mutex);
-    if (Live(connection) && (access & GENERIC_WRITE)) m_writerOpen = false;
-}
+void SimPrinter::Close(uint64_t, DWORD) {}
 
 DWORD SimPrinter::BulkOut(uint64_t connection, const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) {
     put = 0;

@@ -173,7 +173,6 @@ private:
     bool m_plugged = false;
     uint64_t m_connection = 0;   // the live connection's number
     std::shared_ptr<DeviceEndpoint> m_endpoint;
-    bool m_writerOpen = false;
     bool m_busy = false;
     uint16_t m_errorFlags = 0;
     bool m_aux = false;

@@ -1,0 +1,209 @@
+// Installing the printer by plugging it in, with separate processes as the
+// machine runs them: devicesd and spoolerd as daemons on a machine that setup
+// installed without a print queue, `machine printer plug` as the tool runs
+// it, whose device installer loads QRNCoIns.dll, which sends the phone list
+// and starts QRNTPA.exe on the queue the installation created, where a
+// simulated user prints the test page.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Apps/QRNTPA/testpage/TestPageLayout.h"
+#include "Machine/spooler/SpoolerServer.h"
+#include "Machine/spooler/SpoolerService.h"
+#include "Machine/tool/Deliverables.h"
+#include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/PrintQueue.h"
+#include "Machine/tool/PrintRun.h"
+#include "Machine/tool/ServiceDaemon.h"
+#include "Platform/base/Utf.h"
+#include "Platform/base/WinError.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/ipc/IpcInProcessTransport.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/spooler/SpoolerClient.h"
+#include "Platform/spooler/Winspool.h"
+#include "TestPageChecks.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr char kPrinterDevice[] = "USBPRINT\\VARNELPHOTO_PRINTER_770\\7&2A3B4C5D&0&USB001";
+
+// The entries of the shipped phone file: every line but comments and sections.
+std::vector<std::u16string> ShippedPhoneEntries() {
+    std::vector<std::u16string> entries;
+    std::ifstream in(std::string(QRN_DATA_DIR) + "/PhoneNum.txt", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == ';' || line[0] == '[') continue;
+        entries.push_back(Utf8ToUtf16(line));
+    }
+    return entries;
+}
+
+std::optional<DWORD> UserPrompted() {
+    HKEY key = nullptr;
+    const std::u16string path(kProductKey);
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
+    DWORD value = 0, type = 0, size = sizeof value;
+    const LSTATUS rc = RegQueryValueExW(key, u"User Prompted", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
+}
+
+bool QueueExists() {
+    HANDLE h = nullptr;
+    const std::u16string name(kQueueName);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
+    if (!OpenPrinterW(name.c_str(), &h, &defaults)) return false;
+    ClosePrinter(h);
+    return true;
+}
+
+bool DeleteQueue() {
+    HANDLE h = nullptr;
+    const std::u16string name(kQueueName);
+    PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+    if (!OpenPrinterW(name.c_str(), &h, &defaults)) return false;
+    const BOOL deleted = DeletePrinter(h);
+    ClosePrinter(h);
+    return deleted != FALSE;
+}
+
+class PlugInstall : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string message;
+        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
+        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
+        ASSERT_EQ(installed.error, 0u) << installed.message;
+        std::error_code ec;
+        std::filesystem::create_directories(ReceivedBytesFile().parent_path(), ec);
+        std::string error;
+        ASSERT_TRUE(m_devices.Start(error)) << error;
+        ASSERT_TRUE(m_spooler.Start(error)) << error;
+    }
+    void TearDown() override {
+        m_spooler.Stop();
+        m_devices.Stop();
+    }
+
+    // `machine printer plug`, with the user who prints at QRNTPA's dialog
+    // (the program inherits the tool's environment through the co-installer).
+    ProgramRun Plug(const std::filesystem::path& userLog) {
+        return RunHostTool(QRN_MACHINE_TOOL, {"--root", MachineRoot().string(), "printer", "plug"},
+                           {"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + userLog.string(),
+                            "QRN_SIMULATED_CLOCK=manual"},
+                           MachineRoot() / "run" / "plug.log", 120s);
+    }
+    // The test print program's user lines once it has closed its last dialog.
+    static std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log) {
+        std::vector<std::string> lines;
+        for (auto deadline = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
+            lines.clear();
+            std::ifstream in(log);
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+            if (!lines.empty() && lines.back() == "QRNTPA click 1: OK") break;
+        }
+        return lines;
+    }
+    static std::string Joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        return text;
+    }
+
+    ScopedMachineRoot m_root;
+    ServiceDaemon m_devices{"devicesd", TheBuildOutputs().devicesd, {ReceivedBytesSetting()}};
+    ServiceDaemon m_spooler{"spoolerd", TheBuildOutputs().spoolerd};
+};
+
+TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTestPage) {
+    ASSERT_FALSE(QueueExists());
+    const auto userLog = MachineRoot() / "run" / "qrntpa-user.log";
+    const ProgramRun run = Plug(userLog);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u) << Joined(run.userLines);
+    EXPECT_EQ(Joined(run.userLines),
+              "printer: plugged in\nprinter: installed " + std::string(kPrinterDevice) +
+                  " as the print queue \"Varnel Photo Printer 770\", co-installer QRNCoIns.dll,CoDeviceInstall\n");
+    ASSERT_TRUE(QueueExists());
+
+    // The co-installer's test print: the page printed on the new queue.
+    bool printed = false;
+    const auto job = WaitForJob(kQueueName, TestPageLayout::kDocumentName, 120s, printed);
+    ASSERT_TRUE(job);
+    EXPECT_TRUE(printed) << JobStatusWords(job->status);
+    EXPECT_EQ(job->pagesPrinted, 1u);
+    const auto user = UserLinesWhenDone(userLog);
+    ASSERT_FALSE(user.empty());
+    EXPECT_EQ(user.back(), "QRNTPA click 1: OK") << Joined(user);
+    EXPECT_NE(Joined(user).find("QRNTPA result: printed\n"), std::string::npos) << Joined(user);
+
+    // The phone list reached the printer once.
+    EXPECT_EQ(UserPrompted(), 1u);
+    auto show = ShowSimulatedPrinter();
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->phoneListsStored, 1u);
+    EXPECT_EQ(show->phoneList, ShippedPhoneEntries());
+    EXPECT_EQ(show->pagesComplete, 1u);
+    EXPECT_TRUE(show->rejections.empty());
+
+    const std::vector<uint8_t> received = ReadReceivedBytes(0);
+    EXPECT_EQ(show->bytesTaken, received.size());
+    const auto copy = CheckTestPageRecords(received);
+    ASSERT_TRUE(copy);
+    CheckTestPageProbes(*copy);
+
+    // Plugged in again, the printer has its queue: nothing is installed.
+    const ProgramRun again = Plug(MachineRoot() / "run" / "qrntpa-user-2.log");
+    ASSERT_TRUE(again.ended) << again.error;
+    EXPECT_EQ(again.exitCode, 0u);
+    EXPECT_EQ(Joined(again.userLines), "printer: plugged in\n");
+
+    // Every dot of the page, drawn here as its drawing calls paint it, with
+    // the device ID it was printed with: the daemons are stopped for that.
+    m_spooler.Stop();
+    m_devices.Stop();
+    CheckTestPageDots(*copy);
+
+    // Installed once more (its queue deleted), the printer gets its test
+    // page again, but not the phone list: a fresh device service's printer
+    // has stored none and is sent none.
+    {
+        // The queue goes while the spooler is down (the machine's spooler
+        // as setup's uninstaller would meet it in this process).
+        SpoolerService service;
+        SpoolerServer server(service);
+        SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(server));
+        EXPECT_TRUE(DeleteQueue());
+        SetSpoolerTransport(nullptr);
+    }
+    std::string error;
+    ASSERT_TRUE(m_devices.Start(error)) << error;
+    ASSERT_TRUE(m_spooler.Start(error)) << error;
+    ASSERT_FALSE(QueueExists());
+    const auto secondLog = MachineRoot() / "run" / "qrntpa-user-3.log";
+    const ProgramRun second = Plug(secondLog);
+    ASSERT_TRUE(second.ended) << second.error;
+    EXPECT_EQ(second.exitCode, 0u) << Joined(second.userLines);
+    EXPECT_NE(Joined(second.userLines).find("as the print queue \"Varnel Photo Printer 770\""), std::string::npos)
+        << Joined(second.userLines);
+    const auto secondJob = WaitForJob(kQueueName, TestPageLayout::kDocumentName, 120s, printed);
+    ASSERT_TRUE(secondJob);
+    EXPECT_TRUE(printed) << JobStatusWords(secondJob->status);
+    EXPECT_EQ(UserLinesWhenDone(secondLog).back(), "QRNTPA click 1: OK");
+    show = ShowSimulatedPrinter();
+    ASSERT_TRUE(show);
+    EXPECT_EQ(show->phoneListsStored, 0u);
+    EXPECT_EQ(show->pagesComplete, 1u);
+    EXPECT_EQ(UserPrompted(), 1u);
+}
+
+}  // namespace
