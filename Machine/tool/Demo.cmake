@@ -44,8 +44,8 @@ _qrn_common(printphoto MACHINE)
 target_link_libraries(printphoto PRIVATE platform_print platform_gdi platform_spooler ${QRN_FREEIMAGE_LIBRARY})
 
 qrn_library(machine_demo_lib LAYER MACHINE
-  SOURCES Deliverables.cpp Demo.cpp PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
-  DEPS machine_tool_lib machine_device_service platform_spooler platform_shell platform_gdi platform_ipc
+  SOURCES Deliverables.cpp Demo.cpp DemoReport.cpp PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
+  DEPS machine_tool_lib machine_device_service qrn_common platform_spooler platform_shell platform_gdi platform_ipc
        platform_sync)
 target_compile_definitions(machine_demo_lib PRIVATE
   QRN_DELIVERABLES_LIST="${QRN_DELIVERABLES_LIST}"
@@ -58,5 +58,5 @@ add_dependencies(machine_demo_lib spoolerd devicesd printphoto qrn_language_pack
 target_link_libraries(machine PRIVATE machine_demo_lib)
 
 qrn_test(machine_demo_test
-  SOURCES DeliverablesTest.cpp ReceivedStreamTest.cpp
+  SOURCES DeliverablesTest.cpp DemoReportTest.cpp ReceivedStreamTest.cpp
   DEPS machine_demo_lib)

@@ -68,18 +68,28 @@ std::optional<ReceivedStream> ParseReceivedStream(std::span<const uint8_t> bytes
     return stream;
 }
 
-bool SaveCopyAsPng(const ReceivedCopy& copy, const std::filesystem::path& png) {
+std::vector<uint8_t> CopyPicture(const ReceivedCopy& copy, CopyView view) {
     const size_t pixels = size_t(copy.width) * size_t(copy.height);
     for (const auto& p : copy.planes)
-        if (p.size() != pixels) return false;
+        if (p.size() != pixels) return {};
     // 32-bit pixels, blue first, rows from the top: what CreateBitmap takes.
+    // A page the driver turned by 180 degrees reads upright once turned
+    // back: its last dot is the sheet's first.
     std::vector<uint8_t> bits(pixels * 4);
+    const bool turnBack = view == CopyView::eOnPaperTurned180;
     for (size_t i = 0; i < pixels; ++i) {
-        bits[i * 4 + 0] = static_cast<uint8_t>(255 - copy.planes[2][i]);
-        bits[i * 4 + 1] = static_cast<uint8_t>(255 - copy.planes[1][i]);
-        bits[i * 4 + 2] = static_cast<uint8_t>(255 - copy.planes[0][i]);
+        const size_t from = turnBack ? pixels - 1 - i : i;
+        bits[i * 4 + 0] = static_cast<uint8_t>(255 - copy.planes[2][from]);
+        bits[i * 4 + 1] = static_cast<uint8_t>(255 - copy.planes[1][from]);
+        bits[i * 4 + 2] = static_cast<uint8_t>(255 - copy.planes[0][from]);
         bits[i * 4 + 3] = 0;
     }
+    return bits;
+}
+
+bool SaveCopyAsPng(const ReceivedCopy& copy, const std::filesystem::path& png, CopyView view) {
+    const std::vector<uint8_t> bits = CopyPicture(copy, view);
+    if (bits.empty()) return false;
     HBITMAP bitmap = CreateBitmap(copy.width, copy.height, 1, 32, bits.data());
     if (!bitmap) return false;
     std::error_code ec;

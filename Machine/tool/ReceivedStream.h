@@ -30,5 +30,12 @@ struct ReceivedStream {
 // where, for anything else.
 std::optional<ReceivedStream> ParseReceivedStream(std::span<const uint8_t> bytes, std::string& error);
 
-// The copy's planes as a PNG picture, as the printer holds them.
-bool SaveCopyAsPng(const ReceivedCopy& copy, const std::filesystem::path& png);
+// How a copy is pictured: as the printer holds its planes, or as the sheet
+// comes out of a model that is sent its pages turned by 180 degrees.
+enum class CopyView { eAsReceived, eOnPaperTurned180 };
+
+// The copy's pixels, 4 bytes each (blue, green, red, 0), rows from the top;
+// empty when its planes do not fill its page.
+std::vector<uint8_t> CopyPicture(const ReceivedCopy& copy, CopyView view);
+// The copy's planes as a PNG picture.
+bool SaveCopyAsPng(const ReceivedCopy& copy, const std::filesystem::path& png, CopyView view = CopyView::eAsReceived);

@@ -93,4 +93,31 @@ TEST(ReceivedStream, ThePictureIsThePlanesInkTakenFromWhite) {
     EXPECT_FALSE(SaveCopyAsPng(broken, png));
 }
 
+// The sheet as it comes out: a page sent turned by 180 degrees reads
+// upright, so the planes' first dot is the picture's last and the row order
+// reverses; as received, the planes stand as they are.
+TEST(ReceivedStream, ThePaperViewTurnsATurnedPageBack) {
+    ReceivedCopy copy;
+    copy.width = 3;
+    copy.height = 2;
+    for (auto& p : copy.planes) p.assign(6, 0);
+    copy.planes[0][0] = 255;   // cyan at the planes' first dot: no red there
+    copy.planes[2][1] = 200;   // yellow at the second
+    struct Case {
+        CopyView view;
+        size_t cyanDot, yellowDot;
+    } cases[] = {{CopyView::eAsReceived, 0, 1}, {CopyView::eOnPaperTurned180, 5, 4}};
+    for (const auto& c : cases) {
+        const auto bits = CopyPicture(copy, c.view);
+        ASSERT_EQ(bits.size(), 24u);
+        for (size_t dot = 0; dot < 6; ++dot) {
+            EXPECT_EQ(bits[dot * 4 + 2], dot == c.cyanDot ? 0 : 255) << "red at " << dot;
+            EXPECT_EQ(bits[dot * 4 + 0], dot == c.yellowDot ? 55 : 255) << "blue at " << dot;
+            EXPECT_EQ(bits[dot * 4 + 1], 255) << "green at " << dot;
+        }
+    }
+    copy.planes[2].pop_back();
+    EXPECT_TRUE(CopyPicture(copy, CopyView::eOnPaperTurned180).empty());
+}
+
 }  // namespace
