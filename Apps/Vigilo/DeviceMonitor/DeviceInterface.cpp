@@ -120,7 +120,8 @@ void EnumerateInterfaces(HDEVINFO set, const GUID& interfaceClass, std::vector<D
 }
 
 void FilterBelowWatchedDevices(const std::vector<DeviceInterface>& candidates,
-                               const std::vector<std::u16string>& watchedIds, std::vector<DeviceInterface>& kept) {
+                               const std::vector<std::u16string>& watchedIds, std::vector<DeviceInterface>& kept,
+                               const ProbeAnswers* earlier, ProbeAnswers* answers) {
     const auto controllers = GetHostControllerIds();
     std::vector<std::u16string> upperWatchedIds;
     for (const auto& id : watchedIds) upperWatchedIds.push_back(Upper(id));
@@ -135,7 +136,13 @@ void FilterBelowWatchedDevices(const std::vector<DeviceInterface>& candidates,
         }
         if (!below) continue;
         DeviceInterface tested = candidate;
-        tested.TestUsable();
+        const bool camera = candidate.GetInterfaceClassGuid() == GUID_DEVINTERFACE_USB_DEVICE;
+        const auto known = earlier && camera ? earlier->find(candidate.GetDevicePath()) : ProbeAnswers::const_iterator{};
+        if (earlier && camera && known != earlier->end())
+            tested.RecallUsable(known->second);
+        else
+            tested.TestUsable();
+        if (answers && camera) (*answers)[candidate.GetDevicePath()] = tested.IsUsable();
         if (tested.IsUsable()) kept.push_back(tested);
     }
 }

@@ -3,6 +3,7 @@
 // source that can be used (a volume whose root lists, a camera that answers).
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     // Opens the source: a volume's root is listed, a USB device is asked for
     // its PTP DeviceInfo. Never throws.
     void TestUsable();
+    // Takes the answer of an earlier usable test of the same device.
+    void RecallUsable(bool usable) { m_usable = usable; }
 
 private:
     HDEVINFO m_set;
@@ -47,9 +50,15 @@ std::u16string DeviceInstanceIdFromPath(const std::u16string& devicePath);
 // Appends the active interfaces of one class in the set, in enumeration order.
 void EnumerateInterfaces(HDEVINFO set, const GUID& interfaceClass, std::vector<DeviceInterface>& interfaces);
 
+// The answers of the PTP probes of USB devices, by device path.
+using ProbeAnswers = std::map<std::u16string, bool>;
+
 // Appends to `kept`, in candidate order, the usable candidates that lie below
 // a device whose instance id holds one of `watchedIds` (letter case ignored).
+// A USB device found in `earlier` keeps that answer and is not asked again;
+// every USB device probed or recalled is entered in `answers`.
 void FilterBelowWatchedDevices(const std::vector<DeviceInterface>& candidates,
-                               const std::vector<std::u16string>& watchedIds, std::vector<DeviceInterface>& kept);
+                               const std::vector<std::u16string>& watchedIds, std::vector<DeviceInterface>& kept,
+                               const ProbeAnswers* earlier = nullptr, ProbeAnswers* answers = nullptr);
 
 }  // namespace DeviceMonitor

@@ -1,0 +1,71 @@
+// The media watcher's thread on the injected clock: the wizard it starts
+// after the first sleep, with the source as the program's first argument,
+// and a destructor that does not wait out the sleep.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "Apps/Vigilo/DeviceMonitor/DeviceTreeFixture.h"
+#include "Apps/Vigilo/DeviceMonitor/MediaWatcher.h"
+#include "Platform/base/Clock.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
+
+namespace {
+
+using namespace DeviceMonitor;
+using namespace DeviceMonitorTesting;
+
+constexpr char16_t kWizard[] = u"C:\\Program Files\\Varnel Photo\\Picferry.exe";
+
+struct MediaWatcherTest : DeviceTreeFixture {
+    ScopedMachineRoot root;
+    ManualClock clock;
+    std::filesystem::path starts = root.drive() / "Picferry-starts.txt";
+
+    void SetUp() override {
+        DeviceTreeFixture::SetUp();
+        const auto host = *MapWindowsPath(kWizard);
+        std::filesystem::create_directories(host.parent_path());
+        std::filesystem::copy_file(WIZARD_STANDIN, host);
+        SetClock(&clock);
+    }
+    void TearDown() override {
+        SetClock(nullptr);
+        DeviceTreeFixture::TearDown();
+    }
+    // The stand-in's record, once it has written it (real time, bounded).
+    std::string Starts() {
+        for (int i = 0; i < 2000 && !std::filesystem::exists(starts); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::ifstream in(starts);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+};
+
+TEST_F(MediaWatcherTest, TheFirstPassAfterTheSleepStartsTheWizardForTheCameraBehindThePrinter) {
+    MediaWatcher watcher(kWatched, kWizard, [] { ADD_FAILURE() << "no alert for one source"; });
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    EXPECT_FALSE(std::filesystem::exists(starts));
+    clock.Advance(kMediaPollIntervalMs);
+    EXPECT_EQ(Starts(), "\\\\?\\USB#VID_04A9&PID_3110#CAM1#{a5dcbf10-6530-11d2-901f-00c04fb951ed}\n");
+}
+
+TEST_F(MediaWatcherTest, TheDestructorEndsTheWorkerInTheMiddleOfItsSleep) {
+    auto watcher = std::make_unique<MediaWatcher>(kWatched, kWizard, nullptr);
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    watcher.reset();
+    EXPECT_FALSE(std::filesystem::exists(starts));
+}
+
+TEST(LaunchPhotoTransfer, AProgramThatIsNotThereStartsNothing) {
+    ScopedMachineRoot root;
+    PROCESS_INFORMATION process{};
+    EXPECT_FALSE(MediaWatcher::LaunchPhotoTransfer(u"E:", u"C:\\Missing\\Picferry.exe", process));
+    EXPECT_EQ(process.hProcess, nullptr);
+}
+
+}  // namespace
