@@ -2,7 +2,11 @@
 #include "Platform/ui/PageAutomation.h"
 
 #include "Platform/gdi/Gdi.h"
+#include <memory>
+#include <string>
+
 #include "Platform/ui/ComboBox.h"
+#include "Platform/ui/ListView.h"
 #include "Platform/ui/MouseApi.h"
 #include "Platform/ui/PropertySheet.h"
 #include "Platform/ui/TabControl.h"
@@ -48,6 +52,34 @@ BOOL SelectComboItem(HWND combo, int index) {
     if (!IsWindowVisible(combo) || !IsWindowEnabled(combo) || index < 0) return FALSE;
     if (index >= SendMessageW(combo, CB_GETCOUNT, 0, 0)) return FALSE;
     return PostMessageW(combo, CB_USERPICK, static_cast<WPARAM>(index), 0);
+}
+
+namespace {
+
+bool UsableList(HWND list, int index) {
+    return IsWindowVisible(list) && IsWindowEnabled(list) && index >= 0 &&
+           index < SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+}
+
+}  // namespace
+
+BOOL ClickListItem(HWND list, int index, bool withCtrl) {
+    return UsableList(list, index) && PostMessageW(list, LVM_USERCLICK, static_cast<WPARAM>(index), withCtrl ? 1 : 0);
+}
+
+BOOL SelectListItemByKeyboard(HWND list, int index, bool selected) {
+    return UsableList(list, index) &&
+           PostMessageW(list, LVM_USERKEYSELECT, static_cast<WPARAM>(index), selected ? 1 : 0);
+}
+
+BOOL EndListLabelEdit(HWND list, int index, const char16_t* text) {
+    if (!UsableList(list, index)) return FALSE;
+    // The control takes the text over when it handles the message.
+    auto owned = text ? std::make_unique<std::u16string>(text) : nullptr;
+    if (!PostMessageW(list, LVM_USERENDEDIT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(owned.get())))
+        return FALSE;
+    owned.release();
+    return TRUE;
 }
 
 HWND SheetPage(HWND sheet, int index) {

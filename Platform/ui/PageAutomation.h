@@ -15,6 +15,13 @@ BOOL ClickSheetTab(HWND sheet, int index);
 // Opens a combo box's list and picks item `index`.
 BOOL SelectComboItem(HWND combo, int index);
 
+// List views: a click on item `index` (with Ctrl held: it is toggled and the
+// others keep their state), a selection change made with the keyboard
+// alone, and a label edit of item `index` ended with `text` (null: cancelled).
+BOOL ClickListItem(HWND list, int index, bool withCtrl = false);
+BOOL SelectListItemByKeyboard(HWND list, int index, bool selected);
+BOOL EndListLabelEdit(HWND list, int index, const char16_t* text);
+
 // The window of page `index` of a sheet; null while it was never shown.
 HWND SheetPage(HWND sheet, int index);
 // The sheet's page being shown.

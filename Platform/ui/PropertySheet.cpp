@@ -16,8 +16,10 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"
 #include "Platform/ui/TabControl.h"
+#include "Platform/base/Clock.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/WinUser.h"
+#include "Platform/ui/Window.h"
 
 // A page as the sheet holds it: a copy of the caller's PROPSHEETPAGEW with
 // any bytes the caller appended (dwSize of them), and the template.
@@ -79,6 +81,8 @@ struct SheetState {
     INT_PTR result = 0;
     RECT pageArea{};  // sheet client coordinates
     PFNPROPSHEETCALLBACK callback = nullptr;
+
+    bool Wizard() const { return (flags & PSH_WIZARD) != 0; }
 };
 
 SheetState* StateOf(HWND sheet) { return reinterpret_cast<SheetState*>(GetWindowLongPtrW(sheet, DWLP_USER)); }
@@ -143,6 +147,14 @@ bool Activate(HWND sheet, SheetState& s, int index) {
     return true;
 }
 
+// Activates the first page from `index` on, going `step` at a time, that
+// does not ask to be passed over.
+bool ActivateFrom(HWND sheet, SheetState& s, int index, int step) {
+    for (; index >= 0 && index < static_cast<int>(s.pages.size()); index += step)
+        if (Activate(sheet, s, index)) return true;
+    return false;
+}
+
 // The current page may refuse to be left (its data is not valid).
 bool Deactivate(HWND sheet, SheetState& s) {
     if (s.current < 0) return true;
@@ -184,6 +196,39 @@ void Cancel(HWND sheet, SheetState& s) {
     End(s, 0);
 }
 
+LRESULT NotifyCurrent(HWND sheet, SheetState& s, UINT code) {
+    return s.current >= 0 ? Notify(sheet, s.pages[static_cast<size_t>(s.current)].window, code) : 0;
+}
+
+// Back and Next: the page may stay (-1); otherwise it is left and the page
+// beside it in that direction, or the next one that accepts, is shown. When
+// none accepts, the page left is shown again.
+void WizardStep(HWND sheet, SheetState& s, int step) {
+    if (s.current < 0) return;
+    if (NotifyCurrent(sheet, s, step > 0 ? PSN_WIZNEXT : PSN_WIZBACK) == -1) return;
+    const int from = s.current;
+    if (!Deactivate(sheet, s)) return;
+    if (!ActivateFrom(sheet, s, from + step, step)) Activate(sheet, s, from);
+}
+
+void WizardFinish(HWND sheet, SheetState& s) {
+    if (NotifyCurrent(sheet, s, PSN_WIZFINISH) != 0) return;
+    End(s, ID_WIZFINISH);
+}
+
+void SetWizardButtons(HWND sheet, DWORD flags) {
+    const bool finish = (flags & (PSWIZB_FINISH | PSWIZB_DISABLEDFINISH)) != 0;
+    if (HWND back = GetDlgItem(sheet, ID_WIZBACK)) EnableWindow(back, (flags & PSWIZB_BACK) ? TRUE : FALSE);
+    if (HWND next = GetDlgItem(sheet, ID_WIZNEXT)) {
+        EnableWindow(next, (flags & PSWIZB_NEXT) ? TRUE : FALSE);
+        ShowWindow(next, finish ? SW_HIDE : SW_SHOW);
+    }
+    if (HWND done = GetDlgItem(sheet, ID_WIZFINISH)) {
+        EnableWindow(done, (flags & PSWIZB_FINISH) ? TRUE : FALSE);
+        ShowWindow(done, finish ? SW_SHOW : SW_HIDE);
+    }
+}
+
 int IndexOfWindow(const SheetState& s, HWND window) {
     for (size_t i = 0; i < s.pages.size(); ++i)
         if (s.pages[i].window && s.pages[i].window == window) return static_cast<int>(i);
@@ -198,20 +243,28 @@ void Layout(HWND sheet, SheetState& s, SIZE pageUnits) {
     MapDialogRect(sheet, &page);
     RECT margin{0, 0, kMargin, kMargin};
     MapDialogRect(sheet, &margin);
-    HWND tabs = Tabs(sheet);
     RECT tabRect = page;
-    SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tabRect));
-    OffsetRect(&tabRect, margin.right - tabRect.left, margin.bottom - tabRect.top);
-    SetWindowPos(tabs, nullptr, tabRect.left, tabRect.top, tabRect.right - tabRect.left, tabRect.bottom - tabRect.top,
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+    OffsetRect(&tabRect, margin.right, margin.bottom);
     s.pageArea = tabRect;
-    SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&s.pageArea));
+    if (!s.Wizard()) {
+        HWND tabs = Tabs(sheet);
+        tabRect = page;
+        SendMessageW(tabs, TCM_ADJUSTRECT, TRUE, reinterpret_cast<LPARAM>(&tabRect));
+        OffsetRect(&tabRect, margin.right - tabRect.left, margin.bottom - tabRect.top);
+        SetWindowPos(tabs, nullptr, tabRect.left, tabRect.top, tabRect.right - tabRect.left,
+                     tabRect.bottom - tabRect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        s.pageArea = tabRect;
+        SendMessageW(tabs, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&s.pageArea));
+    }
 
     RECT gap{0, 0, kButtonGap, 0};
     MapDialogRect(sheet, &gap);
     int right = tabRect.right;
     int bottom = tabRect.bottom;
-    for (int id : {ID_APPLY_NOW, IDCANCEL, IDOK}) {
+    // Right to left; a wizard's Finish takes the place of Next.
+    const std::vector<int> order = s.Wizard() ? std::vector<int>{IDCANCEL, ID_WIZFINISH, ID_WIZBACK}
+                                              : std::vector<int>{ID_APPLY_NOW, IDCANCEL, IDOK};
+    for (int id : order) {
         HWND button = GetDlgItem(sheet, id);
         if (!button) continue;
         RECT r{};
@@ -220,7 +273,12 @@ void Layout(HWND sheet, SheetState& s, SIZE pageUnits) {
         const int height = r.bottom - r.top;
         SetWindowPos(button, nullptr, right - width, tabRect.bottom + margin.bottom, 0, 0,
                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-        right -= width + gap.right;
+        if (id == ID_WIZFINISH)
+            if (HWND next = GetDlgItem(sheet, ID_WIZNEXT))
+                SetWindowPos(next, nullptr, right - width, tabRect.bottom + margin.bottom, 0, 0,
+                             SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+        // Back sits right against Next, the gap is before Cancel.
+        right -= width + (id == IDCANCEL || !s.Wizard() ? gap.right : 0);
         bottom = std::max<int>(bottom, tabRect.bottom + margin.bottom + height);
     }
     RECT window{}, client{};
@@ -249,7 +307,10 @@ void OnInit(HWND sheet, SheetState& s, const InitParam& init) {
     for (size_t i = 0; i < s.pages.size(); ++i)
         if (s.pages[i].handle->Page()->dwFlags & PSP_PREMATURE) MakePage(sheet, s, static_cast<int>(i));
     const int start = init.startPage < s.pages.size() ? static_cast<int>(init.startPage) : 0;
-    if (!Activate(sheet, s, start))
+    if (s.Wizard()) {
+        SetWizardButtons(sheet, 0);
+        ActivateFrom(sheet, s, start, 1);
+    } else if (!Activate(sheet, s, start))
         for (int i = 0; i < static_cast<int>(s.pages.size()); ++i)
             if (i != start && Activate(sheet, s, i)) break;
     if (s.callback) s.callback(sheet, PSCB_INITIALIZED, 0);
@@ -274,6 +335,13 @@ INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
             return TRUE;
         case ID_APPLY_NOW:
             Apply(sheet, *s, false);
+            return TRUE;
+        case ID_WIZBACK:
+        case ID_WIZNEXT:
+            WizardStep(sheet, *s, LOWORD(wParam) == ID_WIZNEXT ? 1 : -1);
+            return TRUE;
+        case ID_WIZFINISH:
+            WizardFinish(sheet, *s);
             return TRUE;
         default:
             return FALSE;
@@ -310,10 +378,19 @@ INT_PTR CALLBACK SheetProc(HWND sheet, UINT message, WPARAM wParam, LPARAM lPara
     }
     case PSM_PRESSBUTTON: {
         const int button = static_cast<int>(wParam);
-        const int id = button == PSBTN_OK ? IDOK : button == PSBTN_CANCEL ? IDCANCEL : button == PSBTN_APPLYNOW ? ID_APPLY_NOW : 0;
+        const int id = button == PSBTN_OK        ? IDOK
+                       : button == PSBTN_CANCEL  ? IDCANCEL
+                       : button == PSBTN_APPLYNOW ? ID_APPLY_NOW
+                       : button == PSBTN_BACK    ? ID_WIZBACK
+                       : button == PSBTN_NEXT    ? ID_WIZNEXT
+                       : button == PSBTN_FINISH  ? ID_WIZFINISH
+                                                 : 0;
         if (id) PostMessageW(sheet, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), 0);
         return Answer(sheet, 0);
     }
+    case PSM_SETWIZBUTTONS:
+        SetWizardButtons(sheet, static_cast<DWORD>(lParam));
+        return Answer(sheet, 0);
     case PSM_CANCELTOCLOSE:
         if (HWND cancel = GetDlgItem(sheet, IDCANCEL)) EnableWindow(cancel, FALSE);
         return Answer(sheet, 0);
@@ -360,21 +437,39 @@ DialogTemplate SheetTemplate(const PROPSHEETHEADERW& h, SIZE pageUnits) {
     t.caption = Caption(h);
     t.pointSize = 8;
     t.typeface = u"MS Shell Dlg";
-    const auto width = static_cast<short>(pageUnits.cx + 8);
-    const auto height = static_cast<short>(pageUnits.cy + kTabRow + 8);
-    t.items.push_back({static_cast<WORD>(IDC_SHEET_TABS), std::u16string(kTabControlClass), u"", 0,
-                       WS_VISIBLE | WS_CLIPSIBLINGS, 0, kMargin, kMargin, width, height});
-    std::vector<std::pair<int, std::u16string>> buttons{{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
-    if (!(h.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({ID_APPLY_NOW, u"&Apply"});
+    const bool wizard = (h.dwFlags & PSH_WIZARD) != 0;
+    const auto width = static_cast<short>(pageUnits.cx + (wizard ? 0 : 8));
+    const auto height = static_cast<short>(pageUnits.cy + (wizard ? 0 : kTabRow + 8));
+    if (!wizard)
+        t.items.push_back({static_cast<WORD>(IDC_SHEET_TABS), std::u16string(kTabControlClass), u"", 0,
+                           WS_VISIBLE | WS_CLIPSIBLINGS, 0, kMargin, kMargin, width, height});
+    std::vector<std::pair<int, std::u16string>> buttons;
+    if (wizard) {
+        buttons = {{ID_WIZBACK, u"< &Back"}, {ID_WIZNEXT, u"&Next >"}, {ID_WIZFINISH, u"Finish"}, {IDCANCEL, u"Cancel"}};
+    } else {
+        buttons = {{IDOK, u"OK"}, {IDCANCEL, u"Cancel"}};
+        if (!(h.dwFlags & PSH_NOAPPLYNOW)) buttons.push_back({ID_APPLY_NOW, u"&Apply"});
+    }
     for (const auto& [id, text] : buttons) {
-        DWORD style = WS_VISIBLE | WS_TABSTOP | (id == IDOK ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+        const bool isDefault = id == IDOK || id == ID_WIZNEXT;
+        DWORD style = WS_VISIBLE | WS_TABSTOP | (isDefault ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
         if (id == ID_APPLY_NOW) style |= WS_DISABLED;
+        if (id == ID_WIZFINISH) style &= ~WS_VISIBLE;
         t.items.push_back({static_cast<WORD>(id), std::u16string(kButtonClass), text, 0, style, 0, kMargin,
                            static_cast<short>(kMargin + height + kMargin), kButtonWidth, kButtonHeight});
     }
     t.cx = static_cast<short>(width + 2 * kMargin);
     t.cy = static_cast<short>(height + 3 * kMargin + kButtonHeight);
     return t;
+}
+
+// EndDialog called on the sheet itself (a page ending the wizard).
+bool EndedByDialog(HWND sheet, INT_PTR* result) {
+    std::lock_guard lock(WaitHubMutex());
+    Window* w = UiCore::FindWindow(sheet);
+    if (!w || !w->dialog || !w->dialog->ended) return false;
+    *result = w->dialog->result;
+    return true;
 }
 
 bool Closed(HWND sheet, INT_PTR* result) {
@@ -493,7 +588,9 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
     if (disableOwner) EnableWindow(owner, FALSE);
     ShowWindow(sheet, SW_SHOWNORMAL);
     MSG msg;
-    while (!raw->ended) {
+    INT_PTR endedWith = 0;
+    bool endedByDialog = false;
+    while (!raw->ended && !(endedByDialog = EndedByDialog(sheet, &endedWith))) {
         if (!GetMessageW(&msg, nullptr, 0, 0)) {
             PostQuitMessage(static_cast<int>(msg.wParam));  // the loop above this one gets the quit too
             break;
@@ -503,7 +600,7 @@ INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header) {
             DispatchMessageW(&msg);
         }
     }
-    const INT_PTR result = raw->ended ? raw->result : 0;
+    const INT_PTR result = raw->ended ? raw->result : endedByDialog ? endedWith : 0;
     if (disableOwner) EnableWindow(owner, TRUE);
     DestroyWindow(sheet);
     return result;

@@ -5,6 +5,14 @@
 // cancelled (PSN_RESET), and a page tells the sheet with PSM_CHANGED that it
 // holds changes, which enables Apply.
 //
+// With PSH_WIZARD the sheet is a wizard instead: no tabs, and the Back,
+// Next (or Finish) and Cancel buttons, which a page sets with
+// PSM_SETWIZBUTTONS. Next and Back ask the page (PSN_WIZNEXT, PSN_WIZBACK;
+// -1 stays), leave it (PSN_KILLACTIVE) and activate the page beside it; a
+// page that answers -1 to PSN_SETACTIVE is passed over in the direction of
+// travel. Finish asks the page (PSN_WIZFINISH; non-zero stays) and ends the
+// sheet with ID_WIZFINISH.
+//
 // Page templates are DialogTemplate descriptions (PSP_DLGINDIRECT) or
 // resource names of the page's module; a page's caption names its tab
 // unless PSP_USETITLE gives another title.
@@ -101,6 +109,7 @@ constexpr DWORD PSH_PROPTITLE = 0x00000001;  // the caption reads "<caption> Pro
 constexpr DWORD PSH_USEHICON = 0x00000002;
 constexpr DWORD PSH_USEICONID = 0x00000004;
 constexpr DWORD PSH_PROPSHEETPAGE = 0x00000008;
+constexpr DWORD PSH_WIZARD = 0x00000020;
 constexpr DWORD PSH_NOAPPLYNOW = 0x00000080;
 constexpr DWORD PSH_USECALLBACK = 0x00000100;
 constexpr DWORD PSH_MODELESS = 0x00000400;
@@ -116,13 +125,23 @@ constexpr UINT PSM_CHANGED = WM_USER + 104;     // wParam the page's window
 constexpr UINT PSM_CANCELTOCLOSE = WM_USER + 107;
 constexpr UINT PSM_UNCHANGED = WM_USER + 109;   // wParam the page's window
 constexpr UINT PSM_APPLY = WM_USER + 110;
+constexpr UINT PSM_SETWIZBUTTONS = WM_USER + 112;  // lParam PSWIZB_*
 constexpr UINT PSM_PRESSBUTTON = WM_USER + 113;
 constexpr UINT PSM_GETTABCONTROL = WM_USER + 116;
 constexpr UINT PSM_GETCURRENTPAGEHWND = WM_USER + 118;
 constexpr UINT PSM_HWNDTOINDEX = WM_USER + 129;
 constexpr UINT PSM_INDEXTOHWND = WM_USER + 130;
 
+// PSM_SETWIZBUTTONS
+constexpr DWORD PSWIZB_BACK = 0x00000001;
+constexpr DWORD PSWIZB_NEXT = 0x00000002;
+constexpr DWORD PSWIZB_FINISH = 0x00000004;
+constexpr DWORD PSWIZB_DISABLEDFINISH = 0x00000008;
+
 // PSM_PRESSBUTTON
+constexpr int PSBTN_BACK = 0;
+constexpr int PSBTN_NEXT = 1;
+constexpr int PSBTN_FINISH = 2;
 constexpr int PSBTN_OK = 3;
 constexpr int PSBTN_APPLYNOW = 4;
 constexpr int PSBTN_CANCEL = 5;
@@ -133,6 +152,9 @@ constexpr UINT PSN_SETACTIVE = PSN_FIRST - 0;
 constexpr UINT PSN_KILLACTIVE = PSN_FIRST - 1;
 constexpr UINT PSN_APPLY = PSN_FIRST - 2;
 constexpr UINT PSN_RESET = PSN_FIRST - 3;
+constexpr UINT PSN_WIZBACK = PSN_FIRST - 6;
+constexpr UINT PSN_WIZNEXT = PSN_FIRST - 7;
+constexpr UINT PSN_WIZFINISH = PSN_FIRST - 8;
 constexpr UINT PSN_QUERYCANCEL = PSN_FIRST - 9;
 
 // A page's answers (through DWLP_MSGRESULT).
@@ -143,6 +165,9 @@ constexpr LONG_PTR PSNRET_INVALID_NOCHANGEPAGE = 2;
 // The sheet's own controls.
 constexpr int ID_APPLY_NOW = 0x3021;
 constexpr int IDC_SHEET_TABS = 0x3020;
+constexpr int ID_WIZBACK = 0x3023;
+constexpr int ID_WIZNEXT = 0x3024;
+constexpr int ID_WIZFINISH = 0x3025;
 
 // A page's copy, held by the sheet that gets it. Null with
 // ERROR_INVALID_PARAMETER for a page without a template or dialog procedure.
@@ -150,7 +175,9 @@ HPROPSHEETPAGE WINAPI CreatePropertySheetPageW(LPCPROPSHEETPAGEW page);
 BOOL WINAPI DestroyPropertySheetPage(HPROPSHEETPAGE page);
 
 // Modal: runs the sheet until OK (answers 1) or Cancel and the close box
-// (answers 0); -1 when it cannot be made. PSH_MODELESS: answers the sheet's
+// (answers 0), a wizard until Finish (answers ID_WIZFINISH) or Cancel (0),
+// or until EndDialog is called on the sheet (answers what it was given);
+// -1 when it cannot be made. PSH_MODELESS: answers the sheet's
 // window at once; the caller's loop runs it, and PropertySheetClosed tells
 // when it is done. The pages given by handle belong to the sheet from then on.
 INT_PTR WINAPI PropertySheetW(LPCPROPSHEETHEADERW header);

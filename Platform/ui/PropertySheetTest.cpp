@@ -22,6 +22,9 @@ struct Journal {
     // Answers the pages give: refuse to be left, refuse an apply.
     std::atomic<int> refuseLeaving{-1};
     std::atomic<int> refuseApply{-1};
+    // Wizards: a page that asks to be passed over, one that stays on Next or Finish.
+    std::atomic<int> skipActivation{-1};
+    std::atomic<int> stay{-1};
 
     void Add(std::string e) {
         std::lock_guard g(lock);
@@ -52,7 +55,19 @@ INT_PTR CALLBACK PageProc(HWND hwnd, UINT message, WPARAM, LPARAM lParam) {
     const std::string page = std::to_string(data->number);
     LONG_PTR answer = 0;
     switch (n->hdr.code) {
-    case PSN_SETACTIVE: g_journal->Add(page + ":setactive"); break;
+    case PSN_SETACTIVE:
+        g_journal->Add(page + ":setactive");
+        answer = g_journal->skipActivation == data->number ? -1 : 0;
+        break;
+    case PSN_WIZNEXT:
+    case PSN_WIZBACK:
+        g_journal->Add(page + (n->hdr.code == PSN_WIZNEXT ? ":wiznext" : ":wizback"));
+        answer = g_journal->stay == data->number ? -1 : 0;
+        break;
+    case PSN_WIZFINISH:
+        g_journal->Add(page + ":wizfinish");
+        answer = g_journal->stay == data->number ? TRUE : FALSE;
+        break;
     case PSN_KILLACTIVE:
         g_journal->Add(page + ":killactive");
         answer = g_journal->refuseLeaving == data->number ? TRUE : FALSE;
@@ -312,6 +327,87 @@ TEST_F(PropertySheetTest, BadPagesAndHeadersAreRefused) {
     EXPECT_FALSE(DestroyPropertySheetPage(missing));  // the sheet had it, and let it go
 
     for (HPROPSHEETPAGE p : m_pages) EXPECT_TRUE(DestroyPropertySheetPage(p));
+}
+
+}  // namespace
+
+namespace {
+
+bool Shown(HWND sheet, int id) { return Automation::IsShown(GetDlgItem(sheet, id)); }
+bool Enabled(HWND sheet, int id) { return Automation::IsEnabled(GetDlgItem(sheet, id)); }
+
+TEST_F(PropertySheetTest, AWizardStepsThroughItsPagesWithTheButtonsThePagesSet) {
+    m_journal.Take();
+    const INT_PTR result = Run(
+        [&](HWND sheet) {
+            EXPECT_EQ(GetDlgItem(sheet, IDC_SHEET_TABS), nullptr);
+            EXPECT_EQ(m_journal.Take(), (Events{"0:create", "0:init", "0:setactive"}));
+            // No buttons until a page asks for them; posted, as pages post them.
+            EXPECT_FALSE(Enabled(sheet, ID_WIZNEXT));
+            EXPECT_FALSE(Enabled(sheet, ID_WIZBACK));
+            EXPECT_FALSE(Shown(sheet, ID_WIZFINISH));
+            PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, PSWIZB_NEXT);
+            Idle(sheet);
+            ASSERT_TRUE(Automation::ClickControl(sheet, ID_WIZNEXT));
+            Idle(sheet);
+            EXPECT_EQ(m_journal.Take(), (Events{"0:wiznext", "0:killactive", "1:create", "1:init", "1:setactive"}));
+            EXPECT_EQ(Automation::CurrentSheetPage(sheet), Automation::SheetPage(sheet, 1));
+
+            // A page may stay when Next is pressed.
+            m_journal.stay = 1;
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+            Idle(sheet);
+            EXPECT_EQ(m_journal.Take(), (Events{"1:wiznext"}));
+            m_journal.stay = -1;
+
+            PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_DISABLEDFINISH);
+            Idle(sheet);
+            EXPECT_FALSE(Shown(sheet, ID_WIZNEXT));
+            EXPECT_TRUE(Shown(sheet, ID_WIZFINISH));
+            EXPECT_FALSE(Enabled(sheet, ID_WIZFINISH));
+            PostMessageW(sheet, PSM_SETWIZBUTTONS, 0, PSWIZB_BACK | PSWIZB_FINISH);
+            Idle(sheet);
+            ASSERT_TRUE(Automation::ClickControl(sheet, ID_WIZFINISH));
+        },
+        PSH_WIZARD);
+    EXPECT_EQ(result, ID_WIZFINISH);
+    EXPECT_EQ(m_journal.Take(), (Events{"1:wizfinish", "0:release", "1:release", "2:release"}));
+}
+
+TEST_F(PropertySheetTest, AWizardPageThatRefusesActivationIsPassedOverInTheDirectionOfTravel) {
+    m_journal.Take();
+    const INT_PTR result = Run(
+        [&](HWND sheet) {
+            m_journal.Take();
+            m_journal.skipActivation = 1;
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+            Idle(sheet);
+            EXPECT_EQ(m_journal.Take(),
+                      (Events{"0:wiznext", "0:killactive", "1:create", "1:init", "1:setactive", "2:create", "2:init",
+                              "2:setactive"}));
+            EXPECT_EQ(Automation::CurrentSheetPage(sheet), Automation::SheetPage(sheet, 2));
+            EXPECT_FALSE(Automation::IsShown(Automation::SheetPage(sheet, 1)));
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_BACK, 0);
+            Idle(sheet);
+            EXPECT_EQ(m_journal.Take(), (Events{"2:wizback", "2:killactive", "1:setactive", "0:setactive"}));
+            EXPECT_EQ(Automation::CurrentSheetPage(sheet), Automation::SheetPage(sheet, 0));
+            // Finish may be refused too; Cancel asks the page, then resets them all.
+            m_journal.stay = 0;
+            PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+            Idle(sheet);
+            EXPECT_EQ(m_journal.Take(), (Events{"0:wizfinish"}));
+            Automation::ClickControl(sheet, IDCANCEL);
+        },
+        PSH_WIZARD);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(m_journal.Take()[0], "0:querycancel");
+}
+
+TEST_F(PropertySheetTest, EndDialogOnTheSheetEndsItWithThatResult) {
+    m_journal.Take();
+    const INT_PTR result = Run([&](HWND sheet) { EndDialog(sheet, IDCANCEL); },
+                               PSH_WIZARD);
+    EXPECT_EQ(result, IDCANCEL);
 }
 
 }  // namespace

@@ -340,6 +340,26 @@ std::optional<Canvas> Paint(std::string_view painter, const std::vector<std::str
         c.FillCircle(width * 3 / 4, height * 3 / 4, std::max(1, width / 5 - 1), light);
         return c;
     }
+    if (painter == "cell") {
+        if (words.size() > 1 || (words.size() == 1 && words[0] != "cross")) {
+            error = "cell takes at most the word cross";
+            return std::nullopt;
+        }
+        // A photo's cell without its thumbnail: white in a black frame, and a
+        // red cross corner to corner for a photo whose thumbnail failed.
+        Canvas c(width, height, kWhite);
+        c.FillRect(0, 0, width, 1, kBlack);
+        c.FillRect(0, height - 1, width, 1, kBlack);
+        c.FillRect(0, 0, 1, height, kBlack);
+        c.FillRect(width - 1, 0, 1, height, kBlack);
+        if (words.empty()) return c;
+        for (int x = 0; x < width; ++x) {
+            const int y = x * (height - 1) / std::max(1, width - 1);
+            c.FillRect(std::max(0, x - 1), std::max(0, y - 1), 3, 3, Rgb(255, 0, 0));
+            c.FillRect(std::max(0, x - 1), std::max(0, height - 2 - y), 3, 3, Rgb(255, 0, 0));
+        }
+        return c;
+    }
     error = "unknown painter " + std::string(painter);
     return std::nullopt;
 }

@@ -41,6 +41,7 @@ private:
 
 // Paints with the named painter: "logo", "gauge <step 0-8>", "printer",
 // "photo", "badge", "emblem", "preview <full|shrunk> <vivid|natural|plain|grey>", "warning-low",
-// "warning-empty", "tray-printer <ok|low|empty>". Nullopt with `error` for an unknown painter or bad words.
+// "warning-empty", "tray-printer <ok|low|empty>", "cell [cross]". Nullopt with `error` for an unknown
+// painter or bad words.
 std::optional<Canvas> Paint(std::string_view painter, const std::vector<std::string>& words, int width, int height,
                             std::string& error);

@@ -54,6 +54,9 @@ constexpr StyleName kStyles[] = {
     {"CBS_SIMPLE", 0x0001},         {"CBS_DROPDOWN", 0x0002},     {"CBS_DROPDOWNLIST", 0x0003},
     {"CBS_AUTOHSCROLL", 0x0040},    {"CBS_SORT", 0x0100},         {"CBS_HASSTRINGS", 0x0200},
     {"LBS_NOTIFY", 0x0001},         {"LBS_SORT", 0x0002},         {"LBS_HASSTRINGS", 0x0040},
+    {"LVS_ICON", 0x0000},           {"LVS_SHOWSELALWAYS", 0x0008}, {"LVS_NOLABELWRAP", 0x0080},
+    {"LVS_AUTOARRANGE", 0x0100},    {"LVS_EDITLABELS", 0x0200},   {"LVS_NOCOLUMNHEADER", 0x4000},
+    {"LVS_NOSORTHEADER", 0x8000},
 };
 
 constexpr uint32_t kChildVisible = 0x40000000 | 0x10000000;

@@ -8,6 +8,8 @@
 #include "Platform/ui/afx/CDialog.h"
 #include "Platform/ui/afx/CGdiObject.h"
 #include "Platform/ui/afx/CProgressCtrl.h"
+#include "Platform/ui/afx/CListCtrl.h"
+#include "Platform/ui/afx/CPropertySheet.h"
 #include "Platform/ui/afx/CString.h"
 #include "Platform/ui/afx/CWinApp.h"
 #include "Platform/ui/afx/CWinThread.h"

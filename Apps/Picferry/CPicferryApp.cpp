@@ -1,0 +1,84 @@
+// CPicferryApp: start-up, reading the source, the folder browser and help.
+#include "Apps/Picferry/CPicferryApp.h"
+
+#include <memory>
+#include <stdexcept>
+
+#include "Apps/Picferry/CPicferryPropertySheet.h"
+#include "Apps/Picferry/CSelectImagesPage.h"
+#include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/ProgressMessage.h"
+#include "Apps/Picferry/WizardMessageBox.h"
+#include "Common/Headers/LocalizedHelp.h"
+#include "Common/Headers/StResourceString.h"
+
+namespace {
+
+// "E:\a" is inside "E:\" and "E:\a", not inside "E:\ab"; case does not count.
+bool IsInside(const std::u16string& folder, const std::u16string& root) {
+    auto lower = [](std::u16string s) {
+        for (char16_t& c : s)
+            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+        while (s.size() > 3 && s.back() == u'\\') s.pop_back();
+        return s;
+    };
+    const std::u16string f = lower(folder), r = lower(root);
+    if (f.size() < r.size() || f.compare(0, r.size(), r) != 0) return false;
+    return f.size() == r.size() || r.back() == u'\\' || f[r.size()] == u'\\';
+}
+
+}  // namespace
+
+CPicferryApp::CPicferryApp(std::vector<std::u16string> arguments)
+    : m_source(arguments.empty() ? std::u16string() : arguments.front()), m_hasSource(!arguments.empty()) {
+    m_images.SetFolderChooser(
+        [this](const std::u16string& root) { return BrowseForFolder(kStringBrowseTitle, root); });
+}
+
+CPicferryApp::~CPicferryApp() = default;
+
+BOOL CPicferryApp::InitInstance() {
+    Enable3dControls();
+    if (!m_hasSource) return FALSE;
+    SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
+    try {
+        if (InitializeImageDatabase()) {
+            // FIXME: the destination and transfer pages come with their own
+            // code; until then the wizard holds the first page only.
+            CSelectImagesPage selectImages(*this);
+            CPicferryPropertySheet sheet(StResourceString(kStringSheetTitle), nullptr, 0);
+            sheet.AddPage(&selectImages);
+            sheet.SetWizardMode();
+            m_pMainWnd = &sheet;
+            sheet.DoModal();
+            m_pMainWnd = nullptr;
+        }
+    } catch (...) {
+        // Every failure not handled by a page ends the program without a word.
+        m_pMainWnd = nullptr;
+    }
+    return FALSE;
+}
+
+bool CPicferryApp::InitializeImageDatabase() {
+    ProgressMessage progress;
+    m_images.Clear();
+    try {
+        m_images.Initialize(m_source);
+    } catch (...) {
+        return false;
+    }
+    if (m_images.GetImageCount() > 0) return true;
+    WizardMessageBox(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr, kStringNoPhotos, MB_ICONWARNING);
+    throw std::runtime_error("No images found in CPicferryApp::InitializeImageDatabase");
+}
+
+std::u16string CPicferryApp::BrowseForFolder(UINT titleId, const std::u16string& root) {
+    if (!m_browser) return u"";
+    std::u16string chosen = m_browser(titleId, root);
+    // A browser rooted at a folder offers nothing outside it.
+    if (!root.empty() && !chosen.empty() && !IsInside(chosen, root)) return u"";
+    return chosen;
+}
+
+void CPicferryApp::WinHelp() { OpenLocalizedHelp(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr); }

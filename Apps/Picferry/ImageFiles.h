@@ -1,0 +1,30 @@
+// The file helpers of the image records: telling photo files by content or
+// name, the narrow form of a path, temporary file names, and opening a
+// Windows path of the machine for FreeImage.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Platform/gdi/FreeImageHeaders.h"
+
+// True when FreeImage knows the file as a picture by its content, or else
+// by its name.
+bool IsImageFile(const std::u16string& path);
+
+// The path in the system's ANSI code page (UTF-8 on this machine); throws
+// "WideCharToMultiByte failed!" for an empty path.
+std::string ToAnsiPath(std::u16string_view path);
+
+// `folder` (with its trailing backslash) + "KFY" + counter + extension, the
+// counter moved on past every name that exists; it is left at the number used.
+std::u16string MakeTempFileName(const std::u16string& folder, unsigned& counter, const std::u16string& extension);
+
+// The format FreeImage finds in the file's content; FIF_UNKNOWN when the file
+// cannot be opened or is no picture it knows.
+FREE_IMAGE_FORMAT FileTypeByContent(const std::u16string& path);
+
+// Loads the file into `image` with the format found by content, else by
+// name; FALSE when it cannot be opened or decoded.
+BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags = 0);

@@ -1,0 +1,91 @@
+// A card photo: its name, copies (with a Dr. Halo picture's palette), size
+// and deletion, and each failure's error.
+#include "Apps/Picferry/MassStorageImage.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "Apps/Picferry/PicferryTestSupport.h"
+
+namespace {
+
+using PicferryTest::Machine;
+
+template <class F>
+std::string ErrorOf(F&& f) {
+    try {
+        f();
+    } catch (const std::runtime_error& e) {
+        return e.what();
+    }
+    return "no error";
+}
+
+TEST(MassStorageImage, TheExtensionIsFromTheLastDotOfTheName) {
+    const struct {
+        std::u16string path, extension;
+    } cases[] = {
+        {u"E:\\DCIM\\IMG_0001.JPG", u".JPG"},
+        {u"E:\\DCIM\\README", u""},
+        {u"E:\\v1.2\\README", u""},
+        {u"E:\\holiday.2024 beach.png", u".png"},
+        {u"E:\\a.b.c.jpeg", u".jpeg"},
+    };
+    for (const auto& c : cases) {
+        MassStorageImage image(c.path, u"title");
+        EXPECT_EQ(image.m_extension, c.extension);
+        EXPECT_EQ(image.m_state, Image::eNew);
+        EXPECT_FALSE(image.m_selected);
+    }
+}
+
+TEST(MassStorageImage, CopiesNeverOverwriteAndComeOutWritable) {
+    Machine machine;
+    const std::u16string source = machine.Put(u"E:\\IMG.JPG", "photo bytes");
+    ASSERT_TRUE(SetFileAttributesW(source.c_str(), FILE_ATTRIBUTE_READONLY));
+    MassStorageImage image(source, u"IMG");
+    image.CopyTo(u"C:\\IMG.JPG");
+    EXPECT_EQ(Machine::Read(u"C:\\IMG.JPG"), Machine::Read(source));
+    EXPECT_EQ(GetFileAttributesW(u"C:\\IMG.JPG") & FILE_ATTRIBUTE_READONLY, 0u);
+
+    machine.Put(u"C:\\TAKEN.JPG", "keep me");
+    EXPECT_EQ(ErrorOf([&] { image.CopyTo(u"C:\\TAKEN.JPG"); }), "Failed to copy image in MassStorageImage::CopyTo");
+    EXPECT_EQ(Machine::Read(u"C:\\TAKEN.JPG"), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+
+    FailNextWrites(1);
+    EXPECT_EQ(ErrorOf([&] { image.CopyTo(u"C:\\FULL.JPG"); }), "Failed to copy image in MassStorageImage::CopyTo");
+}
+
+TEST(MassStorageImage, ADrHaloPictureTakesItsPaletteAlong) {
+    Machine machine;
+    const std::u16string source = machine.Put(u"E:\\SCAN.CUT", "picture");
+    machine.Put(u"E:\\SCAN.PAL", "palette");
+    MassStorageImage image(source, u"SCAN");
+    image.CopyTo(u"C:\\SCAN 1.CUT");
+    EXPECT_EQ(Machine::Read(u"C:\\SCAN 1.PAL"), std::vector<uint8_t>({'p', 'a', 'l', 'e', 't', 't', 'e'}));
+
+    // Without its palette the picture is copied first and stays.
+    MassStorageImage lonely(machine.Put(u"E:\\LONELY.CUT", "picture"), u"LONELY");
+    EXPECT_EQ(ErrorOf([&] { lonely.CopyTo(u"C:\\LONELY.CUT"); }), "Failed to copy PAL file in MassStorageImage::CopyTo");
+    EXPECT_TRUE(Machine::Exists(u"C:\\LONELY.CUT"));
+}
+
+TEST(MassStorageImage, SizeAndDeletionOfTheCardFile) {
+    Machine machine;
+    MassStorageImage image(machine.Put(u"E:\\IMG.JPG", std::string(12345, 'x')), u"IMG");
+    EXPECT_EQ(image.GetSize(), 12345u);
+    machine.Put(u"E:\\IMG.PAL", "palette");
+
+    DenyAccess(u"E:\\IMG.JPG");
+    EXPECT_EQ(ErrorOf([&] { image.DeleteSource(); }), "Failed to delete a file in MassStorageImage::DeleteSource");
+    ClearFileFaults();
+    image.DeleteSource();
+    EXPECT_FALSE(Machine::Exists(u"E:\\IMG.JPG"));
+    EXPECT_TRUE(Machine::Exists(u"E:\\IMG.PAL"));  // a palette file stays
+    EXPECT_EQ(ErrorOf([&] { image.GetSize(); }), "GetFileAttributesEx failed in MassStorageImage::GetSize");
+    fipWinImage picture;
+    EXPECT_EQ(ErrorOf([&] { image.LoadFromSource(picture); }), "Failed to load image from file system!");
+}
+
+}  // namespace

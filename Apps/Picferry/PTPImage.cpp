@@ -1,0 +1,56 @@
+// PTPImage.
+#include "Apps/Picferry/PTPImage.h"
+
+#include <stdexcept>
+
+#include "Apps/Picferry/CameraFileName.h"
+#include "Platform/fs/FileApi.h"
+#include "Platform/fs/PathApi.h"
+
+namespace {
+
+// Writes `size` bytes to a file that must not exist yet; a short or failed
+// write removes what was written, so no partial photo is left behind.
+void WriteNewFile(const std::u16string& path, const uint8_t* bytes, uint32_t size) {
+    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("Failed to create file in PTPImage::CopyTo");
+    uint32_t done = 0;
+    bool ok = true;
+    while (ok && done < size) {
+        DWORD written = 0;
+        ok = WriteFile(file, bytes + done, size - done, &written, nullptr) && written > 0;
+        done += written;
+    }
+    CloseHandle(file);
+    if (!ok) {
+        DeleteFileW(path.c_str());
+        throw std::runtime_error("Failed to write file in PTPImage::CopyTo");
+    }
+    SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+
+PTPImage::PTPImage(const PTP::Image& cameraImage) : Image(u"dummy title", false), m_cameraImage(cameraImage) {
+    const std::u16string name = SafeCameraFileName(m_cameraImage.GetFilename(), m_cameraImage.GetHandle());
+    m_extension = PathFindExtensionW(name.c_str());
+    m_title = name.substr(0, name.size() - m_extension.size());
+}
+
+void PTPImage::CopyTo(const std::u16string& destination) {
+    uint32_t size = 0;
+    std::shared_ptr<uint8_t[]> data = m_cameraImage.GetData(size);
+    WriteNewFile(destination, data.get(), size);
+}
+
+void PTPImage::DeleteSource() { m_cameraImage.Delete(); }
+
+uint64_t PTPImage::GetSize() { return m_cameraImage.GetImageInfo().ObjectCompressedSize; }
+
+void PTPImage::LoadFromSource(fipWinImage& image) {
+    uint32_t size = 0;
+    std::shared_ptr<uint8_t[]> data = m_cameraImage.GetThumbnail(size);
+    fipMemoryIO memory(data.get(), size);
+    if (size == 0 || !image.loadFromMemory(memory, 0))
+        throw std::runtime_error("loadFromHandle failed in PTPImage::LoadFromSource");
+}

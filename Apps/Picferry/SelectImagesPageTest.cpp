@@ -1,0 +1,350 @@
+// The wizard from the command line to page 1, on a card of real photo files
+// and on the simulated camera: the list with its thumbnails, failed photos,
+// selection, renaming, temporary copies, scanning again, and workers that
+// stop when the user leaves or cancels. The wizard runs on a thread of its
+// own, as the program's main thread; the test acts as the user.
+#include "Apps/Picferry/CSelectImagesPage.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "Apps/Picferry/CPicferryApp.h"
+#include "Apps/Picferry/CameraTestSupport.h"
+#include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/PicferryTestSupport.h"
+#include "Apps/Picferry/WizardMessageBox.h"
+#include "Common/Headers/InstallPaths.h"
+#include "Platform/fs/WinPath.h"
+#include "Platform/ui/Automation.h"
+#include "Platform/ui/PageAutomation.h"
+#include "Platform/ui/UiTestSupport.h"
+
+bool RegisterPicferryResources();
+
+namespace {
+
+using PicferryTest::Machine;
+constexpr char16_t kCaption[] = u"Varnel Photo Transfer";
+
+// The message boxes the wizard showed, answered as the test says.
+struct Boxes {
+    std::mutex lock;
+    std::vector<UINT> shown;
+    std::function<int(UINT)> answer = [](UINT) { return IDOK; };
+
+    Boxes() {
+        SetMessageBoxResponder([this](UINT text, UINT) {
+            std::function<int(UINT)> reply;
+            {
+                std::lock_guard g(lock);
+                shown.push_back(text);
+                reply = answer;
+            }
+            return reply(text);
+        });
+    }
+    ~Boxes() { SetMessageBoxResponder(nullptr); }
+    std::vector<UINT> Shown() {
+        std::lock_guard g(lock);
+        return shown;
+    }
+};
+
+class WizardTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RegisterPicferryResources());
+        const auto host = *MapWindowsPath(InstalledFilePath(u"QRNR_Enu.DLL"));
+        std::filesystem::create_directories(host.parent_path());
+        std::filesystem::copy_file(std::filesystem::path(QRN_BUILT_DATA) / "QRNR_Enu.DLL", host);
+    }
+    void TearDown() override {
+        if (m_sheet) Automation::ClickControl(m_sheet, IDCANCEL);
+        m_ui.reset();
+    }
+
+    // Runs the program with `source` as its argument until the wizard shows.
+    void Start(std::u16string source) {
+        m_ui = std::make_unique<TestThread>([this, source] {
+            {
+                CPicferryApp app({source});
+                app.SetFolderBrowser([](UINT, const std::u16string&) { return std::u16string(); });
+                m_app = &app;
+                app.InitInstance();
+                m_app = nullptr;
+            }
+            m_finished = true;
+            Automation::NotifyChange();  // wakes a wait for the end
+        });
+        ASSERT_TRUE(Automation::WaitUntil([&] {
+            // The progress box shows the same caption while the source is read.
+            HWND sheet = Automation::FindTopWindow(kCaption);
+            return m_finished || (sheet && Automation::IsShown(sheet) && GetDlgItem(sheet, ID_WIZNEXT));
+        }));
+        if (m_finished) return;  // the wizard ended on its own
+        m_sheet = Automation::FindTopWindow(kCaption);
+        ASSERT_NE(m_sheet, nullptr);
+        Automation::WaitForIdle(m_sheet);
+        m_page = Automation::CurrentSheetPage(m_sheet);
+        m_list = Automation::FindControl(m_page, CSelectImagesPage::kListId);
+        if (!IsWindow(m_sheet)) {  // gone already: every photo failed and the user cancelled
+            m_sheet = nullptr;
+            return;
+        }
+        ASSERT_NE(m_list, nullptr);
+    }
+
+    // The database is read here only while the wizard's thread leaves it be:
+    // it changes it only while it reads the source, before the sheet shows or
+    // inside a handler (scanning again).
+    Image& Photo(size_t i) { return *m_app.load()->m_images.GetImage(i); }
+    size_t Count() { return m_app.load()->m_images.GetImageCount(); }
+    // Waits until the thumbnail worker has seen every photo and the page has
+    // handled what the workers posted.
+    void WaitForThumbnails() {
+        ASSERT_TRUE(Automation::WaitUntil([&] {
+            for (size_t i = 0; i < Count(); ++i) {
+                const int state = Photo(i).m_state;
+                if (state == Image::eNew || state == Image::ePrepared) return false;
+            }
+            return true;
+        }));
+        Automation::WaitForIdle(m_sheet);
+    }
+    bool NextEnabled() {
+        Automation::WaitForIdle(m_sheet);
+        return Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZNEXT));
+    }
+    bool ItemSelected(int i) { return SendMessageW(m_list, LVM_GETITEMSTATE, WPARAM(i), LVIS_SELECTED) != 0; }
+    int IndexOf(std::u16string_view title) {
+        for (size_t i = 0; i < Count(); ++i)
+            if (Photo(i).m_title == title) return static_cast<int>(i);
+        return -1;
+    }
+    void Cancel() {
+        Automation::ClickControl(m_sheet, IDCANCEL);
+        ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+        m_sheet = nullptr;
+    }
+
+    Machine m_machine;
+    Boxes m_boxes;
+    std::unique_ptr<TestThread> m_ui;
+    std::atomic<CPicferryApp*> m_app{nullptr};
+    std::atomic<bool> m_finished{false};
+    HWND m_sheet = nullptr;
+    HWND m_page = nullptr;
+    HWND m_list = nullptr;
+};
+
+void PutCard(const Machine& machine) {
+    machine.Put(u"E:\\DCIM\\100VARNL\\IMG_0001.JPG", PhotoFixtures::WithExif(PhotoFixtures::Jpeg(1600, 1200, 1)));
+    machine.Put(u"E:\\DCIM\\100VARNL\\IMG_0002.JPG", PhotoFixtures::WithExif(PhotoFixtures::Jpeg(1200, 1600, 2)));
+    machine.Put(u"E:\\DCIM\\100VARNL\\BROKEN.JPG", PhotoFixtures::CorruptJpeg(640, 480));
+    machine.Put(u"E:\\DCIM\\100VARNL\\写真.jpg", PhotoFixtures::Jpeg(640, 480, 3));
+    machine.Put(u"E:\\SCAN.PNG", PhotoFixtures::Png(300, 200, 4));
+    machine.Put(u"E:\\MISC\\readme.txt", "not a photo");
+}
+
+TEST_F(WizardTest, ACardsPhotosAllShowWithThumbnailsAndTheBrokenOneFails) {
+    PutCard(m_machine);
+    SetFreeSpaceOverride(uint64_t(1) << 40);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    ASSERT_EQ(Count(), 5u);
+    EXPECT_EQ(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0), 5);
+    for (size_t i = 0; i < Count(); ++i) {
+        SCOPED_TRACE(i);
+        const bool broken = Photo(i).m_title == u"BROKEN";
+        EXPECT_EQ(Photo(i).m_state, broken ? Image::eFailed : Image::eThumbnailReady);
+        EXPECT_EQ(Photo(i).GetThumbnail() != nullptr, !broken);
+        // With room, each photo was read from its temporary copy.
+        EXPECT_TRUE(Photo(i).m_tempPath.starts_with(Machine::TempFolder() + u"KFY"));
+        EXPECT_TRUE(Machine::Exists(Photo(i).m_tempPath));
+    }
+    // No photo selected yet: no Next, and page 1 never offers Back.
+    EXPECT_FALSE(NextEnabled());
+    EXPECT_FALSE(Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZBACK)));
+
+    const std::filesystem::path png = std::filesystem::path(::testing::TempDir()) / "picferry-select-photos.png";
+    ASSERT_TRUE(Automation::SaveToPng(m_sheet, png));
+    EXPECT_GT(std::filesystem::file_size(png), 0u);
+    HBITMAP shot = Automation::Render(m_page);
+    ASSERT_NE(shot, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    // The first cell of the list holds a thumbnail's black band or picture, not the empty white cell.
+    RECT cell{};
+    SendMessageW(m_list, LVM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&cell));
+    POINT origin{0, 0};
+    MapWindowPoints(m_list, m_page, &origin, 1);
+    const int middleX = origin.x + (cell.left + cell.right) / 2;
+    const int middleY = origin.y + cell.top + 4 + 48;
+    EXPECT_NE(GetPixel(dc, middleX, middleY), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    Cancel();
+    // The records are gone with the program, and their temporary copies with them.
+    EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
+}
+
+TEST_F(WizardTest, SelectionFollowsClicksAndSelectAllButNeverAFailedPhoto) {
+    PutCard(m_machine);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:\\"));
+    WaitForThumbnails();
+    const int broken = IndexOf(u"BROKEN");
+    const int first = IndexOf(u"IMG_0001");
+    ASSERT_GE(broken, 0);
+
+    Automation::ClickListItem(m_list, first);
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(Photo(size_t(first)).m_selected);
+    // Deselecting the last selected photo takes Next away again.
+    Automation::ClickListItem(m_list, first, true);
+    EXPECT_FALSE(NextEnabled());
+    // A failed photo cannot be selected by a click either.
+    Automation::ClickListItem(m_list, broken);
+    EXPECT_FALSE(NextEnabled());
+    EXPECT_FALSE(ItemSelected(broken));
+    EXPECT_FALSE(Photo(size_t(broken)).m_selected);
+
+    ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+    EXPECT_TRUE(NextEnabled());
+    for (size_t i = 0; i < Count(); ++i) EXPECT_EQ(Photo(i).m_selected, int(i) != broken) << i;
+    EXPECT_FALSE(ItemSelected(broken));
+    // The box stays ticked: every photo that can be is selected.
+    EXPECT_EQ(SendDlgItemMessageW(m_page, CSelectImagesPage::kSelectAllId, BM_GETCHECK, 0, 0), BST_CHECKED);
+
+    // The keyboard alone changes nothing until the next click on the list.
+    Automation::SelectListItemByKeyboard(m_list, first, false);
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_TRUE(Photo(size_t(first)).m_selected);
+    const int second = IndexOf(u"IMG_0002");
+    Automation::ClickListItem(m_list, second, true);
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_FALSE(Photo(size_t(first)).m_selected);
+    EXPECT_FALSE(Photo(size_t(second)).m_selected);
+    EXPECT_EQ(SendDlgItemMessageW(m_page, CSelectImagesPage::kSelectAllId, BM_GETCHECK, 0, 0), BST_UNCHECKED);
+    Cancel();
+}
+
+TEST_F(WizardTest, ATitleWithAForbiddenCharacterIsRefused) {
+    PutCard(m_machine);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    const int first = IndexOf(u"IMG_0001");
+    Automation::EndListLabelEdit(m_list, first, u"Beach: day one");
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringBadTitle});
+    EXPECT_EQ(Photo(size_t(first)).m_title, u"IMG_0001");
+    Automation::EndListLabelEdit(m_list, first, u"");
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_EQ(Photo(size_t(first)).m_title, u"");
+    Automation::EndListLabelEdit(m_list, first, u"Beach");
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_EQ(Photo(size_t(first)).m_title, u"Beach");
+    EXPECT_EQ(m_boxes.Shown().size(), 1u);
+    Cancel();
+}
+
+TEST_F(WizardTest, WithoutRoomInTheTemporaryFolderPhotosAreReadFromTheCard) {
+    PutCard(m_machine);
+    SetFreeSpaceOverride(kTempSpaceReserve);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    for (size_t i = 0; i < Count(); ++i) EXPECT_EQ(Photo(i).m_tempPath, u"") << i;
+    EXPECT_EQ(Photo(size_t(IndexOf(u"IMG_0001"))).m_state, Image::eThumbnailReady);
+    EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
+    Cancel();
+}
+
+TEST_F(WizardTest, ACameraShowsEveryPhotoWithAThumbnail) {
+    PicferryTest::Camera camera;
+    // With the camera's own thumbnails, and without: then it makes them itself.
+    camera.camera->AddObject(0x00010001, u"IMG_0001.JPG", PhotoFixtures::WithExif(PhotoFixtures::Jpeg(1600, 1200, 1)),
+                             0, 0, PhotoFixtures::Jpeg(160, 120, 1));
+    camera.camera->AddObject(0x00010001, u"IMG_0002.JPG", PhotoFixtures::Jpeg(1200, 1600, 2));
+    camera.camera->AddObject(0x00010001, u"..\\..\\evil.JPG", PhotoFixtures::Jpeg(640, 480, 3));
+    ASSERT_NO_FATAL_FAILURE(Start(camera.path));
+    WaitForThumbnails();
+    ASSERT_EQ(Count(), 3u);
+    for (size_t i = 0; i < Count(); ++i) {
+        EXPECT_EQ(Photo(i).m_state, Image::eThumbnailReady) << i;
+        EXPECT_NE(Photo(i).GetThumbnail(), nullptr) << i;
+        EXPECT_EQ(Photo(i).m_tempPath, u"");
+    }
+    EXPECT_EQ(Photo(2).m_title, u"evil");
+    Cancel();
+    EXPECT_TRUE(camera.camera->Violations().empty());
+    EXPECT_EQ(camera.camera->CountCommands(::Camera::kCloseSession), 1u);
+}
+
+TEST_F(WizardTest, LeavingOrCancellingStopsTheWorkersAfterThePhotoAtHand) {
+    for (int i = 0; i < 40; ++i)
+        m_machine.Put(u"E:\\DCIM\\IMG_" + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)) + u".JPG",
+                      PhotoFixtures::Jpeg(800, 600, uint8_t(i)));
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    // Cancel at once: the program ends while most photos still wait; the
+    // workers stop, and nothing is left running or in the temporary folder.
+    Cancel();
+    ASSERT_TRUE(m_finished);
+}
+
+TEST_F(WizardTest, WhenEveryPhotoFailsRetryReadsTheSourceAgain) {
+    m_machine.Put(u"E:\\A.JPG", PhotoFixtures::CorruptJpeg(64, 48));
+    m_machine.Put(u"E:\\B.JPG", PhotoFixtures::CorruptJpeg(64, 48));
+    {
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [&](UINT text) {
+            if (text != kStringAllFailed) return IDOK;
+            // The user mends the card, then asks to try again.
+            m_machine.Put(u"E:\\A.JPG", PhotoFixtures::Jpeg(64, 48));
+            return IDRETRY;
+        };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return !m_boxes.Shown().empty(); }));
+    // Answered when the wizard's thread is back in its loop, the source read again.
+    EXPECT_EQ(SendMessageW(m_list, LVM_GETITEMCOUNT, 0, 0), 2);
+    WaitForThumbnails();
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringAllFailed});
+    EXPECT_EQ(Photo(size_t(IndexOf(u"A"))).m_state, Image::eThumbnailReady);
+    EXPECT_EQ(Photo(size_t(IndexOf(u"B"))).m_state, Image::eFailed);
+    Cancel();
+}
+
+TEST_F(WizardTest, CancelOnEveryPhotoFailedEndsTheWizard) {
+    m_machine.Put(u"E:\\A.JPG", PhotoFixtures::CorruptJpeg(64, 48));
+    {
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [](UINT) { return IDCANCEL; };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+    m_sheet = nullptr;
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringAllFailed});
+}
+
+TEST(WizardStart, WithoutAnArgumentOrAPhotoTheProgramEnds) {
+    Machine machine;
+    Boxes boxes;
+    CPicferryApp none({});
+    EXPECT_FALSE(none.InitInstance());
+    EXPECT_TRUE(boxes.Shown().empty());
+
+    machine.Put(u"E:\\notes.txt", "no photos here");
+    TestThread ui([] {
+        CPicferryApp app({u"E:"});
+        EXPECT_FALSE(app.InitInstance());
+    });
+    ui.Join();
+    EXPECT_EQ(boxes.Shown(), std::vector<UINT>{kStringNoPhotos});
+    EXPECT_EQ(Automation::FindTopWindow(kCaption), nullptr);
+}
+
+}  // namespace
