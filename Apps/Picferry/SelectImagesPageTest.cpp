@@ -193,6 +193,34 @@ TEST_F(WizardTest, ACardsPhotosAllShowWithThumbnailsAndTheBrokenOneFails) {
     EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
 }
 
+TEST_F(WizardTest, TheSheetPaintsTheBandAndLogoLeftOfItsPages) {
+    m_machine.Put(u"E:\\A.PNG", PhotoFixtures::Png(64, 48));
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    // The 55-pixel logo widens the sheet by 55 / 2 + 48 = 75 pixels, and the
+    // page and buttons move right by as much.
+    RECT page{};
+    GetWindowRect(m_page, &page);
+    POINT corner{page.left, page.top};
+    ScreenToClient(m_sheet, &corner);
+    EXPECT_GE(corner.x, 75);
+    HBITMAP shot = Automation::Render(m_sheet);
+    ASSERT_NE(shot, nullptr);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, shot);
+    EXPECT_EQ(GetPixel(dc, 5, 200), RGB(0, 115, 198));  // the band
+    EXPECT_EQ(GetPixel(dc, 60, 200), RGB(255, 255, 255));  // white beside it
+    // The logo from x = 50 - 55 / 2 = 23 and y = 12: its corners are its own, not the band's.
+    EXPECT_EQ(GetPixel(dc, 22, 13), RGB(0, 115, 198));
+    EXPECT_NE(GetPixel(dc, 23, 13), RGB(0, 115, 198));
+    EXPECT_NE(GetPixel(dc, 77, 64), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(dc, 78, 64), RGB(255, 255, 255));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(shot);
+    Cancel();
+}
+
 TEST_F(WizardTest, SelectionFollowsClicksAndSelectAllButNeverAFailedPhoto) {
     PutCard(m_machine);
     ASSERT_NO_FATAL_FAILURE(Start(u"E:\\"));
