@@ -91,11 +91,13 @@ protected:
         Automation::WaitForIdle(m_sheet);
         m_page = Automation::CurrentSheetPage(m_sheet);
         m_list = Automation::FindControl(m_page, CSelectImagesPage::kListId);
-        if (!IsWindow(m_sheet)) {  // gone already: every photo failed and the user cancelled
+        if (!m_list || !IsWindow(m_sheet)) {
+            // Gone or going, its page first: every photo failed and the user
+            // cancelled. A sheet that stays without its list is a fault.
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); })) << "the select page has no list";
             m_sheet = nullptr;
             return;
         }
-        ASSERT_NE(m_list, nullptr);
     }
 
     // The database is read here only while the wizard's thread leaves it be:
