@@ -18,6 +18,7 @@
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/InstallPaths.h"
+#include "Platform/base/Clock.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/PageAutomation.h"
@@ -78,7 +79,9 @@ protected:
                 m_app = nullptr;
             }
             m_finished = true;
-            Automation::NotifyChange();  // wakes a wait for the end
+            // Wakes a wait for the end; automation's counter is the hub's to guard.
+            std::lock_guard hub(WaitHubMutex());
+            Automation::NotifyChange();
         });
         ASSERT_TRUE(Automation::WaitUntil([&] {
             // The progress box shows the same caption while the source is read.
