@@ -84,7 +84,8 @@ void Image::MakeThumbnail(unsigned width, unsigned height) {
     const auto newHeight = static_cast<unsigned>(fullHeight * scale);
     // A size of 0 fails the rescale; the record keeps what it had.
     if (newWidth == 0 || newHeight == 0 || !picture->rescale(newWidth, newHeight, FILTER_BOX)) return;
-    m_thumbnail.store(std::shared_ptr<const fipWinImage>(std::move(picture)), std::memory_order_release);
+    std::lock_guard lock(m_thumbnailMutex);
+    m_thumbnail = std::shared_ptr<const fipWinImage>(std::move(picture));
 }
 
 void Image::Draw(HDC dc, const RECT& rect) const {

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -56,12 +57,18 @@ public:
     void DeleteTempCopy();
 
     // The thumbnail as published; null until MakeThumbnail succeeded.
-    std::shared_ptr<const fipWinImage> GetThumbnail() const { return m_thumbnail.load(std::memory_order_acquire); }
+    std::shared_ptr<const fipWinImage> GetThumbnail() const {
+        std::lock_guard lock(m_thumbnailMutex);
+        return m_thumbnail;
+    }
 
     std::atomic<int> m_state;
     std::u16string m_title;     // the file name without its extension; names the copy
     std::u16string m_tempPath;  // full path of the temporary copy, "" when there is none
-    std::atomic<std::shared_ptr<const fipWinImage>> m_thumbnail;
+    // Published by the thumbnail worker, read by the page: behind a mutex,
+    // which every checker understands (an atomic shared_ptr's inner lock is not).
+    mutable std::mutex m_thumbnailMutex;
+    std::shared_ptr<const fipWinImage> m_thumbnail;
     std::atomic<bool> m_selected{false};
     std::u16string m_extension;        // with its dot (".JPG"), "" when the name has none
     std::u16string m_destinationPath;  // the copy the transfer made, "" until then
