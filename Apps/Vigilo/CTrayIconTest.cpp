@@ -1,6 +1,7 @@
 // The tray icon class against the desktop's notification area: when it
 // adds, changes and removes, how it cuts tips, and what a click opens.
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include <filesystem>
 
@@ -117,8 +118,12 @@ TEST_F(TrayIcon, ARightClickOpensMenu101AndADoubleClickRunsItsFirstCommand) {
     EXPECT_EQ(tray.HandleNotification(101, WM_RBUTTONUP), 1);
     user.Join();
     PumpPending();
-    EXPECT_EQ(m_recorder.Entries().back().message, static_cast<UINT>(WM_COMMAND));
-    EXPECT_EQ(m_recorder.Entries().back().wParam, MAKEWPARAM(754, 0));
+    // The choice reaches the owner as a command; painting may come after it.
+    const auto after = m_recorder.Entries();
+    const auto from = after.begin() + static_cast<ptrdiff_t>(std::min(entries.size(), after.size()));
+    EXPECT_TRUE(std::any_of(from, after.end(), [](const auto& e) {
+        return e.message == static_cast<UINT>(WM_COMMAND) && e.wParam == MAKEWPARAM(754, 0);
+    }));
 }
 
 TEST_F(TrayIcon, WithoutTheLanguagePackClicksDoNothing) {
