@@ -1,8 +1,8 @@
 // The tray icon class against the desktop's notification area: when it
 // adds, changes and removes, how it cuts tips, and what a click opens.
 #include <gtest/gtest.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "Apps/Vigilo/CTrayIcon.h"
