@@ -37,12 +37,17 @@ struct MediaWatcherTest : DeviceTreeFixture {
         SetClock(nullptr);
         DeviceTreeFixture::TearDown();
     }
-    // The stand-in's record, once it has written it (real time, bounded).
+    // The stand-in's record, once it has written a whole line (real time,
+    // bounded): the file exists a moment before its line is in it.
     std::string Starts() {
-        for (int i = 0; i < 2000 && !std::filesystem::exists(starts); ++i)
+        std::string text;
+        for (int i = 0; i < 2000; ++i) {
+            std::ifstream in(starts);
+            text.assign(std::istreambuf_iterator<char>(in), {});
+            if (!text.empty() && text.back() == '\n') break;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::ifstream in(starts);
-        return std::string(std::istreambuf_iterator<char>(in), {});
+        }
+        return text;
     }
 };
 
