@@ -7,6 +7,7 @@
 
 #include "Platform/base/WideString.h"
 #include "Platform/devices/DevicePipe.h"
+#include "Platform/devices/DeviceServiceClient.h"
 #include "Platform/fs/DeviceFile.h"
 
 namespace {
@@ -26,16 +27,23 @@ Table& Devices() {
     return table;
 }
 
+// A path the process registered opens its own endpoint; any other is the
+// device service's to open (a device plugged in after the process started).
 std::shared_ptr<DeviceFile> OpenDevicePath(std::u16string_view path, DWORD access, DWORD& error) {
     auto endpoint = FindDeviceEndpoint(path);
     if (!endpoint) {
-        error = ERROR_FILE_NOT_FOUND;
-        return nullptr;
+        endpoint = OpenServiceDevice(ProcessDeviceTransport(), path, access, error);
+        if (!endpoint) return nullptr;
+        return std::make_shared<DevicePipe>(std::move(endpoint), access);
     }
     error = endpoint->Open(access);
     if (error != ERROR_SUCCESS) return nullptr;
     return std::make_shared<DevicePipe>(std::move(endpoint), access);
 }
+
+// Every process opens device paths through the table from the moment the
+// library is loaded.
+[[maybe_unused]] const bool kOpenerInstalled = (InstallDeviceOpener(), true);
 
 }  // namespace
 

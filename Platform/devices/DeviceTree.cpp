@@ -7,12 +7,19 @@
 #include "Platform/base/NoDestructor.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
+#include "Platform/devices/DeviceServiceClient.h"
 
 namespace {
 
+// The tree of the process's device service, over whichever transport the
+// process uses at the time of the call.
+DWORD ReadProcessServiceTree(std::vector<DeviceNodeRecord>& nodes) {
+    return ReadServiceDeviceTree(*ProcessDeviceTransport(), nodes);
+}
+
 struct TreeState {
     std::mutex mutex;
-    DeviceTreeSource source;
+    DeviceTreeSource source = &ReadProcessServiceTree;
     // Upper-cased instance id <-> handle; handles are never reused.
     std::map<std::u16string, DWORD> handles;
     std::vector<std::u16string> ids;  // ids[handle - 1]
@@ -36,6 +43,8 @@ void SetDeviceTreeSource(DeviceTreeSource source) {
     std::lock_guard lock(s.mutex);
     s.source = std::move(source);
 }
+
+void UseProcessDeviceService() { SetDeviceTreeSource(&ReadProcessServiceTree); }
 
 DWORD ReadDeviceTree(std::vector<DeviceNodeRecord>& nodes) {
     nodes.clear();

@@ -1,10 +1,10 @@
 // The machine's Plug and Play device tree as SetupAPI and the configuration
 // manager see it: every present device node with its instance id, its
 // parent, its setup class, its registry properties and its device
-// interfaces. The device service owns the tree; a process reads it through
-// the source it was given (the service in its own process for tests, the
-// machine's device service for the machine's programs). Without a source a
-// process sees no devices.
+// interfaces. The device service owns the tree; a process reads it from the
+// machine's device service from its start (DeviceServiceClient.h), or
+// through the source it was given (a test's own tree or service). With an
+// empty source a process sees no devices.
 #pragma once
 
 #include <functional>
@@ -53,6 +53,8 @@ using DeviceTreeSource = std::function<DWORD(std::vector<DeviceNodeRecord>& node
 
 // Sets the process's source; an empty one leaves the process without devices.
 void SetDeviceTreeSource(DeviceTreeSource source);
+// Reads the tree from the process's device service again, as at its start.
+void UseProcessDeviceService();
 DWORD ReadDeviceTree(std::vector<DeviceNodeRecord>& nodes);
 
 // The node with this instance id (letter case ignored), or null.

@@ -1,82 +1,13 @@
-// The device service's protocol: the USB devices it serves (by device
-// interface path), their pipes, and the controls of its simulated printer
-// and camera.
-// Both ends include this file; payloads use the checked codec of
-// Platform/ipc and every Decode reads the whole payload.
+// The controls of the machine's simulated devices over the device service's
+// protocol (Platform/devices/DeviceProtocol.h): the printer's and the
+// camera's, for the machine tool and tests.
 #pragma once
 
 #include <cstdint>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "Platform/base/WinTypes.h"
-#include "Platform/devices/DeviceTree.h"
-#include "Platform/ipc/IpcCodec.h"
-
-// Where the service listens: <MachineRoot()>/run/devices.sock.
-constexpr const char* kDeviceServiceName = "devices";
-
-enum class DeviceMessage : uint16_t {
-    eListDevices = 1,
-    eOpen = 2,
-    eClose = 3,
-    eBulkOut = 4,
-    eBulkIn = 5,
-    eControl = 6,
-    // The device tree of the devices plugged in now.
-    eDeviceTree = 7,
-    // Controls of a simulated printer.
-    ePrinterControl = 20,
-    ePrinterShow = 21,
-    // Controls of a simulated camera.
-    eCameraControl = 30,
-    eCameraShow = 31,
-};
-
-struct DeviceTreeReply {
-    std::vector<DeviceNodeRecord> nodes;
-};
-
-// One transfer or control reply at most this large.
-constexpr size_t kMaxTransferBytes = 4u << 20;
-
-struct DeviceListReply {
-    std::vector<std::u16string> paths;
-};
-struct OpenDeviceRequest {
-    std::u16string path;
-    DWORD access = 0;
-};
-struct OpenDeviceReply {
-    DWORD error = 0;
-    uint64_t handle = 0;
-};
-struct DeviceHandleRequest {
-    uint64_t handle = 0;
-};
-struct BulkOutRequest {
-    uint64_t handle = 0;
-    DWORD timeoutMs = 0;
-    std::vector<uint8_t> data;
-};
-struct BulkInRequest {
-    uint64_t handle = 0;
-    DWORD timeoutMs = 0;
-    DWORD size = 0;
-};
-struct ControlRequest {
-    uint64_t handle = 0;
-    DWORD code = 0;
-    std::vector<uint8_t> in;
-    DWORD outSize = 0;
-};
-// BulkOut: `count` accepted. BulkIn and Control: `data` received.
-struct TransferReply {
-    DWORD error = 0;
-    DWORD count = 0;
-    std::vector<uint8_t> data;
-};
+#include "Platform/devices/DeviceProtocol.h"
 
 enum class PrinterAction : uint32_t {
     ePlug = 1,
@@ -109,10 +40,6 @@ struct PrinterShowReply {
     std::vector<std::u16string> phoneList;
     uint32_t phoneListsStored = 0;
 };
-struct ErrorOnlyReply {
-    DWORD error = 0;
-};
-
 // The simulated camera. ePlug: a camera whose card serves the photos of
 // `folder` (a Windows path of the machine, C:\..., or an absolute path of the
 // host) with bulk packets of `packetSize` bytes (0: 512) and the behaviours
@@ -173,53 +100,12 @@ struct CameraShowReply {
 constexpr size_t kCameraShowCommands = 32;
 constexpr size_t kCameraShowViolations = 32;
 
-void Encode(IpcWriter& w, const DeviceListReply& m);
-void Encode(IpcWriter& w, const DeviceInterfaceRecord& m);
-void Encode(IpcWriter& w, const DeviceNodeRecord& m);
-void Encode(IpcWriter& w, const DeviceTreeReply& m);
-void Encode(IpcWriter& w, const OpenDeviceRequest& m);
-void Encode(IpcWriter& w, const OpenDeviceReply& m);
-void Encode(IpcWriter& w, const DeviceHandleRequest& m);
-void Encode(IpcWriter& w, const BulkOutRequest& m);
-void Encode(IpcWriter& w, const BulkInRequest& m);
-void Encode(IpcWriter& w, const ControlRequest& m);
-void Encode(IpcWriter& w, const TransferReply& m);
+
 void Encode(IpcWriter& w, const PrinterControlRequest& m);
 void Encode(IpcWriter& w, const PrinterShowReply& m);
-void Encode(IpcWriter& w, const ErrorOnlyReply& m);
 void Encode(IpcWriter& w, const CameraControlRequest& m);
 void Encode(IpcWriter& w, const CameraShowReply& m);
-bool Decode(IpcReader& r, DeviceListReply& m);
-bool Decode(IpcReader& r, DeviceInterfaceRecord& m);
-bool Decode(IpcReader& r, DeviceNodeRecord& m);
-bool Decode(IpcReader& r, DeviceTreeReply& m);
-bool Decode(IpcReader& r, OpenDeviceRequest& m);
-bool Decode(IpcReader& r, OpenDeviceReply& m);
-bool Decode(IpcReader& r, DeviceHandleRequest& m);
-bool Decode(IpcReader& r, BulkOutRequest& m);
-bool Decode(IpcReader& r, BulkInRequest& m);
-bool Decode(IpcReader& r, ControlRequest& m);
-bool Decode(IpcReader& r, TransferReply& m);
 bool Decode(IpcReader& r, PrinterControlRequest& m);
 bool Decode(IpcReader& r, PrinterShowReply& m);
-bool Decode(IpcReader& r, ErrorOnlyReply& m);
 bool Decode(IpcReader& r, CameraControlRequest& m);
 bool Decode(IpcReader& r, CameraShowReply& m);
-
-// An empty request payload.
-struct EmptyRequest {};
-inline void Encode(IpcWriter&, const EmptyRequest&) {}
-inline bool Decode(IpcReader& r, EmptyRequest&) { return r.ok(); }
-
-template <class M>
-std::vector<uint8_t> EncodeDeviceMessage(const M& m) {
-    IpcWriter w;
-    Encode(w, m);
-    return w.Take();
-}
-
-template <class M>
-bool DecodeDeviceMessage(std::span<const uint8_t> payload, M& m) {
-    IpcReader r(payload);
-    return Decode(r, m) && r.Finish();
-}
