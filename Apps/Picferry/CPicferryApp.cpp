@@ -6,6 +6,8 @@
 
 #include "Apps/Picferry/CPicferryPropertySheet.h"
 #include "Apps/Picferry/CSelectImagesPage.h"
+#include "Apps/Picferry/CSelectLocationPage.h"
+#include "Apps/Picferry/CTransferringPage.h"
 #include "Apps/Picferry/Image.h"
 #include "Apps/Picferry/ProgressMessage.h"
 #include "Apps/Picferry/WizardMessageBox.h"
@@ -43,11 +45,13 @@ BOOL CPicferryApp::InitInstance() {
     SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
     try {
         if (InitializeImageDatabase()) {
-            // FIXME: the destination and transfer pages come with their own
-            // code; until then the wizard holds the first page only.
             CSelectImagesPage selectImages(*this);
+            CSelectLocationPage selectLocation(*this);
+            CTransferringPage transferring(*this, selectImages);
             CPicferryPropertySheet sheet(StResourceString(kStringSheetTitle), nullptr, 0);
             sheet.AddPage(&selectImages);
+            sheet.AddPage(&selectLocation);
+            sheet.AddPage(&transferring);
             sheet.SetWizardMode();
             m_pMainWnd = &sheet;
             sheet.DoModal();
@@ -79,6 +83,10 @@ std::u16string CPicferryApp::BrowseForFolder(UINT titleId, const std::u16string&
     // A browser rooted at a folder offers nothing outside it.
     if (!root.empty() && !chosen.empty() && !IsInside(chosen, root)) return u"";
     return chosen;
+}
+
+AppDatabase CPicferryApp::DiscoverEditors() const {
+    return m_discoverEditors ? m_discoverEditors() : AppDatabase(kApplicationEntries);
 }
 
 void CPicferryApp::WinHelp() { OpenLocalizedHelp(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr); }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "Apps/Picferry/AppDatabase.h"
 #include "Apps/Picferry/ImageDatabase.h"
 #include "Platform/ui/afx/AfxWin.h"
 
@@ -15,6 +16,8 @@ public:
     // Asks for a folder inside `root` ("" for anywhere) under title `titleId`;
     // "" when cancelled.
     using FolderBrowser = std::function<std::u16string(UINT titleId, const std::u16string& root)>;
+    // Looks for the photo editors of this computer.
+    using EditorDiscovery = std::function<AppDatabase()>;
 
     explicit CPicferryApp(std::vector<std::u16string> arguments);
     ~CPicferryApp() override;
@@ -32,8 +35,12 @@ public:
     // comes from this browser (a test's or the simulated user's), and without
     // one the browse counts as cancelled.
     void SetFolderBrowser(FolderBrowser browser) { m_browser = std::move(browser); }
+    // The editors found by `discovery` in place of the editor table's (tests).
+    void SetEditorDiscovery(EditorDiscovery discovery) { m_discoverEditors = std::move(discovery); }
+    AppDatabase DiscoverEditors() const;
 
     ImageDatabase m_images;
+    AppDatabase m_applications;  // empty until the destination page first shows
     std::u16string m_destination;
     int m_editorIndex = -1;
     bool m_deleteOriginals = false;
@@ -42,6 +49,7 @@ private:
     std::u16string m_source;  // the first command-line argument
     bool m_hasSource;
     FolderBrowser m_browser;
+    EditorDiscovery m_discoverEditors;
 };
 
 constexpr UINT kStringSheetTitle = 102;
@@ -51,6 +59,22 @@ constexpr UINT kStringSelectAll = 761;
 constexpr UINT kStringFinding = 762;
 constexpr UINT kStringNoPhotos = 790;
 constexpr UINT kStringBrowseTitle = 793;
+constexpr UINT kStringTransferHeading = 763;
+constexpr UINT kStringTransferProgress = 764;
+constexpr UINT kStringTransferComplete = 765;
+constexpr UINT kStringDeleteFailed = 766;
+constexpr UINT kStringLocationHeading = 767;
+constexpr UINT kStringFolderLabel = 768;
+constexpr UINT kStringBrowse = 769;
+constexpr UINT kStringOpenEditor = 770;
+constexpr UINT kStringDeleteOriginals = 771;
+constexpr UINT kStringDiskFull = 772;
+constexpr UINT kStringNoSuchFolder = 773;
+constexpr UINT kStringPhotoNumber = 777;
+constexpr UINT kStringPercent = 778;
+constexpr UINT kStringCopyFailed = 784;
+constexpr UINT kStringEditorFailed = 785;
+constexpr UINT kStringDestinationBrowseTitle = 792;
 constexpr UINT kStringAllFailed = 794;
 constexpr UINT kStringPageFailed = 795;
 constexpr UINT kStringBadTitle = 61204;

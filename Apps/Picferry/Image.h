@@ -13,6 +13,7 @@
 #include <mutex>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "Platform/gdi/FipWinImage.h"
@@ -78,6 +79,13 @@ private:
     // the photo itself (a JPEG is decoded at a reduced size when that is enough).
     std::unique_ptr<fipWinImage> LoadForThumbnail(unsigned width, unsigned height, unsigned& fullWidth,
                                                   unsigned& fullHeight);
+};
+
+// A copy that failed because the destination's disk is full: trying the
+// other photos would fail the same way.
+class DiskFullError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
 };
 
 constexpr unsigned kThumbnailWidth = 128;

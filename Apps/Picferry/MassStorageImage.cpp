@@ -5,6 +5,8 @@
 
 #include "Apps/Picferry/ImageFiles.h"
 #include "Platform/fs/FileApi.h"
+#include "Platform/base/LastError.h"
+#include "Platform/base/WinError.h"
 #include "Platform/fs/PathApi.h"
 
 namespace {
@@ -15,6 +17,8 @@ std::u16string PaletteName(const std::u16string& path) {
     return path.substr(0, path.size() - extension.size()) + u".PAL";
 }
 
+bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
+
 }  // namespace
 
 MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string title)
@@ -24,8 +28,11 @@ MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string tit
 
 void MassStorageImage::CopyTo(const std::u16string& destination) {
     const std::u16string source = GetLocalPath();
-    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE))
-        throw std::runtime_error("Failed to copy image in MassStorageImage::CopyTo");
+    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE)) {
+        static constexpr char kFailed[] = "Failed to copy image in MassStorageImage::CopyTo";
+        if (IsDiskFull(GetLastError())) throw DiskFullError(kFailed);
+        throw std::runtime_error(kFailed);
+    }
     // A read-only photo on the card gives a writable copy.
     SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) != FIF_CUT) return;

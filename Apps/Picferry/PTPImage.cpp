@@ -4,6 +4,8 @@
 #include <stdexcept>
 
 #include "Apps/Picferry/CameraFileName.h"
+#include "Platform/base/LastError.h"
+#include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/PathApi.h"
 
@@ -16,15 +18,23 @@ void WriteNewFile(const std::u16string& path, const uint8_t* bytes, uint32_t siz
     if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("Failed to create file in PTPImage::CopyTo");
     uint32_t done = 0;
     bool ok = true;
+    DWORD error = ERROR_SUCCESS;
     while (ok && done < size) {
         DWORD written = 0;
         ok = WriteFile(file, bytes + done, size - done, &written, nullptr) && written > 0;
+        if (!ok) error = GetLastError();
         done += written;
     }
-    CloseHandle(file);
+    // A file that does not close cleanly may not hold what was written.
+    if (!CloseHandle(file) && ok) {
+        ok = false;
+        error = GetLastError();
+    }
     if (!ok) {
         DeleteFileW(path.c_str());
-        throw std::runtime_error("Failed to write file in PTPImage::CopyTo");
+        static constexpr char kFailed[] = "Failed to write file in PTPImage::CopyTo";
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(kFailed);
+        throw std::runtime_error(kFailed);
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -318,4 +318,34 @@ TEST_F(FileApiTest, FreeSpaceOverride) {
     EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST_F(FileApiTest, AFullVolumeTakesWhatFitsAndRefusesTheRest) {
+    Write("C/Pictures/keep.txt", "");
+    Write("C/big.bin", std::string(300, 'b'));
+    Write("C/small.bin", std::string(40, 's'));
+    SetDiskSpaceLeft(u"C:\\Pictures", 100);
+    ULARGE_INTEGER available{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(u"C:\\Pictures\\", &available, nullptr, nullptr));
+    EXPECT_EQ(available.QuadPart, 100u);
+    // A copy that does not fit leaves nothing; one that fits takes its size.
+    EXPECT_FALSE(CopyFileW(u"C:\\big.bin", u"C:\\Pictures\\big.bin", TRUE));
+    EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+    EXPECT_FALSE(HostExists("C/Pictures/big.bin"));
+    EXPECT_TRUE(CopyFileW(u"C:\\small.bin", u"C:\\Pictures\\small.bin", TRUE));
+    {
+        // 60 bytes are left: a write of 100 puts 60 and reports the disk full.
+        Handle f(CreateFileW(u"C:\\Pictures\\w.bin", GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+        ASSERT_TRUE(f.valid());
+        const std::string bytes(100, 'w');
+        DWORD written = 0;
+        EXPECT_FALSE(WriteFile(f.h, bytes.data(), DWORD(bytes.size()), &written, nullptr));
+        EXPECT_EQ(GetLastError(), ERROR_DISK_FULL);
+        EXPECT_EQ(written, 60u);
+    }
+    EXPECT_EQ(Read("C/Pictures/w.bin").size(), 60u);
+    // Elsewhere the disk is not full.
+    EXPECT_TRUE(CopyFileW(u"C:\\big.bin", u"C:\\big2.bin", TRUE));
+    SetDiskSpaceLeft(u"C:\\Pictures", std::nullopt);
+    EXPECT_TRUE(CopyFileW(u"C:\\big.bin", u"C:\\Pictures\\big.bin", TRUE));
+}
+
 }  // namespace

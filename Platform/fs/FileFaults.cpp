@@ -1,6 +1,7 @@
 // The injected file faults, process-wide.
 #include "Platform/fs/FileFaults.h"
 
+#include <algorithm>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -16,7 +17,16 @@ struct Faults {
     DWORD writeError = ERROR_DISK_FULL;
     std::vector<std::u16string> denied;  // full Windows paths
     std::optional<uint64_t> freeSpace;
+    // A full volume: writes under the host folder take from what is left.
+    std::optional<std::filesystem::path> budgetFolder;
+    uint64_t budget = 0;
 };
+
+bool IsUnder(const std::filesystem::path& host, const std::filesystem::path& folder) {
+    const std::string h = host.lexically_normal().string(), f = folder.lexically_normal().string();
+    if (h.size() < f.size() || h.compare(0, f.size(), f) != 0) return false;
+    return h.size() == f.size() || f.back() == '/' || h[f.size()] == '/';
+}
 
 Faults& TheFaults() {
     static Faults faults;
@@ -51,6 +61,35 @@ void ClearFileFaults() {
     f.failingWrites = 0;
     f.denied.clear();
     f.freeSpace.reset();
+    f.budgetFolder.reset();
+}
+
+void SetDiskSpaceLeft(std::u16string_view windowsFolder, std::optional<uint64_t> bytes) {
+    auto host = MapWindowsPath(windowsFolder);
+    auto& f = TheFaults();
+    std::lock_guard lock(f.mutex);
+    if (!bytes || !host) {
+        f.budgetFolder.reset();
+        return;
+    }
+    f.budgetFolder = *host;
+    f.budget = *bytes;
+}
+
+uint64_t TakeDiskSpace(const std::filesystem::path& host, uint64_t bytes) {
+    auto& f = TheFaults();
+    std::lock_guard lock(f.mutex);
+    if (!f.budgetFolder || !IsUnder(host, *f.budgetFolder)) return bytes;
+    const uint64_t fits = std::min(bytes, f.budget);
+    f.budget -= fits;
+    return fits;
+}
+
+std::optional<uint64_t> DiskSpaceLeft(const std::filesystem::path& host) {
+    auto& f = TheFaults();
+    std::lock_guard lock(f.mutex);
+    if (!f.budgetFolder || !IsUnder(host, *f.budgetFolder)) return std::nullopt;
+    return f.budget;
 }
 
 std::optional<DWORD> TakeWriteFault() {

@@ -144,6 +144,10 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     if (!buffer && toWrite) return Fail(ERROR_INVALID_PARAMETER);
     if (auto fault = TakeWriteFault()) return Fail(*fault);
     const char* p = static_cast<const char*>(buffer);
+    // A full volume takes what fits and refuses the rest.
+    const DWORD fits = static_cast<DWORD>(TakeDiskSpace(f->host(), toWrite));
+    const bool full = fits < toWrite;
+    toWrite = fits;
     size_t done = 0;
     while (done < toWrite) {
         const ssize_t n = overlapped ? ::pwrite(f->fd(), p + done, toWrite - done,
@@ -159,6 +163,7 @@ BOOL WINAPI WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD writte
     }
     if (written) *written = static_cast<DWORD>(done);
     if (overlapped) overlapped->InternalHigh = done;
+    if (full) return Fail(ERROR_DISK_FULL);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

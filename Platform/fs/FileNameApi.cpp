@@ -1,4 +1,5 @@
 // The calls on files and folders by name.
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -97,7 +98,12 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIf
         if (target.st_dev == st.st_dev && target.st_ino == st.st_ino) return Fail(ERROR_SHARING_VIOLATION);
     }
     if (auto fault = TakeWriteFault()) return Fail(*fault);
-    return CopyContents(from->host, to->host, targetExists);
+    // A copy that does not fit on a full volume fails whole.
+    const uint64_t size = static_cast<uint64_t>(st.st_size);
+    if (auto left = DiskSpaceLeft(to->host); left && *left < size) return Fail(ERROR_DISK_FULL);
+    if (!CopyContents(from->host, to->host, targetExists)) return FALSE;
+    TakeDiskSpace(to->host, size);
+    return TRUE;
 }
 
 BOOL WINAPI MoveFileExW(LPCWSTR existingFileName, LPCWSTR newFileName, DWORD flags) {
@@ -212,6 +218,7 @@ BOOL WINAPI GetDiskFreeSpaceExW(LPCWSTR directoryName, PULARGE_INTEGER freeBytes
         available = free = *forced;
         if (total < *forced) total = *forced;
     }
+    if (auto left = DiskSpaceLeft(path->host)) available = free = std::min(free, *left);
     if (freeBytesAvailableToCaller) freeBytesAvailableToCaller->QuadPart = available;
     if (totalNumberOfBytes) totalNumberOfBytes->QuadPart = total;
     if (totalNumberOfFreeBytes) totalNumberOfFreeBytes->QuadPart = free;

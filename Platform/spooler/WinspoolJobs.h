@@ -9,6 +9,7 @@
 // texts and DEVMODEs they point to, all inside the caller's buffer.
 #pragma once
 
+#include "Platform/base/SystemTime.h"
 #include "Platform/base/WinTypes.h"
 #include "Platform/spooler/DevMode.h"
 
@@ -40,18 +41,6 @@ constexpr DWORD JOB_CONTROL_LAST_PAGE_EJECTED = 7;
 
 constexpr DWORD JOB_POSITION_UNSPECIFIED = 0;
 
-struct SYSTEMTIME {
-    WORD wYear;
-    WORD wMonth;
-    WORD wDayOfWeek;
-    WORD wDay;
-    WORD wHour;
-    WORD wMinute;
-    WORD wSecond;
-    WORD wMilliseconds;
-};
-using PSYSTEMTIME = SYSTEMTIME*;
-using LPSYSTEMTIME = SYSTEMTIME*;
 
 struct JOB_INFO_1W {
     DWORD JobId;

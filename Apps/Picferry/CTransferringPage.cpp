@@ -1,0 +1,273 @@
+// CTransferringPage: the transfer worker, its progress and the deletion.
+#include "Apps/Picferry/CTransferringPage.h"
+
+#include <stdexcept>
+#include <utility>
+
+#include "Apps/Picferry/CPicferryApp.h"
+#include "Apps/Picferry/CPicferryPropertySheet.h"
+#include "Apps/Picferry/CSelectImagesPage.h"
+#include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/WizardMessageBox.h"
+#include "Common/Headers/BannerDialog.h"
+#include "Common/Headers/StResourceString.h"
+#include "Platform/base/Clock.h"
+#include "Platform/base/WinError.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/FileApi.h"
+#include "Platform/sync/Thread.h"
+#include "Platform/sync/Wait.h"
+
+namespace {
+
+bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// A camera that does not know an object's size says 0xFFFFFFFF.
+constexpr uint64_t kSizeUnknown = 0xFFFFFFFF;
+
+// The copy holds the whole photo: as many bytes as the source has.
+bool CopyIsWhole(Image& image, const std::u16string& target) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) return false;
+    const uint64_t copied = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    const uint64_t expected = image.GetSize();
+    return copied == expected || (expected == kSizeUnknown && image.GetLocalPath().empty());
+}
+
+}  // namespace
+
+CTransferringPage::CTransferringPage(CPicferryApp& app, CSelectImagesPage& selectPage)
+    : CPropertyPage(kTemplate), m_app(app), m_selectPage(selectPage) {}
+
+CTransferringPage::~CTransferringPage() {
+    m_cancelTransfer = true;
+    WaitForTransfer();
+}
+
+void CTransferringPage::DoDataExchange(CDataExchange* dx) {
+    DDX_Control(dx, kPhotoNumberId, m_photoNumber);
+    DDX_Control(dx, kPercentId, m_percent);
+    DDX_Control(dx, kPreviewId, m_preview);
+    DDX_Control(dx, kProgressId, m_progress);
+    DDX_Control(dx, kCompletedId, m_completed);
+    DDX_Control(dx, kFailedId, m_failed);
+}
+
+BOOL CTransferringPage::OnInitDialog() {
+    CPropertyPage::OnInitDialog();
+    SetControlTextFromResource(this, kHeadingId, kStringTransferHeading);
+    SetControlTextFromResource(this, kProgressLabelId, kStringTransferProgress);
+    SetControlTextFromResource(this, kCompletedId, kStringTransferComplete);
+    SetDlgItemText(kPhotoNumberId, u"");
+    SetWindowTextFromResource(this, kStringCaption);
+    return TRUE;
+}
+
+BOOL CTransferringPage::OnSetActive() {
+    // Without a destination decided on page 2 (it refused to show) nothing
+    // may be copied: the photos would land in whatever folder "" names.
+    if (m_app.m_destination.empty()) return FALSE;
+    if (auto* sheet = dynamic_cast<CPicferryPropertySheet*>(GetSheet())) sheet->PlacePage(this);
+    if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_DISABLEDFINISH);
+    m_completed.ShowWindow(SW_HIDE);
+    m_failed.ShowWindow(SW_HIDE);
+    // Page 1's workers may still write a photo's temporary copy and state.
+    m_selectPage.WaitForWorkers();
+    WaitForTransfer();
+    m_cancelTransfer = false;
+    m_pageWindow = m_hWnd;
+    m_previewWindow = m_preview.m_hWnd;
+    m_transferThread = CreateThread(nullptr, 0, &TransferWorker, this, 0, nullptr);
+    if (m_transferThread) SetThreadPriority(m_transferThread, THREAD_PRIORITY_LOWEST);
+    return CPropertyPage::OnSetActive();
+}
+
+void CTransferringPage::WaitForTransfer() {
+    if (!m_transferThread) return;
+    // The worker asks its questions on its own thread and only posts to this
+    // one, so this wait never holds up a question.
+    WaitForSingleObject(m_transferThread, INFINITE);
+    CloseHandle(std::exchange(m_transferThread, nullptr));
+}
+
+DWORD WINAPI CTransferringPage::TransferWorker(LPVOID page) {
+    static_cast<CTransferringPage*>(page)->RunTransfer();
+    return 0;
+}
+
+void CTransferringPage::ReportSteps(bool now) {
+    if (m_unreportedSteps == 0) return;
+    const uint64_t time = CurrentClock().NowMs();
+    if (!now && time - m_lastReportMs < kProgressIntervalMs) return;
+    ::PostMessageW(m_pageWindow, WM_TRANSFER_STEP, WPARAM(std::exchange(m_unreportedSteps, 0)), 0);
+    m_lastReportMs = time;
+}
+
+void CTransferringPage::RunTransfer() {
+    const std::u16string folder = m_app.m_destination;
+    ImageDatabase& images = m_app.m_images;
+    const size_t n = images.GetImageCount();
+    size_t selected = 0;
+    for (size_t i = 0; i < n; ++i) selected += images.GetImage(i)->m_selected ? 1 : 0;
+    m_unreportedSteps = 0;
+    m_lastReportMs = CurrentClock().NowMs();
+    ::PostMessageW(m_pageWindow, WM_TRANSFER_START, WPARAM(selected), 0);
+    bool aborted = false;
+    for (size_t i = 0; i < n && !aborted && !m_cancelTransfer; ++i) {
+        const std::shared_ptr<Image> image = images.GetImage(i);
+        if (!image->m_selected) continue;
+        aborted = TransferPhoto(i, *image, folder) == Outcome::eAborted;
+    }
+    ReportSteps(true);
+    const bool complete = !aborted && !m_cancelTransfer;
+    ::PostMessageW(m_pageWindow, complete ? WM_TRANSFER_DONE : WM_TRANSFER_ABORTED, 0, 0);
+}
+
+CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image& image, const std::u16string& folder) {
+    for (;;) {
+        m_previewIndex = static_cast<int>(index);
+        ::InvalidateRect(m_previewWindow, nullptr, TRUE);
+        const std::u16string target = UniqueTarget(folder, image.m_title + image.m_extension);
+        bool diskFull = false;
+        try {
+            image.CopyTo(target);
+            // Counted only when the copy holds the whole photo: its original
+            // may be deleted on the strength of it.
+            if (!CopyIsWhole(image, target)) {
+                DeleteFileW(target.c_str());
+                throw std::runtime_error("the copy is not the whole photo");
+            }
+            image.m_destinationPath = target;
+            image.m_state.store(Image::eTransferred, std::memory_order_release);
+            image.DeleteTempCopy();
+            ++m_unreportedSteps;
+            ReportSteps(false);
+            return Outcome::eCopied;
+        } catch (const DiskFullError&) {
+            diskFull = true;
+        } catch (const std::exception&) {
+        }
+        ReportSteps(true);
+        int answer = IDABORT;
+        if (diskFull) {
+            // Every other photo would fail the same way: the transfer stops.
+            if (!m_cancelTransfer) WizardMessageBox(nullptr, kStringDiskFull, MB_OK | MB_ICONWARNING);
+        } else if (!m_cancelTransfer) {
+            answer = WizardMessageBox(nullptr, kStringCopyFailed, MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_DEFBUTTON2);
+        }
+        if (answer == IDRETRY && !m_cancelTransfer) continue;
+        image.m_selected = false;
+        return answer == IDIGNORE ? Outcome::eIgnored : Outcome::eAborted;
+    }
+}
+
+std::u16string CTransferringPage::UniqueTarget(const std::u16string& folder, const std::u16string& name) {
+    const std::u16string base = folder + (!folder.empty() && folder.back() == u'\\' ? u"" : u"\\") + name;
+    std::u16string target = base;
+    for (unsigned n = 1; Exists(target); ++n) target = base + u" " + Utf8ToUtf16(std::to_string(n));
+    return target;
+}
+
+LRESULT CTransferringPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_TRANSFER_START: OnTransferStart(static_cast<int>(wParam)); return 0;
+    case WM_TRANSFER_STEP: OnTransferStep(wParam ? static_cast<int>(wParam) : 1); return 0;
+    case WM_TRANSFER_DONE: OnTransferDone(); return 0;
+    case WM_TRANSFER_ABORTED: OnTransferAborted(); return 0;
+    default: return CPropertyPage::WindowProc(message, wParam, lParam);
+    }
+}
+
+void CTransferringPage::OnTransferStart(int count) {
+    m_progress.SetRange(0, static_cast<short>(count));
+    m_progress.SetPos(0);
+    CString text;
+    text.Format(StResourceString(kStringPercent).Text(), 0);
+    m_percent.SetWindowText(text);
+    text.Format(StResourceString(kStringPhotoNumber).Text(), 1, count);
+    m_photoNumber.SetWindowText(text);
+}
+
+void CTransferringPage::OnTransferStep(int steps) {
+    const int total = static_cast<int>(m_progress.SendMessage(PBM_GETRANGE, FALSE));
+    const int done = m_progress.GetPos() + steps;
+    CString text;
+    text.Format(StResourceString(kStringPercent).Text(), total > 0 ? static_cast<int>(double(done) / total * 100) : 0);
+    m_percent.SetWindowText(text);
+    if (done < total) {
+        text.Format(StResourceString(kStringPhotoNumber).Text(), done + 1, total);
+        m_photoNumber.SetWindowText(text);
+    }
+    m_progress.SetPos(done);
+}
+
+void CTransferringPage::OnTransferDone() {
+    // A cancelled wizard closes without deleting anything.
+    if (m_cancelTransfer) return;
+    if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    m_completed.ShowWindow(SW_SHOW);
+    if (m_app.m_deleteOriginals) DeleteSources();
+}
+
+void CTransferringPage::OnTransferAborted() {
+    if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
+    m_failed.ShowWindow(SW_SHOW);
+}
+
+void CTransferringPage::DeleteSources() {
+    ImageDatabase& images = m_app.m_images;
+    for (size_t i = 0; i < images.GetImageCount(); ++i) {
+        const std::shared_ptr<Image> image = images.GetImage(i);
+        // Only a photo this pass copied whole: one copied on an earlier pass
+        // whose copy failed now, or whose copy went missing, keeps its original.
+        if (!image->m_selected || image->m_destinationPath.empty() || !Exists(image->m_destinationPath)) continue;
+        try {
+            image->DeleteSource();
+        } catch (const std::exception&) {
+            // The first refusal ends the wizard; the user learns that the
+            // photo (and those after it) are still on the card or camera.
+            WizardMessageBox(m_hWnd, kStringDeleteFailed, MB_OK | MB_ICONWARNING);
+            if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
+            return;
+        }
+    }
+}
+
+BOOL CTransferringPage::OnQueryCancel() {
+    if (m_transferThread) {
+        // The photo at hand is finished first.
+        m_cancelTransfer = true;
+        WaitForTransfer();
+    }
+    return CPropertyPage::OnQueryCancel();
+}
+
+BOOL CTransferringPage::OnWizardFinish() {
+    if (m_app.m_editorIndex != -1) {
+        std::vector<std::u16string> files;
+        ImageDatabase& images = m_app.m_images;
+        for (size_t i = 0; i < images.GetImageCount(); ++i) {
+            const std::shared_ptr<Image> image = images.GetImage(i);
+            if (image->m_selected) files.push_back(image->m_destinationPath);
+        }
+        try {
+            m_app.m_applications[static_cast<size_t>(m_app.m_editorIndex)].Launch(m_app.m_destination, files);
+        } catch (const std::exception&) {
+            WizardMessageBox(m_hWnd, kStringEditorFailed, MB_ICONWARNING);
+        }
+    }
+    return CPropertyPage::OnWizardFinish();
+}
+
+void CTransferringPage::OnDrawItem(int id, LPDRAWITEMSTRUCT item) {
+    const int index = m_previewIndex;
+    if (id != kPreviewId || index < 0 || size_t(index) >= m_app.m_images.GetImageCount()) return;
+    m_app.m_images.GetImage(size_t(index))->Draw(item->hDC, item->rcItem);
+}
+
+HBRUSH CTransferringPage::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) {
+    HBRUSH brush = CPropertyPage::OnCtlColor(dc, wnd, ctlColor);
+    const int id = wnd ? wnd->GetDlgCtrlID() : 0;
+    if (id == kCompletedId || id == kFailedId) dc->SetTextColor(RGB(255, 0, 0));
+    return brush;
+}

@@ -1,0 +1,99 @@
+// Page 3 of the wizard: a worker copies every selected photo into the
+// destination page 2 decided, one after the other, under a name that does not
+// exist there yet, while the page shows the photo being copied, a progress
+// bar, the percentage and "photo n of m". A failed copy asks the user to
+// abort, retry or ignore; a full disk stops the transfer. After a complete
+// transfer the photos are deleted from the source when the user asked for
+// it; Finish starts the chosen editor on the copies.
+//
+// The worker runs at the lowest priority and reports by posted messages
+// alone, at most a few a second, so the copy never waits for the page; it
+// asks its questions on its own thread.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+#include "Platform/ui/afx/AfxWin.h"
+
+class CPicferryApp;
+class CSelectImagesPage;
+class Image;
+
+constexpr UINT WM_TRANSFER_DONE = WM_USER + 13;
+constexpr UINT WM_TRANSFER_ABORTED = WM_USER + 14;
+constexpr UINT WM_TRANSFER_START = WM_USER + 15;  // wParam: the photos selected
+// wParam: the photos copied since the last report (0 counts as one).
+constexpr UINT WM_TRANSFER_STEP = WM_USER + 16;
+
+// The progress is reported at most once in this many milliseconds (and when
+// the worker is about to ask, or ends).
+constexpr uint64_t kProgressIntervalMs = 250;
+
+class CTransferringPage : public CPropertyPage {
+public:
+    // The transfer starts only once `selectPage`'s workers have ended.
+    CTransferringPage(CPicferryApp& app, CSelectImagesPage& selectPage);
+    // Cancels a transfer still running and waits for it.
+    ~CTransferringPage() override;
+
+    BOOL OnInitDialog() override;
+    // Starts the transfer; refuses (FALSE) without a destination from page 2.
+    BOOL OnSetActive() override;
+    BOOL OnQueryCancel() override;
+    BOOL OnWizardFinish() override;
+
+    // `folder`, a backslash unless it ends with one, and `name`; then, while
+    // that exists, the same with a blank and 1, 2, 3... after the name.
+    static std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& name);
+
+    static constexpr UINT kTemplate = 130;
+    static constexpr int kHeadingId = 1019;
+    static constexpr int kPreviewId = 1013;
+    static constexpr int kProgressLabelId = 1018;
+    static constexpr int kProgressId = 1012;
+    static constexpr int kPercentId = 1016;
+    static constexpr int kPhotoNumberId = 1015;
+    static constexpr int kCompletedId = 1014;
+    static constexpr int kFailedId = 1017;
+
+protected:
+    void DoDataExchange(CDataExchange* dx) override;
+    LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+    void OnDrawItem(int id, LPDRAWITEMSTRUCT item) override;
+    HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
+
+private:
+    enum class Outcome { eCopied, eIgnored, eAborted };
+
+    static DWORD WINAPI TransferWorker(LPVOID page);
+    void RunTransfer();
+    // Copies photo `index` until it is copied, ignored or the transfer aborted.
+    Outcome TransferPhoto(size_t index, Image& image, const std::u16string& folder);
+    // Posts the steps not yet reported when the interval has passed (or `now`).
+    void ReportSteps(bool now);
+    void WaitForTransfer();
+    void OnTransferStart(int count);
+    void OnTransferStep(int steps);
+    void OnTransferDone();
+    void OnTransferAborted();
+    void DeleteSources();
+
+    CPicferryApp& m_app;
+    CSelectImagesPage& m_selectPage;
+    CWnd m_photoNumber;
+    CWnd m_percent;
+    CWnd m_preview;
+    CProgressCtrl m_progress;
+    CWnd m_completed;
+    CWnd m_failed;
+    HANDLE m_transferThread = nullptr;
+    std::atomic<bool> m_cancelTransfer{false};
+    std::atomic<int> m_previewIndex{-1};
+    // The windows the worker posts to and paints, taken when it starts.
+    HWND m_pageWindow = nullptr;
+    HWND m_previewWindow = nullptr;
+    // The worker's own: copies not yet reported, and when it last reported.
+    int m_unreportedSteps = 0;
+    uint64_t m_lastReportMs = 0;
+};
