@@ -10,6 +10,7 @@
 #include "Apps/Restocker/OrderUrl.h"
 #include "Apps/Restocker/PhoneList.h"
 #include "Apps/Restocker/QueryPrinterSupplies.h"
+#include "Common/Headers/LocalizedHelp.h"
 #include "Platform/base/WinError.h"
 #include "Platform/spooler/Winspool.h"
 
@@ -42,9 +43,13 @@ void SearchPrinters(GatheredSupplies& s) {
 
 }  // namespace
 
+BOOL COrderSuppliesApp::OnCmdMsg(UINT id) {
+    if (id != ID_HELP) return FALSE;
+    OnHelp();
+    return TRUE;
+}
+
 BOOL COrderSuppliesApp::InitInstance() {
-    // FIXME: the window layer has no framework help handler for ID_HELP;
-    // the order dialog has no help button, so nothing sends it.
     Enable3dControls();
     SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
 
@@ -62,6 +67,8 @@ BOOL COrderSuppliesApp::InitInstance() {
     std::u16string address;
     BuildOrderUrl(supplies.unitCode, supplies.remainingText, supplies.capacityText, address);
 
+    // F1 in the dialog opens the help of the user's language at the dialog's topic.
+    m_helpFilePath = LocalizedHelpFilePath();
     COrderSuppliesDialog dialog(nullptr);
     dialog.SetSupplies(phoneEntries, supplies.remaining, supplies.capacity, address);
     m_pMainWnd = &dialog;

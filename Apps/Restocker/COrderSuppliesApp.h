@@ -11,4 +11,6 @@ public:
     COrderSuppliesApp() = default;
     // Always FALSE: the dialog is the whole program.
     BOOL InitInstance() override;
+    // The message map: the help command goes to the framework's help handler.
+    BOOL OnCmdMsg(UINT id) override;
 };

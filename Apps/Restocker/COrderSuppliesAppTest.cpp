@@ -6,18 +6,22 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <optional>
 
 #include "Apps/Restocker/OrderDialogTesting.h"
 #include "Apps/Restocker/PhoneList.h"
 #include "Apps/Restocker/QueryPrinterSupplies.h"
 #include "Common/Headers/InstallPaths.h"
+#include "Common/Headers/LocalizedHelp.h"
 #include "Common/Headers/PrinterData.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Platform/base/Format.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
+#include "Platform/shell/HtmlHelp.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/shell/UserLocale.h"
 #include "Platform/spooler/SpoolerClient.h"
@@ -66,7 +70,9 @@ protected:
         HANDLE printer = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
         ASSERT_NE(printer, nullptr);
         ClosePrinter(printer);
-        if (deviceId) ASSERT_EQ(PrinterData(name.c_str()).SetDeviceId(deviceId->c_str()), 0);
+        if (deviceId) {
+            ASSERT_EQ(PrinterData(name.c_str()).SetDeviceId(deviceId->c_str()), 0);
+        }
     }
     static std::u16string Address(std::u16string_view query) {
         return u"http://" + ReadWebHosts().supplies + u"/sna/PrinterSeg.aspx?" + std::u16string(query);
@@ -85,6 +91,8 @@ protected:
 
 TEST_F(SuppliesProgram, WhatThePrinterReports) {
     const std::string longSerial(254, 'S');
+    // A description long enough to push the pack's values past 450 characters.
+    const std::string longDescription = "DES:" + std::string(460, 'd') + ";";
     const struct {
         std::string deviceId;
         std::string unit, remainingText;
@@ -99,6 +107,7 @@ TEST_F(SuppliesProgram, WhatThePrinterReports) {
         {"CCP:9;PUR:30;SER:X;", "X", "30", 30, "00", 0},
         {"CCP:1;PUR:5;SER:" + longSerial + ";", longSerial, "05", 5, "40", 40},
         {"CCP:1;PUR:5;SER:" + longSerial + "T;", "", "05", 5, "40", 40},  // 255 characters: too long
+        {longDescription + "CCP:3;PUR:9;SER:LATE7;", "LATE7", "09", 9, "20", 20},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deviceId.substr(0, 40));
@@ -163,6 +172,44 @@ TEST_F(SuppliesProgram, WithoutASpoolerOrAPhoneListTheDialogStillOpens) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(SendMessageW(Automation::FindControl(dialog, D::kPhoneCombo), CB_GETCOUNT, 0, 0), 0);
     EXPECT_EQ(Automation::ControlText(dialog, D::kRemainingText), FormatW(PackText(706), {0, 0}));
+    EXPECT_EQ(OrderOnline(dialog), Address(u"LC=00000407&ST=&MD=770&CRU=05"));
+}
+
+TEST_F(SuppliesProgram, TheHelpCommandOpensTheDialogsTopicInTheUsersLanguage) {
+    const std::u16string helpFile = LocalizedHelpFilePath();
+    {
+        const auto mapped = MapWindowsPath(helpFile);
+        ASSERT_TRUE(mapped.has_value());
+        std::filesystem::create_directories(mapped->parent_path());
+        std::ofstream(*mapped) << "help";
+    }
+    HWND dialog = StartProgram();
+    ASSERT_NE(dialog, nullptr);
+    HWND combo = Automation::FindControl(dialog, D::kPhoneCombo);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } cases[] = {
+        {"F1 in the phone list", [&] { Automation::PressKey(combo, VK_F1); }},
+        {"F1 on the dialog", [&] { Automation::PressKey(dialog, VK_F1); }},
+        {"the help command", [&] { PostMessageW(dialog, WM_COMMAND, ID_HELP, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ClearRecordedHtmlHelpRequests();
+        c.ask();
+        EXPECT_TRUE(Automation::WaitForIdle(dialog));
+        const auto requests = RecordedHtmlHelpRequests();
+        EXPECT_EQ(requests.size(), 1u);
+        if (requests.size() != 1) continue;  // the dialog is still closed below
+        EXPECT_EQ(requests[0].caller, dialog);
+        EXPECT_EQ(requests[0].file, helpFile);
+        EXPECT_EQ(requests[0].command, HH_HELP_CONTEXT);
+        EXPECT_EQ(requests[0].data, HID_BASE_RESOURCE + 133);
+        EXPECT_TRUE(requests[0].opened);
+    }
+    // The dialog stays open.
+    EXPECT_TRUE(IsWindowVisible(dialog));
     EXPECT_EQ(OrderOnline(dialog), Address(u"LC=00000407&ST=&MD=770&CRU=05"));
 }
 

@@ -16,6 +16,7 @@
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
+#include "Platform/ui/TextFitTesting.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/WebAddresses.h"
 
@@ -73,11 +74,8 @@ TEST_F(OrderDialog, SpeaksEachLanguageWithEveryTextInsideItsControl) {
         }
         EXPECT_LT(FontOf(Automation::FindControl(dialog, D::kOnlineText)).lfWeight, FW_BOLD);
 
-        for (int id : {D::kSoldOnlyHeading, D::kOnlineHeading, D::kOnlineText, D::kPhoneHeading, D::kPhoneText,
-                       D::kRemainingText, D::kOthersText, static_cast<int>(IDCANCEL), D::kOrderOnlineButton}) {
-            SCOPED_TRACE(id);
-            ExpectTextFits(Automation::FindControl(dialog, id));
-        }
+        // Every text, and each phone entry beside the list's button.
+        EXPECT_GT(ExpectTextsFit(dialog), 9);
         const std::filesystem::path folder = QRN_PAGES_DIR;
         std::filesystem::create_directories(folder);
         EXPECT_TRUE(Automation::SaveToPng(dialog, folder / (std::string("order-") + language.name + ".png")));

@@ -1,6 +1,6 @@
 // What the order dialog's tests share: the language packs installed in a
 // fresh machine, the dialog run modally on a thread of its own, and checks
-// of what a user sees (pictures, texts that fit their controls).
+// of what a user sees (pictures).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -46,10 +46,6 @@ protected:
 
     // Whether a picture control shows bitmap `number` of the program's resources.
     static bool ShowsProgramBitmap(HWND control, UINT number);
-    // Fails the test when the control's text, in its font, does not fit inside it.
-    static void ExpectTextFits(HWND control);
-    // The same for every entry of a combo box, beside its drop-down button.
-    static void ExpectEntriesFit(HWND combo);
 
     ScopedMachineRoot m_root;
     std::atomic<bool> m_ended{false};

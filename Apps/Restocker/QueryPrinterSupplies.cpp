@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int kDeviceIdChars = 450;
 constexpr size_t kUnitCodeChars = 254;
 
 }  // namespace
@@ -20,10 +19,11 @@ bool QueryPrinterSupplies(const WCHAR* printerName, std::string& unitCode, std::
     if (!data.LoadConfiguration(config)) return false;
 
     // The printer counts as found once its model is known, whatever its
-    // device ID says of the pack.
-    char text[kDeviceIdChars + 1] = {};
+    // device ID says of the pack. The ID is read whole: the pack's values may
+    // stand anywhere in it, however long it is.
+    std::string text;
     DeviceId deviceId;
-    const bool parsed = data.GetDeviceId(text, sizeof text) == 0 && deviceId.Parse(text);
+    const bool parsed = data.GetDeviceId(text) == 0 && deviceId.Parse(text.c_str());
     int16_t prints = 0;
     int16_t packSize = 0;
     char serial[kUnitCodeChars + 1] = {};

@@ -5,8 +5,9 @@
 #include "Common/Headers/ResourceDLL.h"
 #include "Platform/shell/HtmlHelp.h"
 
+std::u16string LocalizedHelpFilePath() { return InstalledFilePath(LanguageFilesFor(ChooseLanguageNumber()).helpFile); }
+
 bool OpenLocalizedHelp(HWND owner) {
-    const auto files = LanguageFilesFor(ChooseLanguageNumber());
-    const std::u16string path = InstalledFilePath(files.helpFile);
+    const std::u16string path = LocalizedHelpFilePath();
     return HtmlHelpW(owner, path.c_str(), HH_DISPLAY_TOC, 0) != nullptr;
 }

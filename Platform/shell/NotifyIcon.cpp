@@ -9,6 +9,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/gdi/Gdi.h"
+#include "Platform/ui/IconApi.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MouseApi.h"
 #include "Platform/ui/WinUser.h"
@@ -120,16 +121,14 @@ BOOL ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) {
     return PostMessageW(hwnd, callback, id, static_cast<LPARAM>(mouseMessage));
 }
 
-BOOL SaveTrayToPng(const std::filesystem::path& path) {
-    const auto icons = TrayIcons();
-    const auto menu = FindOpenMenu();
+HBITMAP DrawTray(const std::vector<TrayIconView>& icons, HMENU menu, std::vector<RECT>* iconBoxes) {
     HDC dc = CreateCompatibleDC(nullptr);
     // The menu opens above the tray, at the icon's left edge.
     RECT menuBox{0, 0, 0, 0};
     if (menu) {
         HBITMAP scratch = CreateCompatibleBitmap(dc, 1, 1);
         HGDIOBJ old = SelectObject(dc, scratch);
-        menuBox = DrawPopupMenu(dc, menu->menu, 0, 0);
+        menuBox = DrawPopupMenu(dc, menu, 0, 0);
         SelectObject(dc, old);
         DeleteObject(scratch);
     }
@@ -144,15 +143,25 @@ BOOL SaveTrayToPng(const std::filesystem::path& path) {
     FillRect(dc, &strip, GetSysColorBrush(COLOR_3DFACE));
     RECT edge = strip;
     DrawEdge(dc, &edge, EDGE_SUNKEN, BF_RECT);
+    if (iconBoxes) iconBoxes->clear();
     for (size_t i = 0; i < icons.size(); ++i) {
         const int x = width - kMargin - static_cast<int>(icons.size() - i) * kSlot + (kSlot - kIconSize) / 2;
         const int y = static_cast<int>(menuBox.bottom) + (kTrayHeight - kIconSize) / 2;
         RECT slot{x - 1, y - 1, x + kIconSize + 1, y + kIconSize + 1};
         FrameRect(dc, &slot, GetSysColorBrush(COLOR_3DSHADOW));
+        // An icon the shell cannot draw (never set, or destroyed) leaves its slot empty.
+        if (icons[i].icon) DrawIconEx(dc, x, y, icons[i].icon, kIconSize, kIconSize, 0, nullptr, DI_NORMAL);
+        if (iconBoxes) iconBoxes->push_back(RECT{x, y, x + kIconSize, y + kIconSize});
     }
-    if (menu) DrawPopupMenu(dc, menu->menu, width - menuBox.right - kMargin, 0);
+    if (menu) DrawPopupMenu(dc, menu, width - menuBox.right - kMargin, 0);
     SelectObject(dc, old);
     DeleteDC(dc);
+    return bitmap;
+}
+
+BOOL SaveTrayToPng(const std::filesystem::path& path) {
+    const auto menu = FindOpenMenu();
+    HBITMAP bitmap = DrawTray(TrayIcons(), menu ? menu->menu : nullptr);
     const BOOL ok = SaveBitmapToPng(bitmap, path);
     DeleteObject(bitmap);
     return ok;

@@ -72,7 +72,11 @@ BOOL ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage);
 // The screen point of the icon's middle (the tray lies along the bottom of
 // the screen, icons from the right); {-1, -1} when it is not there.
 POINT TrayIconPosition(HWND hwnd, UINT id);
-// Paints the tray area (and the popup menu open above it, if any) to a PNG file.
+// Draws the tray area with `icons`, each its picture at 16 x 16 in its slot,
+// and `menu` (if any) open above it, into a new bitmap the caller deletes;
+// `iconBoxes` receives where each icon stands in it.
+HBITMAP DrawTray(const std::vector<TrayIconView>& icons, HMENU menu, std::vector<RECT>* iconBoxes = nullptr);
+// Paints this process's tray area (and the popup menu open above it, if any) to a PNG file.
 BOOL SaveTrayToPng(const std::filesystem::path& path);
 
 }  // namespace Automation

@@ -6,8 +6,11 @@
 
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
+#include "Platform/gdi/Gdi.h"
+#include "Platform/gdi/GdiTestSupport.h"
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/IconApi.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MouseApi.h"
 #include "Platform/ui/UiTestSupport.h"
@@ -136,6 +139,54 @@ TEST_F(Tray, TheTrayRendersWithAnOpenMenuAboveIt) {
     chooser.Join();
     EXPECT_GT(std::filesystem::file_size(dir / "tray-menu.png"), plain);
     DestroyMenu(menu);
+}
+
+// A bottom-up 32-bit icon picture of one opaque colour (BGR), its top-left
+// quarter transparent.
+std::vector<uint8_t> ColourIcon(int size, uint8_t b, uint8_t g, uint8_t r) {
+    std::vector<uint8_t> rows;
+    for (int y = size - 1; y >= 0; --y)
+        for (int x = 0; x < size; ++x) {
+            const bool clear = x < size / 2 && y < size / 2;
+            rows.insert(rows.end(), {b, g, r, static_cast<uint8_t>(clear ? 0 : 255)});
+        }
+    return MakePackedDib(size, size, 32, {}, rows);
+}
+
+TEST_F(Tray, EachIconIsDrawnInItsSlot) {
+    // A 32-pixel icon is drawn at the tray's 16 x 16; its clear quarter shows the strip.
+    HICON red = CreateIconFromDib(ColourIcon(32, 0, 0, 255));
+    HICON blue = CreateIconFromDib(ColourIcon(16, 255, 0, 0));
+    ASSERT_TRUE(Call(NIM_ADD, NIF_ICON, red));
+    data.uID = 102;
+    ASSERT_TRUE(Call(NIM_ADD, NIF_ICON, blue));
+    data.uID = 103;
+    ASSERT_TRUE(Call(NIM_ADD, NIF_TIP, nullptr, u"no picture"));
+
+    std::vector<RECT> boxes;
+    HBITMAP tray = Automation::DrawTray(TrayIcons(), nullptr, &boxes);
+    ASSERT_EQ(boxes.size(), 3u);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, tray);
+    const COLORREF face = GetSysColor(COLOR_3DFACE);
+    const struct {
+        size_t icon;
+        COLORREF lowerRight, upperLeft;
+    } cases[] = {{0, RGB(255, 0, 0), face}, {1, RGB(0, 0, 255), face}, {2, face, face}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.icon);
+        const RECT& box = boxes[c.icon];
+        EXPECT_EQ(box.right - box.left, 16);
+        EXPECT_EQ(GetPixel(dc, box.right - 2, box.bottom - 2), c.lowerRight);
+        EXPECT_EQ(GetPixel(dc, box.left + 1, box.top + 1), c.upperLeft);
+    }
+    // Icons stand left to right in the order they were added, apart.
+    EXPECT_LT(boxes[0].right, boxes[1].left);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(tray);
+    DestroyIcon(red);
+    DestroyIcon(blue);
 }
 
 }  // namespace

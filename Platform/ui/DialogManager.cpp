@@ -14,6 +14,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/HelpApi.h"
 #include "Platform/ui/ImageApi.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/UiResources.h"
@@ -317,6 +318,12 @@ BOOL WINAPI IsDialogMessageW(HWND dialog, LPMSG msg) {
         HWND button = GetDlgItem(dialog, id);
         if (button && (!IsWindowEnabled(button) || !IsWindowVisible(button))) return TRUE;
         SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+        return TRUE;
+    }
+    case VK_F1: {
+        // The dialog is asked for help about the window the key was pressed in.
+        HELPINFO info{sizeof(HELPINFO), HELPINFO_WINDOW, GetDlgCtrlID(msg->hwnd), msg->hwnd, 0, POINT{0, 0}};
+        SendMessageW(dialog, WM_HELP, 0, reinterpret_cast<LPARAM>(&info));
         return TRUE;
     }
     case VK_TAB:

@@ -28,6 +28,7 @@
 #include "Platform/shell/UserLocale.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
+#include "Platform/ui/TextFitTesting.h"
 #include "Windows/UIPlugin/WebAddresses.h"
 
 namespace {
@@ -125,7 +126,7 @@ TEST_F(RestockerOnTheMachine, TheInstalledPhoneListAndTheChoiceAcrossRuns) {
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 5);
     EXPECT_EQ(ComboText(dialog, 0), u"1-800-555-0170 (USA)");  // the user's own country
     EXPECT_EQ(ComboText(dialog, 1), u"+49 30 555 0170 (DEU)");
-    ExpectEntriesFit(combo);
+    ExpectTextFits(combo);
     ASSERT_TRUE(SendMessageW(combo, CB_USERPICK, 3, 0));
     ASSERT_TRUE(Automation::ClickControl(dialog, IDCANCEL));
     WaitForEnd();

@@ -1,6 +1,7 @@
 // The framework's dialog.
 #include "Platform/ui/afx/CDialog.h"
 
+#include "Platform/shell/HtmlHelp.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/afx/AfxTempMaps.h"
 #include "Platform/ui/afx/CWinApp.h"
@@ -140,7 +141,19 @@ BOOL CDialog::OnCommand(WPARAM wParam, LPARAM lParam) {
             return TRUE;
         }
     }
-    return CWnd::OnCommand(wParam, lParam);
+    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    // Commands (menus, accelerators, buttons), not other notifications.
+    if (code > 1) return FALSE;
+    CWinThread* thread = AfxGetThread();
+    return thread && thread->OnCmdMsg(id);
+}
+
+LRESULT CDialog::OnCommandHelp(WPARAM, LPARAM context) {
+    if (context == 0 && m_nIDTemplate != 0) context = static_cast<LPARAM>(HID_BASE_RESOURCE + m_nIDTemplate);
+    CWinApp* app = AfxGetApp();
+    if (context == 0 || !app) return FALSE;
+    app->HtmlHelp(static_cast<DWORD_PTR>(context), HH_HELP_CONTEXT);
+    return TRUE;
 }
 
 HBRUSH CDialog::OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) { return OnGrayCtlColor(dc, wnd, ctlColor); }

@@ -28,7 +28,11 @@ public:
     virtual BOOL OnInitDialog();
     virtual void OnOK();
     virtual void OnCancel();
+    // Commands the dialog leaves alone go on to its thread's handlers (the
+    // application's on the main thread).
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The help of the dialog's template: context HID_BASE_RESOURCE + its number.
+    LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam) override;
     HBRUSH OnCtlColor(CDC* dc, CWnd* wnd, UINT ctlColor) override;
     BOOL PreTranslateMessage(MSG* msg) override;
 

@@ -3,6 +3,7 @@
 
 #include <atomic>
 
+#include "Platform/shell/HtmlHelp.h"
 #include "Platform/sync/Thread.h"
 
 namespace {
@@ -32,6 +33,19 @@ void CWinApp::SetDialogBkColor(COLORREF background, COLORREF text) {
 int CWinApp::Run() {
     if (!m_pMainWnd) ::PostQuitMessage(0);
     return CWinThread::Run();
+}
+
+void CWinApp::OnHelp() {
+    CWnd* wnd = CWnd::FromHandlePermanent(::GetActiveWindow());
+    if (!wnd) wnd = AfxGetMainWnd();
+    if (wnd && wnd->SendMessage(WM_COMMANDHELP, 0, 0)) return;
+    HtmlHelp(0, HH_DISPLAY_TOC);
+}
+
+void CWinApp::HtmlHelp(DWORD_PTR data, UINT command) {
+    if (m_helpFilePath.empty()) return;
+    CWnd* main = AfxGetMainWnd();
+    ::HtmlHelpW(main ? main->m_hWnd : nullptr, m_helpFilePath.c_str(), command, data);
 }
 
 CWinApp* AfxGetApp() { return g_app.load(); }

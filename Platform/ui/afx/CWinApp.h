@@ -2,6 +2,8 @@
 // the main thread, with the program's resources and dialog colours.
 #pragma once
 
+#include <string>
+
 #include "Platform/ui/afx/CWinThread.h"
 
 class CWinApp : public CWinThread {
@@ -16,10 +18,20 @@ public:
     // Without a main window the loop ends at once, as the framework's does.
     int Run() override;
 
+    // The framework's help handler, that a program's ID_HELP command goes to:
+    // the active window (else the main window) opens the help of its context
+    // (WM_COMMANDHELP); one without a context opens the table of contents.
+    void OnHelp();
+    // Opens the program's help file (m_helpFilePath) for the main window:
+    // `command` and `data` as HtmlHelpW takes them.
+    virtual void HtmlHelp(DWORD_PTR data, UINT command);
+
     LPCWSTR m_pszAppName;
     HINSTANCE m_hInstance = nullptr;
     HBRUSH m_hDlgBkBrush = nullptr;
     COLORREF m_crDlgTextClr = CLR_INVALID;
+    // The help file's full path; empty, no help opens.
+    std::u16string m_helpFilePath;
 };
 
 CWinApp* AfxGetApp();

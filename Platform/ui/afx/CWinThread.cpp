@@ -4,6 +4,7 @@
 #include "Platform/base/KernelObject.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/afx/AfxTempMaps.h"
+#include "Platform/ui/afx/CWinApp.h"
 
 namespace {
 
@@ -11,7 +12,12 @@ thread_local CWinThread* t_current = nullptr;
 
 }  // namespace
 
-CWinThread* AfxGetThread() { return t_current; }
+CWinThread* AfxGetThread() {
+    if (t_current) return t_current;
+    // The application object is the thread it was made on.
+    CWinApp* app = AfxGetApp();
+    return app && app->m_nThreadID == GetCurrentThreadId() ? app : nullptr;
+}
 
 CWinThread::CWinThread() = default;
 
@@ -65,6 +71,8 @@ BOOL CWinThread::PreTranslateMessage(MSG* msg) {
         if (CWnd* wnd = CWnd::FromHandlePermanent(h); wnd && wnd->PreTranslateMessage(msg)) return TRUE;
     return FALSE;
 }
+
+BOOL CWinThread::OnCmdMsg(UINT) { return FALSE; }
 
 BOOL CWinThread::OnIdle(LONG) {
     AfxDeleteTempMaps();

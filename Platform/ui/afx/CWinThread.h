@@ -26,6 +26,8 @@ public:
     virtual int ExitInstance();
     virtual BOOL PreTranslateMessage(MSG* msg);
     virtual BOOL OnIdle(LONG count);
+    // The thread's command handlers (its message map): TRUE when `id` was handled.
+    virtual BOOL OnCmdMsg(UINT id);
 
     CWnd* m_pMainWnd = nullptr;
     DWORD m_nThreadID = 0;

@@ -284,6 +284,8 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
         OnSize(static_cast<UINT>(wParam), LOWORD(static_cast<DWORD_PTR>(lParam)), HIWORD(static_cast<DWORD_PTR>(lParam)));
         break;
     case WM_QUERYDRAGICON: r = reinterpret_cast<LRESULT>(OnQueryDragIcon()); break;
+    case WM_HELP: r = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)); break;
+    case WM_COMMANDHELP: r = OnCommandHelp(wParam, lParam); break;
     default: return FALSE;
     }
     *result = r;
@@ -298,6 +300,16 @@ LRESULT CWnd::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
 
 BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+
+BOOL CWnd::OnHelpInfo(HELPINFO* info) {
+    // A child passes the request up to the window it belongs to.
+    if (::GetWindowLongW(m_hWnd, GWL_STYLE) & WS_CHILD)
+        return static_cast<BOOL>(::SendMessageW(::GetParent(m_hWnd), WM_HELP, 0, reinterpret_cast<LPARAM>(info)));
+    SendMessage(WM_COMMAND, ID_HELP, 0);
+    return TRUE;
+}
+
+LRESULT CWnd::OnCommandHelp(WPARAM, LPARAM) { return FALSE; }
 
 void CWnd::PostNcDestroy() {}
 

@@ -6,6 +6,7 @@
 // overrides OnCommand or WindowProc and passes on what it leaves alone.
 #pragma once
 
+#include "Platform/ui/HelpApi.h"
 #include "Platform/ui/WinUser.h"
 #include "Platform/ui/afx/CDC.h"
 #include "Platform/ui/afx/CGdiObject.h"
@@ -21,6 +22,12 @@ constexpr UINT CTLCOLOR_BTN = 3;
 constexpr UINT CTLCOLOR_DLG = 4;
 constexpr UINT CTLCOLOR_SCROLLBAR = 5;
 constexpr UINT CTLCOLOR_STATIC = 6;
+
+// The help command, and the message that asks a window to open the help of
+// its context (a dialog's: HID_BASE_RESOURCE + its template number).
+constexpr UINT ID_HELP = 0xE146;
+constexpr UINT WM_COMMANDHELP = 0x0365;
+constexpr DWORD HID_BASE_RESOURCE = 0x00020000;
 
 class CWnd {
 public:
@@ -108,6 +115,11 @@ public:
     virtual void OnShowWindow(BOOL show, UINT status);
     virtual void OnSize(UINT type, int cx, int cy);
     virtual HCURSOR OnQueryDragIcon();
+    // WM_HELP: a top-level window turns it into the help command (ID_HELP),
+    // which the framework routes to the application's help handler.
+    virtual BOOL OnHelpInfo(HELPINFO* info);
+    // WM_COMMANDHELP: open the help for this window's context; TRUE when done.
+    virtual LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam);
 
     // The application's dialog colours (CWinApp::SetDialogBkColor) for dialogs,
     // statics and buttons; the default colours for anything else.
