@@ -1,6 +1,7 @@
 // CTransferringPage: the transfer worker, its progress and the deletion.
 #include "Apps/Picferry/CTransferringPage.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -194,10 +195,9 @@ void CTransferringPage::OnTransferStep(int steps) {
     CString text;
     text.Format(StResourceString(kStringPercent).Text(), total > 0 ? static_cast<int>(double(done) / total * 100) : 0);
     m_percent.SetWindowText(text);
-    if (done < total) {
-        text.Format(StResourceString(kStringPhotoNumber).Text(), done + 1, total);
-        m_photoNumber.SetWindowText(text);
-    }
+    // The photo now being copied; after the last one its number stays.
+    text.Format(StResourceString(kStringPhotoNumber).Text(), std::min(done + 1, std::max(total, 1)), total);
+    m_photoNumber.SetWindowText(text);
     m_progress.SetPos(done);
 }
 

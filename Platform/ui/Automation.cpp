@@ -163,11 +163,15 @@ BOOL TypeText(HWND control, std::u16string_view text) {
 
 bool WaitForIdle(HWND hwnd, std::chrono::milliseconds realTimeout) {
     std::unique_lock lock(WaitHubMutex());
-    return WaitLocked(lock, realTimeout, [&] {
+    bool gone = false;
+    const bool idle = WaitLocked(lock, realTimeout, [&] {
         Window* w = UiCore::FindWindow(hwnd);
+        // A window destroyed meanwhile will never be idle: no use waiting on.
+        gone = w == nullptr;
         MessageQueue* q = w ? UiCore::QueueOf(w->thread) : nullptr;
-        return q && IdleLocked(*q);
+        return gone || (q && IdleLocked(*q));
     });
+    return idle && !gone;
 }
 
 MessageSpy::MessageSpy(HWND hwnd, UINT message) : m_hwnd(hwnd), m_message(message) {

@@ -52,7 +52,7 @@ BOOL TypeText(HWND control, std::u16string_view text);
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds realTimeout = kDefaultWait);
 
 // Waits until the window's thread is blocked waiting for input, with
-// nothing left in its queue to handle.
+// nothing left in its queue to handle; false at once when the window is gone.
 bool WaitForIdle(HWND hwnd, std::chrono::milliseconds realTimeout = kDefaultWait);
 
 // Counts the messages delivered to a window (or to any window, with null),

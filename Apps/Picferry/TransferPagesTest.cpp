@@ -1,0 +1,425 @@
+// The wizard's destination and transfer pages, from a card or a camera to
+// the copies, the deleted originals and the started editor: the dated folder
+// under My Pictures, name collisions, a full disk, failed copies answered
+// Abort, Retry or Ignore, a camera that sends too little, goes away or will
+// not delete, a page that cannot be shown, and Cancel while copying. In
+// every case an original is deleted only when its copy is whole.
+#include "Apps/Picferry/CTransferringPage.h"
+
+#include <gtest/gtest.h>
+
+#include "Apps/Picferry/CSelectLocationPage.h"
+#include "Apps/Picferry/CameraTestSupport.h"
+#include "Apps/Picferry/EditorTestSupport.h"
+#include "Apps/Picferry/WizardTestSupport.h"
+#include "Platform/fs/KnownPaths.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/shell/DateFormat.h"
+#include "Platform/shell/UserLocale.h"
+#include "Platform/ui/ComboBox.h"
+
+namespace {
+
+using PicferryTest::EditorStarts;
+using PicferryTest::HostFolder;
+using PicferryTest::InstallEditor;
+using PicferryTest::Machine;
+using PicferryTest::WaitForEditorStarts;
+using PicferryTest::WizardTest;
+
+const std::u16string kPictures(kMyPicturesDirectory);
+constexpr SYSTEMTIME kToday{2026, 12, 1, 14, 10, 0, 0, 0};
+
+std::filesystem::path PngPath(const std::string& name) {
+    return std::filesystem::path(::testing::TempDir()) / ("picferry-" + name + ".png");
+}
+
+class TransferTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        SetUserDefaultLCID(0x0409);
+        SetLocalTimeOverride(kToday);
+        SetMyPictures(kPictures);
+        CreateDirectoryW(u"C:\\Documents and Settings\\User\\My Documents", nullptr);
+        CreateDirectoryW(kPictures.c_str(), nullptr);
+        // Explorer opens the folder; Paint the first copy.
+        InstallEditor(u"C:\\WINDOWS\\explorer.exe");
+        InstallEditor(u"C:\\WINDOWS\\system32\\mspaint.exe");
+        SetFreeSpaceOverride(uint64_t(1) << 40);
+    }
+    void TearDown() override {
+        WizardTest::TearDown();
+        ClearFileFaults();
+        SetLocalTimeOverride(std::nullopt);
+        SetUserDefaultLCID(0);
+    }
+
+    static void SetMyPictures(const std::u16string& path) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, kMyPicturesValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       DWORD((path.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+    }
+
+    // Page 1 with every photo selected, then Next: page 2 as it first shows.
+    void SelectAllAndGoOn() {
+        WaitForThumbnails();
+        ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+        ASSERT_TRUE(NextEnabled());
+        ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+        ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+        Automation::WaitForIdle(m_sheet);
+        m_location = Automation::CurrentSheetPage(m_sheet);
+    }
+    bool CurrentPageHas(int id) {
+        HWND page = Automation::CurrentSheetPage(m_sheet);
+        return page && Automation::FindControl(page, id) && Automation::IsShown(page);
+    }
+    void SetFolder(const std::u16string& folder) {
+        HWND edit = Automation::FindControl(m_location, CSelectLocationPage::kFolderId);
+        SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(folder.c_str()));
+        Automation::WaitForIdle(m_sheet);
+    }
+    void Tick(int id) {
+        ASSERT_TRUE(Automation::ClickControl(m_location, id));
+        Automation::WaitForIdle(m_sheet);
+    }
+    // Next on page 2; waits until the transfer has ended (page 3 shows
+    // either of its closing texts).
+    void TransferAndWait() {
+        ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+        ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CTransferringPage::kProgressId); }));
+        m_transfer = Automation::CurrentSheetPage(m_sheet);
+        ASSERT_TRUE(Automation::WaitUntil([&] { return TransferEnded(); }, std::chrono::seconds(30)));
+        Automation::WaitForIdle(m_sheet);
+    }
+    bool TransferEnded() {
+        return Automation::IsShown(Automation::FindControl(m_transfer, CTransferringPage::kCompletedId)) ||
+               Automation::IsShown(Automation::FindControl(m_transfer, CTransferringPage::kFailedId));
+    }
+    bool Completed() { return Automation::IsShown(Automation::FindControl(m_transfer, CTransferringPage::kCompletedId)); }
+    void Finish() {
+        ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZFINISH));
+        ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+        m_sheet = nullptr;
+    }
+    // The files of a folder by name (host names), with their sizes.
+    static std::map<std::string, uintmax_t> FilesIn(const std::u16string& folder) {
+        std::map<std::string, uintmax_t> files;
+        for (const auto& e : std::filesystem::directory_iterator(*MapWindowsPath(folder)))
+            if (e.is_regular_file()) files[e.path().filename().string()] = e.file_size();
+        return files;
+    }
+
+    // Back to an empty card, no copies and no boxes seen, for the next case
+    // of a table.
+    void NextCase() {
+        if (m_sheet) Cancel();
+        m_ui.reset();
+        m_finished = false;
+        ClearFileFaults();
+        SetFreeSpaceOverride(uint64_t(1) << 40);
+        std::filesystem::remove_all(*MapWindowsPath(kPictures + u"\\12-14-2026"));
+        std::filesystem::remove_all(*MapWindowsPath(u"E:\\"));
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.shown.clear();
+    }
+
+    HWND m_location = nullptr;
+    HWND m_transfer = nullptr;
+};
+
+const std::u16string kCardA = u"E:\\DCIM\\100VARNL\\IMG_0001.JPG";
+const std::u16string kCardB = u"E:\\DCIM\\100VARNL\\IMG_0002.JPG";
+const std::u16string kCardC = u"E:\\DCIM\\101VARNL\\IMG_0001.JPG";
+
+void PutThreePhotos(const Machine& machine) {
+    machine.Put(kCardA, PhotoFixtures::Jpeg(640, 480, 1));
+    machine.Put(kCardB, PhotoFixtures::Jpeg(480, 640, 2));
+    machine.Put(kCardC, PhotoFixtures::Jpeg(320, 240, 3));
+}
+
+TEST_F(TransferTest, ACardGoesIntoANewDatedFolderIsDeletedWhenAskedAndTheEditorOpensTheFolder) {
+    PutThreePhotos(m_machine);
+    const auto a = Machine::Read(kCardA), b = Machine::Read(kCardB), c = Machine::Read(kCardC);
+    // A transfer earlier today made the dated folder already.
+    CreateDirectoryW((kPictures + u"\\12-14-2026").c_str(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+
+    // First showing: My Pictures, the editors found, both boxes clear, the list disabled.
+    EXPECT_EQ(Automation::ControlText(m_location, CSelectLocationPage::kFolderId), kPictures);
+    HWND editors = Automation::FindControl(m_location, CSelectLocationPage::kEditorsId);
+    EXPECT_EQ(SendMessageW(editors, CB_GETCOUNT, 0, 0), 2);
+    EXPECT_EQ(SendMessageW(editors, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_FALSE(Automation::IsEnabled(editors));
+    EXPECT_TRUE(NextEnabled());
+    EXPECT_TRUE(Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZBACK)));
+    ASSERT_TRUE(Automation::SaveToPng(m_sheet, PngPath("destination")));
+    Tick(CSelectLocationPage::kOpenEditorId);
+    EXPECT_TRUE(Automation::IsEnabled(editors));
+    Tick(CSelectLocationPage::kDeleteId);
+
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    EXPECT_EQ(Automation::ControlText(m_transfer, CTransferringPage::kPercentId), u"100%");
+    EXPECT_EQ(Automation::ControlText(m_transfer, CTransferringPage::kPhotoNumberId), u"Photo 3 of 3");
+    ASSERT_TRUE(Automation::SaveToPng(m_sheet, PngPath("transfer-done")));
+    // Back and Finish are offered, Next is not.
+    EXPECT_TRUE(Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZBACK)));
+    EXPECT_TRUE(Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZFINISH)));
+
+    const std::u16string dated = kPictures + u"\\12-14-2026 2";
+    EXPECT_EQ(FilesIn(dated), (std::map<std::string, uintmax_t>{
+                                  {"IMG_0001.JPG", a.size()}, {"IMG_0002.JPG", b.size()}, {"IMG_0001.JPG 1", c.size()}}));
+    EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), a);
+    EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), c);
+    for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_FALSE(Machine::Exists(original));
+    EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
+
+    Finish();
+    const auto starts = WaitForEditorStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "C:\\WINDOWS\\explorer.exe");
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{Utf16ToUtf8(dated)});
+    EXPECT_EQ(starts[0].folder, HostFolder(dated));
+}
+
+TEST_F(TransferTest, TheFolderMustExistAndOnlyMyPicturesGetsADatedFolder) {
+    PutThreePhotos(m_machine);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    SetFolder(u"");
+    EXPECT_FALSE(NextEnabled());
+    SetFolder(u"C:\\Nowhere");
+    EXPECT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return !m_boxes.Shown().empty(); }));
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringNoSuchFolder});
+    Automation::WaitForIdle(m_sheet);
+    EXPECT_TRUE(CurrentPageHas(CSelectLocationPage::kFolderId));
+    // My Pictures with a trailing backslash is another folder: no dated one.
+    SetFolder(kPictures + u"\\");
+    Tick(CSelectLocationPage::kOpenEditorId);
+    SendMessageW(Automation::FindControl(m_location, CSelectLocationPage::kEditorsId), CB_SETCURSEL, 1, 0);
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    EXPECT_EQ(FilesIn(kPictures).size(), 3u);
+    EXPECT_TRUE(Machine::Exists(kCardA));  // deletion was not asked
+    Finish();
+    // Paint gets the first copy alone.
+    const auto starts = WaitForEditorStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "C:\\WINDOWS\\system32\\mspaint.exe");
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{Utf16ToUtf8(kPictures + u"\\IMG_0001.JPG")});
+}
+
+TEST_F(TransferTest, TheProgressShowsThePercentageAndThePhotoBeingCopied) {
+    m_machine.Put(kCardA, PhotoFixtures::Jpeg(64, 48, 1));
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    // The page's handling of the worker's reports, one photo at a time.
+    auto send = [&](UINT message, WPARAM w) { SendMessageW(m_transfer, message, w, 0); };
+    auto texts = [&] {
+        return Utf16ToUtf8(Automation::ControlText(m_transfer, CTransferringPage::kPercentId) + u" " +
+                           Automation::ControlText(m_transfer, CTransferringPage::kPhotoNumberId));
+    };
+    send(WM_TRANSFER_START, 3);
+    EXPECT_EQ(texts(), "0% Photo 1 of 3");
+    send(WM_TRANSFER_STEP, 1);
+    EXPECT_EQ(texts(), "33% Photo 2 of 3");
+    send(WM_TRANSFER_STEP, 0);  // 0 counts as one
+    EXPECT_EQ(texts(), "66% Photo 3 of 3");
+    send(WM_TRANSFER_STEP, 1);
+    EXPECT_EQ(texts(), "100% Photo 3 of 3");
+    send(WM_TRANSFER_START, 4);
+    send(WM_TRANSFER_STEP, 3);  // reports gathered while copying fast
+    EXPECT_EQ(texts(), "75% Photo 4 of 4");
+}
+
+// A copy that fails asks; the answer decides, and only whole copies lose
+// their originals.
+TEST_F(TransferTest, AFailedCopyIsAbortedRetriedOrIgnoredAsTheUserAnswers) {
+    struct Case {
+        int answer;
+        bool complete;
+        bool bCopied;
+        bool aDeleted;
+    };
+    const Case kCases[] = {
+        {IDIGNORE, true, false, true},
+        {IDABORT, false, false, false},
+        {IDRETRY, true, true, true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.answer);
+        NextCase();
+        PutThreePhotos(m_machine);
+        // No temporary copies: the transfer reads the card, where B is refused.
+        SetFreeSpaceOverride(0);
+        {
+            std::lock_guard g(m_boxes.lock);
+            m_boxes.answer = [&](UINT text) {
+                if (text != kStringCopyFailed) return IDOK;
+                // The page is shown while the question waits.
+                Automation::SaveToPng(m_sheet, PngPath("transfer-question"));
+                if (c.answer == IDRETRY) ClearFileFaults();
+                return c.answer;
+            };
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+        ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+        Tick(CSelectLocationPage::kDeleteId);
+        DenyAccess(kCardB);
+        ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+        EXPECT_EQ(Completed(), c.complete);
+        EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringCopyFailed});
+        const std::u16string dated = kPictures + u"\\12-14-2026";
+        EXPECT_EQ(Machine::Exists(dated + u"\\IMG_0002.JPG"), c.bCopied);
+        EXPECT_TRUE(Machine::Exists(dated + u"\\IMG_0001.JPG"));
+        EXPECT_EQ(Machine::Exists(kCardA), !c.aDeleted);
+        // B loses its original only when its copy was made and deletion ran.
+        EXPECT_EQ(Machine::Exists(kCardB), !(c.bCopied && c.aDeleted));
+        // After Abort the third photo was never reached.
+        EXPECT_EQ(Machine::Exists(dated + u"\\IMG_0001.JPG 1"), c.complete);
+    }
+}
+
+TEST_F(TransferTest, AFullDiskStopsTheTransferWithItsMessageAndDeletesNothing) {
+    PutThreePhotos(m_machine);
+    const uint64_t first = Machine::Read(kCardA).size();
+    // Room for the first photo and a little more.
+    SetDiskSpaceLeft(kPictures, first + 100);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    Tick(CSelectLocationPage::kDeleteId);
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    EXPECT_FALSE(Completed());
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>{kStringDiskFull});
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(FilesIn(dated), (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", first}}));
+    for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_TRUE(Machine::Exists(original));
+}
+
+TEST_F(TransferTest, APageThatCannotBeShownKeepsTheWizardFromCopyingAnywhere) {
+    PutThreePhotos(m_machine);
+    m_configure = [](CPicferryApp& app) {
+        app.SetEditorDiscovery([]() -> AppDatabase { throw std::runtime_error("the registry is gone"); });
+    };
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+    ASSERT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    Automation::WaitForIdle(m_sheet);
+    // Neither the destination nor the transfer page took over.
+    EXPECT_EQ(Automation::CurrentSheetPage(m_sheet), m_page);
+    EXPECT_TRUE(FilesIn(kPictures).empty());
+    EXPECT_TRUE(FilesIn(u"C:\\").empty());
+    for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_TRUE(Machine::Exists(original));
+}
+
+TEST_F(TransferTest, CancelWhileTheWorkerAsksEndsTheWizardWithoutDeletingOrStartingTheEditor) {
+    PutThreePhotos(m_machine);
+    SetFreeSpaceOverride(0);
+    {
+        // The user cancels the wizard while the worker's question is up, and
+        // keeps answering Retry: the main thread's wait must not hold the
+        // question up, and the worker must stop asking once it is cancelled.
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [&](UINT text) {
+            if (text != kStringCopyFailed) return IDOK;
+            static std::atomic<bool> cancelled{false};
+            if (!cancelled.exchange(true)) {
+                Automation::SaveToPng(m_sheet, PngPath("transfer-running"));
+                Automation::ClickControl(m_sheet, IDCANCEL);
+            }
+            return IDRETRY;
+        };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    Tick(CSelectLocationPage::kDeleteId);
+    Tick(CSelectLocationPage::kOpenEditorId);
+    DenyAccess(kCardB);
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }, std::chrono::seconds(30)));
+    m_sheet = nullptr;
+    for (const UINT box : m_boxes.Shown()) EXPECT_EQ(box, kStringCopyFailed);
+    for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_TRUE(Machine::Exists(original));
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(FilesIn(dated), (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", Machine::Read(kCardA).size()}}));
+    EXPECT_TRUE(EditorStarts().empty());
+}
+
+// The camera road: what the camera does wrong, and what the wizard makes of it.
+TEST_F(TransferTest, ACameraThatSendsTooLittleGoesAwayOrRefusesToDeleteLosesNoPhoto) {
+    using ::Camera::CameraFault;
+    using ::Camera::FaultKind;
+    struct Case {
+        const char* name;
+        CameraFault fault;
+        int answer;  // to the failed copy
+        std::vector<UINT> boxes;
+        std::vector<bool> copied, left;  // per photo: a copy made, still on the camera
+    };
+    const Case kCases[] = {
+        // A whole data phase, answered OK, of fewer bytes than the object has.
+        {"short data", CameraFault(FaultKind::eReplaceDataset, ::Camera::kGetObject, 0, 0, std::vector<uint8_t>(100, 7)),
+         IDIGNORE,
+         {kStringCopyFailed}, {false, true, true}, {true, false, false}},
+        {"error after data", CameraFault(FaultKind::eErrorAfterData, ::Camera::kGetObject), IDIGNORE,
+         {kStringCopyFailed}, {false, true, true}, {true, false, false}},
+        {"unplugged", CameraFault(FaultKind::eUnplug, ::Camera::kGetObject, 600), IDABORT,
+         {kStringCopyFailed}, {false, false, false}, {true, true, true}},
+        {"delete refused", CameraFault(FaultKind::eResponseCode, ::Camera::kDeleteObject, 0, 0x200F), IDOK,
+         {kStringDeleteFailed}, {true, true, true}, {true, true, true}},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        NextCase();
+        PicferryTest::Camera camera;
+        std::vector<uint32_t> handles;
+        for (int i = 0; i < 3; ++i)
+            handles.push_back(camera.camera->AddObject(0x00010001, u"IMG_000" + Utf8ToUtf16(std::to_string(i)) + u".JPG",
+                                                       PhotoFixtures::Jpeg(640, 480, uint8_t(i))));
+        {
+            std::lock_guard g(m_boxes.lock);
+            m_boxes.answer = [&](UINT) { return c.answer; };
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(camera.path));
+        ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+        Tick(CSelectLocationPage::kDeleteId);
+        camera.camera->InjectFault(c.fault);
+        ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+        const std::u16string dated = kPictures + u"\\12-14-2026";
+        ASSERT_TRUE(Automation::WaitUntil([&] { return m_boxes.Shown() == c.boxes; }));
+        for (size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            const std::u16string copy = dated + u"\\IMG_000" + Utf8ToUtf16(std::to_string(i)) + u".JPG";
+            EXPECT_EQ(Machine::Exists(copy), c.copied[i]);
+            if (c.copied[i]) {
+                EXPECT_EQ(Machine::Read(copy), PhotoFixtures::Jpeg(640, 480, uint8_t(i)));
+            }
+            if (camera.camera->Plugged()) {
+                EXPECT_EQ(camera.camera->HasObject(handles[i]), c.left[i]);
+            }
+        }
+        // The refused delete ends the wizard; otherwise the user cancels.
+        if (c.boxes.back() == kStringDeleteFailed) {
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+            m_sheet = nullptr;
+        } else {
+            Cancel();
+        }
+        m_ui.reset();
+        for (const auto& v : camera.camera->Violations()) ADD_FAILURE() << v;
+    }
+}
+
+}  // namespace
