@@ -1,7 +1,14 @@
 // A watched printer's user-interface thread.
 #include "Apps/Vigilo/DialogThread.h"
 
-DialogThread::~DialogThread() = default;  // the dialog's own destructor removes the tray icon
+#include "Platform/sync/Event.h"
+
+DialogThread::~DialogThread() {
+    // The dialog's own destructor removed the tray icon; the printer handle
+    // is no longer read from here on.
+    m_dialog.reset();
+    if (m_ended) SetEvent(m_ended);
+}
 
 BOOL DialogThread::InitInstance() {
     m_dialog = std::make_unique<CPrintStatusDialog>(m_printer, nullptr);
@@ -19,10 +26,11 @@ int DialogThread::Run() {
     return code;
 }
 
-DWORD DialogThread::Start(HANDLE printer) {
+DWORD DialogThread::Start(HANDLE printer, HANDLE ended) {
     auto thread = std::make_unique<DialogThread>();
     thread->m_bAutoDelete = TRUE;
     thread->SetPrinter(printer);
+    thread->m_ended = ended;
     if (!thread->CreateThread()) return 0;
     const DWORD id = thread->m_nThreadID;
     // Returns once the thread's queue exists, so that a WM_QUIT posted to the

@@ -25,13 +25,16 @@ public:
 
     // Makes the thread for `printer` and starts it; it deletes itself when it
     // ends, so it is known by its id alone (a WM_QUIT posted to the id ends
-    // it). 0 when the thread could not start.
-    static DWORD Start(HANDLE printer);
+    // it). `ended`, an event when given, is set once the thread has let go of
+    // the printer handle, so that its owner knows when it may close it.
+    // 0 when the thread could not start.
+    static DWORD Start(HANDLE printer, HANDLE ended = nullptr);
 
     CPrintStatusDialog* Dialog() const { return m_dialog.get(); }
 
 private:
     HANDLE m_printer = nullptr;
+    HANDLE m_ended = nullptr;
     std::unique_ptr<CPrintStatusDialog> m_dialog;
     // Released once the thread's queue exists and its window is made.
     std::binary_semaphore m_ready{0};

@@ -175,3 +175,8 @@ void PrinterChangeWatches::Post(const std::u16string& folded, const PrinterRecor
     }
     if (woke) m_changed.notify_all();
 }
+
+size_t PrinterChangeWatches::Count() {
+    std::lock_guard lock(m_mutex);
+    return m_watches.size();
+}

@@ -32,6 +32,8 @@ public:
     // The changes since the last take; the watch starts collecting afresh.
     DWORD Take(uint64_t session, uint64_t watch, FindNextChangeReply& reply);
     DWORD Close(uint64_t session, uint64_t watch);
+    // The watches open now.
+    size_t Count();
 
     // The session's connection is closing: its waits return, and so does
     // every wait of it that comes later.

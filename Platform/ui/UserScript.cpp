@@ -11,7 +11,9 @@ UserScript::UserScript(std::string program) : m_program(std::move(program)) {}
 std::FILE* UserScript::Log() {
     static std::FILE* log = [] {
         const char* path = std::getenv("QRN_SIMULATED_USER_LOG");
-        std::FILE* file = path && *path ? std::fopen(path, "w") : nullptr;
+        // Appended to: a program started by another one (the test print
+        // program by the status monitor) inherits the log and shares it.
+        std::FILE* file = path && *path ? std::fopen(path, "a") : nullptr;
         return file ? file : stdout;
     }();
     return log;

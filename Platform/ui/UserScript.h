@@ -3,7 +3,8 @@
 // it shows, pressing its buttons. The user acts through the automation, as a
 // person would (posted clicks on visible, enabled controls), and writes what
 // it saw and did to standard output, or to the host file that the
-// environment variable QRN_SIMULATED_USER_LOG names: one line a step,
+// environment variable QRN_SIMULATED_USER_LOG names (appended to, so that
+// programs one program starts share its log): one line a step,
 // "<program> <what>: <text>". A user who waits in vain says so and ends the
 // program with exit code 3, so that a run without a screen never hangs.
 #pragma once

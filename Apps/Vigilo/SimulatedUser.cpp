@@ -1,0 +1,101 @@
+// The simulated user of the status monitor.
+#include "Apps/Vigilo/SimulatedUser.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <sstream>
+#include <vector>
+
+#include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
+#include "Apps/Vigilo/CPrintStatusDialog.h"
+#include "Common/Headers/StResourceString.h"
+#include "Platform/shell/NotifyIcon.h"
+#include "Platform/ui/Automation.h"
+#include "Platform/ui/Menu.h"
+#include "Platform/ui/UserScript.h"
+#include "Platform/ui/WinUser.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr UINT kAlertTitleText = 748;
+// How long the user looks away between two looks, unless the windows change.
+constexpr auto kLookEvery = 200ms;
+
+BOOL CALLBACK CollectStatusWindow(HWND hwnd, LPARAM list) {
+    // A status window is the one with the page-and-copy text and the cancel button.
+    if (Automation::FindControl(hwnd, CPrintStatusDialog::kPageCopyText) &&
+        Automation::FindControl(hwnd, CPrintStatusDialog::kCancelPrintingButton))
+        reinterpret_cast<std::vector<HWND>*>(list)->push_back(hwnd);
+    return TRUE;
+}
+
+std::vector<HWND> StatusWindows() {
+    std::vector<HWND> windows;
+    EnumWindows(&CollectStatusWindow, reinterpret_cast<LPARAM>(&windows));
+    return windows;
+}
+
+std::set<std::string> PlanWords(const std::string& plan) {
+    std::set<std::string> words;
+    std::istringstream in(plan);
+    for (std::string w; in >> w;) words.insert(w);
+    return words;
+}
+
+}  // namespace
+
+SimulatedUser::SimulatedUser() {
+    const char* plan = std::getenv("QRN_SIMULATED_USER");
+    if (plan && *plan) m_thread = std::thread([this, p = std::string(plan)] { Run(p); });
+}
+
+SimulatedUser::~SimulatedUser() {
+    m_stop = true;
+    if (m_thread.joinable()) m_thread.join();
+}
+
+void SimulatedUser::Run(const std::string& plan) {
+    const std::set<std::string> words = PlanWords(plan);
+    const bool noReminder = words.contains("no-reminder");
+    const bool hideIcon = words.contains("hide-icon");
+    UserScript user("Vigilo");
+    std::map<HWND, std::u16string> seen;  // status windows and their titles
+    std::set<HWND> iconsHidden;
+    std::set<HWND> alertsAnswered;
+    while (!m_stop) {
+        Automation::WaitUntil([&] { return m_stop.load(); }, kLookEvery);
+        const std::vector<HWND> windows = StatusWindows();
+        for (HWND w : windows)
+            if (!seen.contains(w)) user.Say("status window", seen[w] = Automation::Text(w));
+        std::erase_if(seen, [&](const auto& entry) {
+            if (IsWindow(entry.first)) return false;
+            user.Say("status window closed", entry.second);
+            return true;
+        });
+
+        if (hideIcon)
+            for (const auto& icon : TrayIcons()) {
+                if (icon.id != CPrintStatusDialog::kTrayIconId || !seen.contains(icon.hwnd) ||
+                    iconsHidden.contains(icon.hwnd))
+                    continue;
+                iconsHidden.insert(icon.hwnd);
+                if (!Automation::ClickTrayIcon(icon.hwnd, icon.id, WM_RBUTTONUP) ||
+                    !Automation::WaitForOpenMenu(icon.hwnd) ||
+                    !Automation::ChooseMenuItem(icon.hwnd, kHideIconCommand))
+                    continue;
+                user.Say("hid the icon of", seen[icon.hwnd]);
+            }
+
+        HWND alert = Automation::FindTopWindow(StResourceString(kAlertTitleText).Text());
+        if (!alert || !Automation::IsShown(alert) || alertsAnswered.contains(alert)) continue;
+        alertsAnswered.insert(alert);
+        user.Say("alert", Automation::Text(alert));
+        if (!noReminder) continue;
+        user.Press(alert, CLowCartridgeAlertDialog::kReminderCheck);
+        user.Press(alert, IDCANCEL);
+    }
+}
