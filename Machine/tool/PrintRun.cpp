@@ -64,15 +64,15 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 
 std::u16string TestPrintProgramPath() { return std::u16string(kProgramFolder) + u"\\QRNTPA.exe"; }
 
-ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
-                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout) {
-    ProgramRun run;
-    const std::u16string name(program.substr(program.rfind(u'\\') + 1));
-    const auto log = MachineRoot() / "run" / (Utf16ToUtf8(name) + "-user.log");
+StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
+                                    const std::filesystem::path& userLog,
+                                    const std::vector<std::string>& extraEnvironment) {
+    StartedProgram started;
+    started.userLog = userLog;
     std::error_code ec;
-    std::filesystem::create_directories(log.parent_path(), ec);
-    std::filesystem::remove(log, ec);
-    std::vector<std::string> extra{"QRN_SIMULATED_USER=" + std::string(plan), "QRN_SIMULATED_USER_LOG=" + log.string()};
+    std::filesystem::create_directories(userLog.parent_path(), ec);
+    std::vector<std::string> extra{"QRN_SIMULATED_USER=" + std::string(plan),
+                                   "QRN_SIMULATED_USER_LOG=" + userLog.string()};
     extra.insert(extra.end(), extraEnvironment.begin(), extraEnvironment.end());
     std::u16string environment = EnvironmentBlock(extra);
 
@@ -80,23 +80,40 @@ ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view a
     if (!arguments.empty()) line += u" " + std::u16string(arguments);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_UNICODE_ENVIRONMENT, environment.data(),
-                        nullptr, &startup, &process)) {
-        run.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
+                        nullptr, &startup, &started.process)) {
+        started.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
+        started.process = {};
+        return started;
+    }
+    CloseHandle(started.process.hThread);
+    started.process.hThread = nullptr;
+    return started;
+}
+
+ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
+                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout) {
+    ProgramRun run;
+    const std::u16string name(program.substr(program.rfind(u'\\') + 1));
+    const auto log = MachineRoot() / "run" / (Utf16ToUtf8(name) + "-user.log");
+    std::error_code ec;
+    std::filesystem::remove(log, ec);
+    const StartedProgram started = StartProgramWithUser(program, arguments, plan, log, extraEnvironment);
+    if (!started.error.empty()) {
+        run.error = started.error;
         return run;
     }
     run.started = true;
-    CloseHandle(process.hThread);
-    if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
+    const HANDLE process = started.process.hProcess;
+    if (WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
         run.ended = true;
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        GetExitCodeProcess(process, &run.exitCode);
     } else {
-        TerminateProcess(process.hProcess, 1);
-        WaitForSingleObject(process.hProcess, INFINITE);
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
         run.error = Utf16ToUtf8(name) + " did not end in time";
     }
-    CloseHandle(process.hProcess);
+    CloseHandle(process);
     run.userLines = ReadLines(log);
     return run;
 }

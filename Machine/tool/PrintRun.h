@@ -11,6 +11,7 @@
 
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/tool/PrintQueue.h"
+#include "Platform/shell/Process.h"
 
 // The test print program's installed path.
 std::u16string TestPrintProgramPath();
@@ -22,6 +23,20 @@ struct ProgramRun {
     std::vector<std::string> userLines;  // what the simulated user saw and did
     std::string error;
 };
+
+// A program of the machine started with a simulated user, still running.
+struct StartedProgram {
+    PROCESS_INFORMATION process{};     // hProcess (to wait on, to close) and the host's process id
+    std::filesystem::path userLog;     // where the simulated user writes
+    std::string error;                 // why it did not start; empty when it did
+};
+
+// Starts a program of the machine (its Windows path) with these arguments
+// and a simulated user who follows `plan` (QRN_SIMULATED_USER), who writes to
+// `userLog` (appended to); `extraEnvironment` adds NAME=value settings.
+StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
+                                    const std::filesystem::path& userLog,
+                                    const std::vector<std::string>& extraEnvironment);
 
 // Starts a program of the machine (its Windows path) with these arguments
 // and a simulated user who follows `plan` (QRN_SIMULATED_USER), and waits

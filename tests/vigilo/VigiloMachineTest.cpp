@@ -1,0 +1,192 @@
+// Vigilo.exe on the simulated machine: devicesd and spoolerd as daemons, the
+// system installed as setup installs it, the program started as the log-on
+// starts it (twice here), with a simulated user who says what windows it
+// sees. The print queue of the model comes and goes while it runs; the end
+// of the session ends it.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "Machine/tool/Deliverables.h"
+#include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/PrintQueue.h"
+#include "Machine/tool/PrintRun.h"
+#include "Machine/tool/ServiceDaemon.h"
+#include "Platform/base/Format.h"
+#include "Platform/base/KernelObject.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/res/Resources.h"
+#include "Platform/shell/CommandLine.h"
+#include "Platform/shell/Process.h"
+#include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Wait.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kWait = 60s;
+
+// The text of a string number in the installed English pack.
+std::u16string PackText(UINT id) {
+    HMODULE module = LoadResourcePack((std::u16string(kProgramFolder) + u"\\QRNR_Enu.DLL").c_str());
+    if (!module) return u"<no pack>";
+    WCHAR text[1024] = {};
+    LoadStringW(module, id, text, 1024);
+    FreeResourcePack(module);
+    return text;
+}
+
+class VigiloOnTheMachine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string message;
+        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
+        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
+        ASSERT_EQ(installed.error, 0u) << installed.message;
+        ASSERT_NE(std::find(installed.installed.begin(), installed.installed.end(), Program()),
+                  installed.installed.end());
+        std::string error;
+        ASSERT_TRUE(m_devices.Start(error)) << error;
+        ASSERT_TRUE(m_spooler.Start(error)) << error;
+        m_log = MachineRoot() / "run" / "vigilo-user.log";
+    }
+    void TearDown() override {
+        for (auto& p : m_programs)
+            if (p.process.hProcess) {
+                if (WaitForSingleObject(p.process.hProcess, 0) != WAIT_OBJECT_0) {
+                    TerminateProcess(p.process.hProcess, 1);
+                    WaitForSingleObject(p.process.hProcess, INFINITE);
+                }
+                CloseHandle(p.process.hProcess);
+            }
+        m_spooler.Stop();
+        m_devices.Stop();
+    }
+
+    static std::u16string Program() { return std::u16string(kProgramFolder) + u"\\Vigilo.exe"; }
+    // The command of the Run value setup wrote, which starts the program at log-on.
+    static std::u16string RunCommand() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(kRunKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+            return {};
+        WCHAR text[256] = {};
+        DWORD type = 0, size = sizeof text - sizeof(WCHAR);
+        const LSTATUS rc =
+            RegQueryValueExW(key, std::u16string(kRunValueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
+    }
+    // Started as the log-on starts it, the user saying what they see.
+    size_t Start() {
+        const auto command = SplitCommandLine(RunCommand());
+        EXPECT_EQ(command, std::vector<std::u16string>{Program()});
+        m_programs.push_back(StartProgramWithUser(command.empty() ? Program() : command[0], u"", "watch", m_log, {}));
+        EXPECT_EQ(m_programs.back().error, "");
+        return m_programs.size() - 1;
+    }
+    bool Running(size_t program) {
+        return WaitForSingleObject(m_programs[program].process.hProcess, 0) == WAIT_TIMEOUT;
+    }
+    // Waits (real time) for the program's end; its exit code, or nullopt.
+    std::optional<DWORD> WaitForEnd(size_t program, std::chrono::milliseconds limit = kWait) {
+        const HANDLE process = m_programs[program].process.hProcess;
+        for (auto deadline = std::chrono::steady_clock::now() + limit; Running(program);) {
+            if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+            std::this_thread::sleep_for(20ms);
+        }
+        DWORD code = 0;
+        GetExitCodeProcess(process, &code);
+        return code;
+    }
+    // The log's lines once `line` is among them (real time); empty when it never came.
+    std::vector<std::string> WaitForLine(const std::string& line, size_t times = 1) {
+        for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
+            const auto lines = Lines();
+            if (static_cast<size_t>(std::count(lines.begin(), lines.end(), line)) >= times) return lines;
+        }
+        return {};
+    }
+    std::vector<std::string> Lines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(m_log);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+    static std::string Joined(const std::vector<std::string>& lines) {
+        std::string text;
+        for (const auto& l : lines) text += l + "\n";
+        return text;
+    }
+    static std::string StatusCaption() {
+        return Utf16ToUtf8(FormatW(PackText(731), {FormatArg(std::u16string(kQueueName).c_str())}));
+    }
+
+    ScopedMachineRoot m_root;
+    ServiceDaemon m_devices{"devicesd", TheBuildOutputs().devicesd, {ReceivedBytesSetting()}};
+    ServiceDaemon m_spooler{"spoolerd", TheBuildOutputs().spoolerd};
+    std::filesystem::path m_log;
+    std::vector<StartedProgram> m_programs;
+};
+
+TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSession) {
+    // Started twice: one of the two ends at once, without a window.
+    const size_t first = Start();
+    const size_t second = Start();
+    std::optional<size_t> ended;
+    for (auto deadline = std::chrono::steady_clock::now() + kWait; !ended && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+        if (!Running(first)) ended = first;
+        else if (!Running(second)) ended = second;
+    }
+    ASSERT_TRUE(ended) << "both instances kept running";
+    EXPECT_EQ(WaitForEnd(*ended), 0u);
+    const size_t running = *ended == first ? second : first;
+    ASSERT_TRUE(Running(running));
+
+    // The queue of the model, installed while it runs: its status window and
+    // the test print program, whose user (the same as the monitor's) closes it.
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    ASSERT_TRUE(added);
+    const std::string window = "Vigilo status window: " + StatusCaption();
+    auto lines = WaitForLine(window);
+    ASSERT_FALSE(lines.empty()) << Joined(Lines());
+    lines = WaitForLine("QRNTPA click 1: OK");
+    ASSERT_FALSE(lines.empty()) << Joined(Lines());
+    // The test print dialog, then the reminder: the program was started once.
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.rfind("QRNTPA window: ", 0) == 0; }),
+              2)
+        << Joined(lines);
+
+    // Deleting the queue ends its status window.
+    {
+        PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+        HANDLE queue = nullptr;
+        ASSERT_TRUE(OpenPrinterW(std::u16string(kQueueName).c_str(), &queue, &all));
+        ASSERT_TRUE(DeletePrinter(queue));
+        ClosePrinter(queue);
+    }
+    lines = WaitForLine("Vigilo status window closed: " + StatusCaption());
+    ASSERT_FALSE(lines.empty()) << Joined(Lines());
+    EXPECT_TRUE(Running(running));
+
+    // The end of the session ends the program cleanly.
+    ASSERT_EQ(kill(static_cast<pid_t>(m_programs[running].process.dwProcessId), SIGTERM), 0);
+    EXPECT_EQ(WaitForEnd(running), 0u);
+    // One window was seen, once.
+    lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), window), 1) << Joined(lines);
+}
+
+}  // namespace
