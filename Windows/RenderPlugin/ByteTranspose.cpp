@@ -1,15 +1,12 @@
-// Byte transpose: a portable loop and 16 x 16 tiles of SSE2 unpacks.
+// Byte transpose: the kernel chosen at run time, the narrower kernels for
+// the columns a wider one leaves, and the plain loop for the edges.
 #include "Windows/RenderPlugin/ByteTranspose.h"
 
 #include <atomic>
 
-#if defined(__x86_64__)
-#include <emmintrin.h>
-#endif
+#include "Windows/RenderPlugin/TransposeKernels.h"
 
 namespace {
-
-std::atomic<bool> g_portable{false};
 
 void PortableTranspose(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                        ptrdiff_t targetStride) {
@@ -20,70 +17,87 @@ void PortableTranspose(const uint8_t* source, ptrdiff_t sourceStride, int rows, 
     }
 }
 
+TransposeKernel DetectKernel() {
 #if defined(__x86_64__)
-
-// One 16 x 16 tile. Interleaving vector i with vector i + 8, byte by byte,
-// rotates each element's 4-bit row and column indices, taken together as
-// one 8-bit index, left by one bit; four rounds swap row and column.
-void TransposeTile(const uint8_t* source, ptrdiff_t sourceStride, uint8_t* target, ptrdiff_t targetStride) {
-    __m128i a[16];
-    __m128i b[16];
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i * sourceStride));
-#pragma GCC unroll 2
-    for (int round = 0; round < 2; ++round) {
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            b[2 * i] = _mm_unpacklo_epi8(a[i], a[i + 8]);
-            b[2 * i + 1] = _mm_unpackhi_epi8(a[i], a[i + 8]);
-        }
-#pragma GCC unroll 8
-        for (int i = 0; i < 8; ++i) {
-            a[2 * i] = _mm_unpacklo_epi8(b[i], b[i + 8]);
-            a[2 * i + 1] = _mm_unpackhi_epi8(b[i], b[i + 8]);
-        }
-    }
-#pragma GCC unroll 16
-    for (int i = 0; i < 16; ++i) _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i * targetStride), a[i]);
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512bw")) return TransposeKernel::eAvx512;
+    if (__builtin_cpu_supports("avx2")) return TransposeKernel::eAvx2;
+    return TransposeKernel::eSse2;
+#else
+    return TransposeKernel::ePortable;
+#endif
 }
 
-// Whole tiles, a target row's tiles one after another so that its bytes
-// are written while its cache lines are at hand; the edges go the plain way.
-__attribute__((target("prfchw"))) void TiledTranspose(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
-                    ptrdiff_t targetStride) {
-    const int fullRows = rows & ~15;
-    const int fullColumns = columns & ~15;
-    for (int r = 0; r < fullColumns; r += 16) {
-        // The next tiles' target rows, asked for ahead and for writing: their
-        // cache lines are a whole stride apart, which the processor does not
-        // foresee. (A processor without the write hint takes it as a no-op.)
-        if (r + 32 <= columns) {
-            for (int i = 0; i < 16; ++i) {
-                __builtin_prefetch(target + (r + 16 + i) * targetStride, 1);
-            }
-        }
-        for (int s = 0; s < fullRows; s += 16) {
-            TransposeTile(source + s * sourceStride + r, sourceStride, target + r * targetStride + s, targetStride);
-        }
+TransposeKernel BestKernel() {
+    static const TransposeKernel best = DetectKernel();
+    return best;
+}
+
+std::atomic<TransposeKernel> g_kernel{BestKernel()};
+
+#if defined(__x86_64__)
+
+using Kernel = int (*)(const uint8_t*, ptrdiff_t, int, int, uint8_t*, ptrdiff_t);
+
+// Tiles of 16 rows, the widest kernel first, so that each takes the columns
+// the one before it left; the plain loop does the edges.
+void WideTranspose(TransposeKernel kernel, const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns,
+                   uint8_t* target, ptrdiff_t targetStride) {
+    if (rows <= 0 || columns <= 0) return;
+    const struct {
+        TransposeKernel kernel;
+        Kernel run;
+    } kernels[] = {{TransposeKernel::eAvx512, TransposeKernels::Avx512},
+                   {TransposeKernel::eAvx2, TransposeKernels::Avx2},
+                   {TransposeKernel::eSse2, TransposeKernels::Sse2}};
+    int done = 0;
+    for (const auto& k : kernels) {
+        if (k.kernel > kernel) continue;
+        done += k.run(source + done, sourceStride, rows, columns - done, target + done * targetStride, targetStride);
     }
-    PortableTranspose(source + fullColumns, sourceStride, fullRows, columns - fullColumns,
-                      target + fullColumns * targetStride, targetStride);
+    const int fullRows = rows & ~15;
+    PortableTranspose(source + done, sourceStride, fullRows, columns - done, target + done * targetStride,
+                      targetStride);
     PortableTranspose(source + fullRows * sourceStride, sourceStride, rows - fullRows, columns, target + fullRows,
                       targetStride);
+}
+
+// Bands of 64 source rows go as tall tiles where the processor has them:
+// their target rows come out 64 bytes at a time.
+void VectorTranspose(TransposeKernel kernel, const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns,
+                     uint8_t* target, ptrdiff_t targetStride) {
+    int band = 0;
+    if (kernel == TransposeKernel::eAvx512) {
+        band = rows & ~63;
+        const int done = band > 0 ? TransposeKernels::Avx512Tall(source, sourceStride, band, columns, target,
+                                                                 targetStride)
+                                  : 0;
+        WideTranspose(kernel, source + done, sourceStride, band, columns - done, target + done * targetStride,
+                      targetStride);
+    }
+    WideTranspose(kernel, source + band * sourceStride, sourceStride, rows - band, columns, target + band,
+                  targetStride);
 }
 
 #endif
 
 }  // namespace
 
-void UsePortableTranspose(bool portable) { g_portable.store(portable); }
+bool TransposeKernelSupported(TransposeKernel kernel) { return kernel <= BestKernel(); }
+
+void UseTransposeKernel(TransposeKernel kernel) {
+    g_kernel.store(TransposeKernelSupported(kernel) ? kernel : TransposeKernel::ePortable);
+}
+
+void UseBestTransposeKernel() { g_kernel.store(BestKernel()); }
 
 void TransposeBytes(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                     ptrdiff_t targetStride) {
     if (rows <= 0 || columns <= 0) return;
+    const TransposeKernel kernel = g_kernel.load(std::memory_order_relaxed);
 #if defined(__x86_64__)
-    if (!g_portable.load(std::memory_order_relaxed)) {
-        TiledTranspose(source, sourceStride, rows, columns, target, targetStride);
+    if (kernel != TransposeKernel::ePortable) {
+        VectorTranspose(kernel, source, sourceStride, rows, columns, target, targetStride);
         return;
     }
 #endif

@@ -1,7 +1,8 @@
 // Transposes a block of bytes: row s of the source becomes column s of the
 // target. Landscape pages arrive as plane columns; turning a block of them
-// into whole runs of plane rows keeps the writes in cache. Processors with
-// SSE2 move 16 x 16 tiles at a time.
+// into whole runs of plane rows keeps the writes in cache. Vector kernels
+// move 16 x 16 tiles, several side by side on wider vectors; the processor
+// decides at run time which one runs.
 #pragma once
 
 #include <cstddef>
@@ -12,5 +13,9 @@
 void TransposeBytes(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                     ptrdiff_t targetStride);
 
-// For tests: a switch to the portable loop.
-void UsePortableTranspose(bool portable);
+enum class TransposeKernel { ePortable, eSse2, eAvx2, eAvx512 };
+bool TransposeKernelSupported(TransposeKernel kernel);
+// For tests: the kernel TransposeBytes uses from now on (an unsupported
+// one falls back to the plain loop); the best one is the default.
+void UseTransposeKernel(TransposeKernel kernel);
+void UseBestTransposeKernel();

@@ -16,7 +16,7 @@ struct PlaneSet {
 
 class ColumnBlock {
 public:
-    static constexpr int kColumns = 32;
+    static constexpr int kColumns = 64;
     // Which way successive columns run: an upright landscape page fills
     // them right to left, a flipped one left to right.
     enum class Direction { eLeftwards, eRightwards };

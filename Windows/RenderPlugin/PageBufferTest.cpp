@@ -15,6 +15,9 @@ namespace {
 
 using Order = PageBuffer::PixelOrder;
 
+constexpr TransposeKernel kTransposeKernels[] = {TransposeKernel::ePortable, TransposeKernel::eSse2,
+                                                 TransposeKernel::eAvx2, TransposeKernel::eAvx512};
+
 // A BGR row whose pixel k carries the code 16 j + k in its red byte, the code
 // + 64 in green and + 128 in blue, so every plane shows where each incoming
 // pixel went.
@@ -287,17 +290,27 @@ private:
 // planes; the planes must read the same at any moment, whichever way the
 // rows got there, for rows of any length.
 TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
-    enum class Path { eBlocks, ePortableTranspose, eColumnByColumn };
+    // Every transpose kernel the processor has, then no block at all.
+    struct Path {
+        TransposeKernel kernel;
+        bool block;
+    };
+    std::vector<Path> paths;
+    for (auto kernel : kTransposeKernels) {
+        if (TransposeKernelSupported(kernel)) paths.push_back({kernel, true});
+    }
+    paths.push_back({TransposeKernel::ePortable, false});
     std::mt19937 random(8);
     // Rows start at one of 64 pixels and run up to 4,000 bytes.
     std::vector<uint8_t> pixels(3 * 64 + 3 * 1856 + 4000);
     for (auto& b : pixels) b = static_cast<uint8_t>(random());
     for (const auto& c : kOrientations) {
-        for (Path path : {Path::eBlocks, Path::ePortableTranspose, Path::eColumnByColumn}) {
-            SCOPED_TRACE(::testing::Message() << c.name << ", path " << static_cast<int>(path));
-            UsePortableTranspose(path == Path::ePortableTranspose);
+        for (const Path& path : paths) {
+            SCOPED_TRACE(::testing::Message() << c.name << ", kernel " << static_cast<int>(path.kernel)
+                                              << (path.block ? "" : ", no block"));
+            UseTransposeKernel(path.kernel);
             // Without the block's memory the rows go straight in.
-            if (path == Path::eColumnByColumn) FailPageAllocationsAfter(3);
+            if (!path.block) FailPageAllocationsAfter(3);
             PageBuffer page;
             page.SetOrientation(c.orientation, c.turn);
             const bool sized = page.SetSizeMode(PageBuffer::eFullPage);
@@ -327,25 +340,36 @@ TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
             EXPECT_TRUE(expected.Matches(page));
         }
     }
-    UsePortableTranspose(false);
+    UseBestTransposeKernel();
 }
 
+// Sizes that leave columns to each narrower kernel and rows and columns to
+// the plain loop, under every kernel the processor has.
 TEST(ByteTranspose, TilesAndEdgesAgreeWithThePlainLoop) {
     std::mt19937 random(2);
-    for (auto [rows, columns] : {std::pair{16, 16}, {32, 1856}, {31, 47}, {5, 3}, {17, 16}, {1, 1}}) {
-        SCOPED_TRACE(::testing::Message() << rows << " x " << columns);
-        std::vector<uint8_t> source(static_cast<size_t>(rows) * (columns + 3));
-        for (auto& b : source) b = static_cast<uint8_t>(random());
-        const ptrdiff_t targetStride = rows + 5;
-        std::vector<uint8_t> target(static_cast<size_t>(columns) * targetStride, 0xEE);
-        TransposeBytes(source.data(), columns + 3, rows, columns, target.data(), targetStride);
-        for (int r = 0; r < columns; ++r) {
-            for (int s = 0; s < targetStride; ++s) {
-                const uint8_t expected = s < rows ? source[static_cast<size_t>(s) * (columns + 3) + r] : 0xEE;
-                ASSERT_EQ(target[static_cast<size_t>(r) * targetStride + s], expected) << r << "," << s;
+    const std::pair<int, int> sizes[] = {{16, 16},  {32, 1856}, {32, 64 + 32 + 16 + 5}, {31, 47},  {5, 3},
+                                         {17, 16},  {1, 1},     {16, 64},              {48, 200}, {15, 130},
+                                         {64, 1856}, {64, 16},  {64 + 16 + 5, 100},    {130, 53}, {63, 64}};
+    for (auto kernel : kTransposeKernels) {
+        if (!TransposeKernelSupported(kernel)) continue;
+        UseTransposeKernel(kernel);
+        for (auto [rows, columns] : sizes) {
+            SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << rows << " x "
+                                              << columns);
+            std::vector<uint8_t> source(static_cast<size_t>(rows) * (columns + 3));
+            for (auto& b : source) b = static_cast<uint8_t>(random());
+            const ptrdiff_t targetStride = rows + 5;
+            std::vector<uint8_t> target(static_cast<size_t>(columns) * targetStride, 0xEE);
+            TransposeBytes(source.data(), columns + 3, rows, columns, target.data(), targetStride);
+            for (int r = 0; r < columns; ++r) {
+                for (int s = 0; s < targetStride; ++s) {
+                    const uint8_t expected = s < rows ? source[static_cast<size_t>(s) * (columns + 3) + r] : 0xEE;
+                    ASSERT_EQ(target[static_cast<size_t>(r) * targetStride + s], expected) << r << "," << s;
+                }
             }
         }
     }
+    UseBestTransposeKernel();
 }
 
 TEST(PageBuffer, NewBufferHasNoPlanes) {
