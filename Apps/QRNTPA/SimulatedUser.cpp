@@ -51,6 +51,7 @@ void SimulatedUser::Run(const std::string& plan) {
     HWND main = user.WaitForDialog(title, CTestPageDialog::kPrintButton, "the test print dialog");
     user.SayDialog(main, {CTestPageDialog::kGreeting, CTestPageDialog::kMessage, CTestPageDialog::kPrintButton,
                      CTestPageDialog::kReminder, IDCANCEL});
+    user.Picture(main, "test-print-dialog");
     HWND closeButton = Automation::FindControl(main, IDCANCEL);
     HWND printButton = Automation::FindControl(main, CTestPageDialog::kPrintButton);
 
@@ -89,5 +90,6 @@ void SimulatedUser::Run(const std::string& plan) {
     HWND reminder = user.WaitForDialog(StResourceString(kReminderTitleText).Text(), CEditorReminderDialog::kText,
                                        "the reminder");
     user.SayDialog(reminder, {CEditorReminderDialog::kText});
+    user.Picture(reminder, "reminder");
     user.Press(reminder, IDOK);
 }

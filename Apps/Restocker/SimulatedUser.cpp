@@ -54,6 +54,7 @@ void SimulatedUser::Run(const std::string& plan) {
     user.Say("empty warning",
              Automation::IsShown(Automation::FindControl(dialog, D::kEmptyIcon)) ? u"shown" : u"hidden");
     SayPhoneList(user, dialog);
+    user.Picture(dialog, "order-dialog");
 
     if (plan.rfind(kPhonePlan, 0) == 0) {
         const int entry = std::atoi(plan.c_str() + kPhonePlan.size());

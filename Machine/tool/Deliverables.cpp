@@ -12,7 +12,8 @@
 #include "Platform/fs/WinPath.h"
 
 BuildOutputs TheBuildOutputs() {
-    return BuildOutputs{QRN_DELIVERABLES_LIST, QRN_BUILT_DATA_FOLDER, QRN_SPOOLERD, QRN_DEVICESD, QRN_PRINTPHOTO};
+    return BuildOutputs{QRN_DELIVERABLES_LIST, QRN_BUILT_DATA_FOLDER, QRN_SPOOLERD, QRN_DEVICESD, QRN_PRINTPHOTO,
+                        QRN_MACHINE_TOOL};
 }
 
 std::vector<Deliverable> ReadDeliverables(const std::filesystem::path& list) {

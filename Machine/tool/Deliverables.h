@@ -18,6 +18,7 @@ struct BuildOutputs {
     std::filesystem::path spoolerd;
     std::filesystem::path devicesd;
     std::filesystem::path printPhoto;
+    std::filesystem::path machineTool;  // the machine tool itself, for its device commands
 };
 BuildOutputs TheBuildOutputs();
 

@@ -37,14 +37,16 @@ set(QRN_DELIVERABLES_LIST ${CMAKE_CURRENT_BINARY_DIR}/deliverables.txt)
 file(GENERATE OUTPUT ${QRN_DELIVERABLES_LIST} CONTENT "${deliverables_text}")
 
 # printphoto: an application that prints a photo file through GDI (not part
-# of the system).
+# of the system), after showing the driver's printing preferences when asked.
 find_library(QRN_FREEIMAGE_LIBRARY freeimage REQUIRED)
-add_executable(printphoto photo/PrintPhoto.cpp photo/PhotoFile.cpp)
+add_executable(printphoto photo/PrintPhoto.cpp photo/PhotoFile.cpp photo/PrintingPreferences.cpp)
 _qrn_common(printphoto MACHINE)
-target_link_libraries(printphoto PRIVATE platform_print platform_gdi platform_spooler ${QRN_FREEIMAGE_LIBRARY})
+target_link_libraries(printphoto PRIVATE machine_uihost platform_ui platform_print platform_gdi platform_spooler
+                      ${QRN_FREEIMAGE_LIBRARY})
 
 qrn_library(machine_demo_lib LAYER MACHINE
-  SOURCES Deliverables.cpp Demo.cpp DemoReport.cpp PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
+  SOURCES Deliverables.cpp Demo.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp DemoStory.cpp DemoSupplies.cpp
+          PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
   DEPS machine_tool_lib machine_device_service qrn_common platform_spooler platform_shell platform_gdi platform_ipc
        platform_sync)
 target_compile_definitions(machine_demo_lib PRIVATE
@@ -52,7 +54,8 @@ target_compile_definitions(machine_demo_lib PRIVATE
   QRN_BUILT_DATA_FOLDER="${QRN_BUILT_DATA_FOLDER}"
   QRN_SPOOLERD="$<TARGET_FILE:spoolerd>"
   QRN_DEVICESD="$<TARGET_FILE:devicesd>"
-  QRN_PRINTPHOTO="$<TARGET_FILE:printphoto>")
+  QRN_PRINTPHOTO="$<TARGET_FILE:printphoto>"
+  QRN_MACHINE_TOOL="$<TARGET_FILE:machine>")
 # Building the tool builds what it installs and runs.
 add_dependencies(machine_demo_lib spoolerd devicesd printphoto qrn_language_packs ${qrn_deliverables})
 target_link_libraries(machine PRIVATE machine_demo_lib)

@@ -1,9 +1,9 @@
-// The main job: on the machine (fresh or not), install the system the way
-// setup does, start the spooler and device services, print the test page
-// with the test print program as the installer would have it printed (or a
-// photo with the photo tool), and show what came of it: the job as the
-// spooler reports it, the printer's device ID, and a picture of what the
-// printer received. The services are stopped at the end.
+// The main job: on a fresh machine, install the system the way setup does,
+// start the device service and the spooler, and go through the steps a new
+// user meets (DemoRun.h), each through the real programs and DLLs in
+// processes of their own, telling each on the console and in an HTML report
+// with the pictures of the windows and of the printed pages. The services
+// are stopped at the end.
 #pragma once
 
 #include <filesystem>
@@ -11,8 +11,8 @@
 
 struct DemoSettings {
     std::filesystem::path dataFolder;            // the repository's data folder
-    std::optional<std::filesystem::path> photo;  // print this photo instead of the test page
+    std::optional<std::filesystem::path> photo;  // print this photo instead of the demo's own
 };
 
-// The process's exit code: 0 when the page printed.
+// The process's exit code: 0 when every step worked.
 int RunDemo(const DemoSettings& settings);

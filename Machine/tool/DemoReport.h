@@ -15,9 +15,11 @@ public:
 
     void Step(std::string title);
     void Line(std::string text);
+    // A window as it was drawn, or a printed sheet (shown as on paper).
+    enum PictureKind { eWindow, ePaper };
     // Copies the picture next to the page (under a name of its own) and
     // shows it with its caption in the current step; false when it cannot be copied.
-    bool Picture(const std::filesystem::path& png, std::string caption);
+    bool Picture(const std::filesystem::path& png, std::string caption, PictureKind kind = eWindow);
     // The outcome at the page's top: the demo ran through or stopped here.
     void Outcome(bool succeeded, std::string text);
 
@@ -27,7 +29,7 @@ public:
 
 private:
     struct Item {
-        enum Kind { eLine, ePicture } kind;
+        enum Kind { eLine, ePicture, eSheet } kind;
         std::string text;     // the line, or the picture's caption
         std::string picture;  // the picture's file name beside the page
     };

@@ -24,7 +24,8 @@ TEST(DemoReport, StepsLinesAndPicturesInOrderWithTextEscaped) {
     report.Step("Setup <first>");
     report.Line("installed \"QRNLM.dll\" & more");
     report.Step("Printing");
-    ASSERT_TRUE(report.Picture(png, "Page 1 on paper"));
+    ASSERT_TRUE(report.Picture(png, "Page 1 on paper", DemoReport::ePaper));
+    ASSERT_TRUE(report.Picture(png, "The dialog"));
     EXPECT_FALSE(report.Picture(folder / "missing.png", "never"));
     report.Outcome(true, "Every step worked.");
     ASSERT_TRUE(report.Write());
@@ -38,6 +39,9 @@ TEST(DemoReport, StepsLinesAndPicturesInOrderWithTextEscaped) {
     ASSERT_NE(second, std::string::npos);
     ASSERT_NE(picture, std::string::npos);
     EXPECT_LT(second, picture);
+    // A printed page is shown as a sheet, a window as it was drawn.
+    EXPECT_NE(page.find("<img class=\"sheet\" src=\"" + copied + "\""), std::string::npos);
+    EXPECT_NE(page.find("<img src=\"2-" + png.filename().string() + "\""), std::string::npos);
     EXPECT_EQ(page.find("never"), std::string::npos);
     EXPECT_NE(page.find("class=\"ok\">Every step worked."), std::string::npos);
     // The picture stands beside the page, so the folder opens anywhere.

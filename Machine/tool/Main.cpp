@@ -27,7 +27,7 @@ constexpr const char* kUsage =
     "  create   make the machine's folders and registry (kept when they exist)\n"
     "  install  copy the data files and what the build made into the machine, write the product's registry values\n"
     "  show     list the machine's files and registry\n"
-    "  demo     install the system, start the services, print the test page (or FILE) and show the result\n"
+    "  demo     on a fresh machine: install, plug the printer in, print a photo (FILE, or the demo's), order supplies\n"
     "  printer|camera ...  the simulated printer and camera of the running devicesd (machine printer lists their commands)\n"
     "The machine root is --root, else $QRN_MACHINE_ROOT, else ./var/machine.\n";
 

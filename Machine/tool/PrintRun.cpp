@@ -182,9 +182,32 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
 }
 
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
-                         const std::filesystem::path& photo, std::chrono::milliseconds timeout) {
-    return RunHostTool(tool, {Utf16ToUtf8(queue), photo.string()}, {}, MachineRoot() / "run" / "printphoto.log",
-                       timeout);
+                         const std::filesystem::path& photo, std::chrono::milliseconds timeout,
+                         std::string_view preferencesPlan, const std::vector<std::string>& extraEnvironment) {
+    std::vector<std::string> arguments{Utf16ToUtf8(queue), photo.string()};
+    std::vector<std::string> environment = extraEnvironment;
+    if (!preferencesPlan.empty()) {
+        arguments.insert(arguments.begin(), "--preferences");
+        // The user's lines go to the tool's output, in order with its own.
+        environment.push_back("QRN_SIMULATED_USER=" + std::string(preferencesPlan));
+        environment.push_back("QRN_SIMULATED_USER_LOG=");
+    }
+    return RunHostTool(tool, arguments, environment, MachineRoot() / "run" / "printphoto.log", timeout);
+}
+
+std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
+                                           std::chrono::milliseconds timeout) {
+    std::vector<std::string> lines;
+    const auto done = [&] {
+        if (lines.empty()) return false;
+        const std::string& last = lines.back();
+        return last == lastLine || last.find(" gave up waiting for: ") != std::string::npos;
+    };
+    // The program is not this process's child: its log is all there is to watch.
+    for (const auto deadline = std::chrono::steady_clock::now() + timeout;
+         (lines = ReadLines(log), !done()) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(kPollInterval);
+    return lines;
 }
 
 std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,

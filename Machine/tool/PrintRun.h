@@ -61,9 +61,19 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
                        std::chrono::milliseconds timeout);
 
 // Prints `photo` (a host file) on the queue with the photo tool, a process
-// of its own, and waits for it.
+// of its own, and waits for it. With a `preferencesPlan` the tool first shows
+// the queue's printing preferences to a simulated user who follows it
+// ("table <n> full|shrink"); the user's lines are among the tool's.
+// `extraEnvironment` adds NAME=value settings.
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
-                         const std::filesystem::path& photo, std::chrono::milliseconds timeout);
+                         const std::filesystem::path& photo, std::chrono::milliseconds timeout,
+                         std::string_view preferencesPlan = {}, const std::vector<std::string>& extraEnvironment = {});
+
+// The lines of a simulated user's log (of a program this process did not
+// start) once its last line is `lastLine` or says the user gave up, or as
+// they stand when `timeout` has passed.
+std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
+                                           std::chrono::milliseconds timeout);
 
 // Waits until the queue's job of that document has printed (or failed, or
 // left the queue) and answers the last state the spooler showed of it.

@@ -2,6 +2,7 @@
 #include "Platform/ui/UserScript.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "Platform/base/Utf.h"
 #include "Platform/ui/Automation.h"
@@ -45,6 +46,17 @@ HWND UserScript::WaitForDialog(std::u16string_view title, int id, std::string_vi
 void UserScript::SayDialog(HWND dialog, std::initializer_list<int> controls) {
     Say("window", Automation::Text(dialog));
     for (int id : controls) Say("text " + std::to_string(id), Automation::ControlText(dialog, id));
+}
+
+void UserScript::Picture(HWND window, std::string_view name) {
+    const char* folder = std::getenv("QRN_SIMULATED_USER_PICTURES");
+    if (!folder || !*folder) return;
+    Automation::WaitForIdle(window);
+    const std::filesystem::path path = std::filesystem::path(folder) / (m_program + "-" + std::string(name) + ".png");
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (Automation::SaveToPng(window, path)) Say("picture", Utf8ToUtf16(path.string()));
+    else Say("no picture", Utf8ToUtf16(name));
 }
 
 void UserScript::Press(HWND dialog, int id, std::chrono::milliseconds wait) {

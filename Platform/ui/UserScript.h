@@ -7,6 +7,8 @@
 // programs one program starts share its log): one line a step,
 // "<program> <what>: <text>". A user who waits in vain says so and ends the
 // program with exit code 3, so that a run without a screen never hangs.
+// When QRN_SIMULATED_USER_PICTURES names a host folder, the user also takes
+// pictures of the windows it meets there, in the order it meets them.
 #pragma once
 
 #include <chrono>
@@ -35,6 +37,10 @@ public:
     void SayDialog(HWND dialog, std::initializer_list<int> controls);
     // Clicks the control once it is enabled, saying so with its text.
     void Press(HWND dialog, int id, std::chrono::milliseconds wait = std::chrono::seconds(30));
+    // With a pictures folder: saves the window as "<program>-<name>.png"
+    // there and says "picture: <path>"; a picture that cannot be saved is
+    // said as "no picture: <name>". Without one it does nothing.
+    void Picture(HWND window, std::string_view name);
 
 private:
     std::FILE* Log();

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Machine/spooler/SpoolerServer.h"
@@ -103,15 +102,7 @@ protected:
     }
     // The test print program's user lines once it has closed its last dialog.
     static std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log) {
-        std::vector<std::string> lines;
-        for (auto deadline = std::chrono::steady_clock::now() + 120s; std::chrono::steady_clock::now() < deadline;
-             std::this_thread::sleep_for(20ms)) {
-            lines.clear();
-            std::ifstream in(log);
-            for (std::string line; std::getline(in, line);) lines.push_back(line);
-            if (!lines.empty() && lines.back() == "QRNTPA click 1: OK") break;
-        }
-        return lines;
+        return ::UserLinesWhenDone(log, "QRNTPA click 1: OK", 120s);
     }
     static std::string Joined(const std::vector<std::string>& lines) {
         std::string text;

@@ -2,8 +2,10 @@
 // system: it prints one photo file on a print queue through GDI, the way
 // any program prints, so that a photo travels the same road as the test
 // page. The photo is read with FreeImage (PhotoFile.h), turned to the page's orientation
-// (a wide photo prints landscape) and fitted into the printable page.
-//   printphoto <queue name> <photo file>
+// (a wide photo prints landscape) and fitted into the printable page. With
+// --preferences it first shows the queue's printing preferences, where a
+// simulated user makes the document's choices (PrintingPreferences.h).
+//   printphoto [--preferences] <queue name> <photo file>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "Machine/tool/photo/PhotoFile.h"
+#include "Machine/tool/photo/PrintingPreferences.h"
+#include "Platform/print/DevmodeBytes.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
 #include "Platform/gdi/Gdi.h"
@@ -24,8 +28,9 @@ int Fail(const char* what) {
     return 1;
 }
 
-// The queue's DEVMODE with the orientation set.
-std::vector<BYTE> QueueDevmode(const std::u16string& queue, SHORT orientation) {
+// The queue's DEVMODE as bytes (public part and driver data); empty when
+// it cannot be read.
+std::vector<uint8_t> QueueDevmode(const std::u16string& queue) {
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_READ};
     HANDLE printer = nullptr;
     if (!OpenPrinterW(queue.c_str(), &printer, &defaults)) return {};
@@ -37,18 +42,27 @@ std::vector<BYTE> QueueDevmode(const std::u16string& queue, SHORT orientation) {
     PRINTER_INFO_8W info{};
     if (ok) std::memcpy(&info, buffer.data(), sizeof info);
     if (!ok || !info.pDevMode) return {};
-    info.pDevMode->dmFields = DM_ORIENTATION | DM_COPIES;
-    info.pDevMode->dmOrientation = orientation;
-    info.pDevMode->dmCopies = 1;
-    return buffer;
+    return DevmodeBytesOf(info.pDevMode);
+}
+
+// The document's DEVMODE with the orientation and one copy set.
+std::vector<uint8_t> WithOrientation(const std::vector<uint8_t>& devmode, SHORT orientation) {
+    auto split = ParseDevmode(devmode);
+    if (!split) return {};
+    split->publicPart.dmFields |= DM_ORIENTATION | DM_COPIES;
+    split->publicPart.dmOrientation = orientation;
+    split->publicPart.dmCopies = 1;
+    return DevmodeToBytes(*split);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) return std::fprintf(stderr, "usage: printphoto <queue name> <photo file>\n"), 2;
-    const std::u16string queue = Utf8ToUtf16(argv[1]);
-    const std::filesystem::path file = argv[2];
+    const bool preferences = argc == 4 && std::strcmp(argv[1], "--preferences") == 0;
+    if (argc != 3 && !preferences)
+        return std::fprintf(stderr, "usage: printphoto [--preferences] <queue name> <photo file>\n"), 2;
+    const std::u16string queue = Utf8ToUtf16(argv[argc - 2]);
+    const std::filesystem::path file = argv[argc - 1];
 
     std::string error;
     const auto photo = ReadPhoto(file, error);
@@ -59,11 +73,19 @@ int main(int argc, char** argv) {
     const int width = photo->width, height = photo->height;
     const SHORT orientation = width > height ? DMORIENT_LANDSCAPE : DMORIENT_PORTRAIT;
 
-    const auto devmodeBuffer = QueueDevmode(queue, orientation);
-    if (devmodeBuffer.empty()) return Fail("the queue's settings cannot be read");
-    PRINTER_INFO_8W info{};
-    std::memcpy(&info, devmodeBuffer.data(), sizeof info);
-    HDC dc = CreateDCW(nullptr, queue.c_str(), nullptr, info.pDevMode);
+    std::vector<uint8_t> document = QueueDevmode(queue);
+    if (document.empty()) return Fail("the queue's settings cannot be read");
+    if (preferences) {
+        document = ChoosePreferences(queue, document, error);
+        if (document.empty()) {
+            std::printf("printphoto: %s\n", error.c_str());
+            return 1;
+        }
+    }
+    document = WithOrientation(document, orientation);
+    if (document.empty()) return Fail("the document's settings are not a DEVMODE");
+    const auto* devmode = reinterpret_cast<const DEVMODEW*>(document.data());
+    HDC dc = CreateDCW(nullptr, queue.c_str(), nullptr, devmode);
     if (!dc) return Fail("no device context for the queue");
     const std::u16string name = Utf8ToUtf16(file.filename().string());
     DOCINFOW doc{};

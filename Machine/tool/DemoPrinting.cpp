@@ -1,0 +1,126 @@
+// The main job's printing steps: the printer plugged in, with the test page
+// its installation prints, and a photo printed with the document's choices.
+#include <future>
+
+#include "Apps/QRNTPA/testpage/TestPageLayout.h"
+#include "Machine/tool/DemoPhoto.h"
+#include "Machine/tool/DemoRun.h"
+#include "Machine/tool/PrintRun.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/MachineRoot.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kProgramTimeout = 120s;
+constexpr auto kJobTimeout = 60s;
+// The colour page's choice for the photo: the second table, the picture shrunk.
+constexpr std::string_view kPreferencesPlan = "table 1 shrink";
+constexpr char16_t kPhotoName[] = u"Sunset over the hills.ppm";
+
+void TellTestPrintProgram(DemoStory& story, const std::vector<std::string>& lines) {
+    story.Tell("It showed its dialog \"" + Said(lines, "QRNTPA window: ") + "\":", 2);
+    story.Tell(Said(lines, "QRNTPA text 1001: ") + " " + Said(lines, "QRNTPA text 1002: "), 4);
+    story.Tell("A simulated user pressed \"" + Said(lines, "QRNTPA click 1000: ") + "\".", 2);
+    story.Tell("The program said: \"" + Said(lines, "QRNTPA progress: ") + "\"", 2);
+    story.Tell("The user pressed \"" + Said(lines, "QRNTPA click 2: ") + "\", read the reminder \"" +
+                   Said(lines, "QRNTPA window: ", 1) + "\" and pressed OK.",
+               2);
+}
+
+}  // namespace
+
+// The spooler drops a job once it has printed: it is watched from before
+// the program that prints it starts.
+class JobWatch {
+public:
+    explicit JobWatch(std::u16string document)
+        : m_seen(std::async(std::launch::async, [d = std::move(document)] {
+              Seen seen;
+              seen.job = WaitForJob(kQueueName, d, kJobTimeout, seen.printed);
+              return seen;
+          })) {}
+
+    struct Seen {
+        std::optional<JobReport> job;  // as the spooler showed it last
+        bool printed = false;
+    };
+    Seen Result() { return m_seen.get(); }
+
+private:
+    std::future<Seen> m_seen;
+};
+
+bool DemoRun::TellPrinted(std::u16string_view document, JobWatch& watch, uint64_t offset) {
+    const auto [job, printed] = watch.Result();
+    if (!job) return m_story.Failed("the spooler shows no job \"" + Utf16ToUtf8(document) + "\"");
+    m_story.TellJob(*job);
+    const bool stream = m_story.TellPrintedPages(document, offset);
+    if (!printed) return m_story.Failed("the job \"" + Utf16ToUtf8(document) + "\" did not print");
+    return stream || m_story.Failed("the printer did not receive a job stream");
+}
+
+bool DemoRun::PlugPrinterIn() {
+    m_story.Step("The printer is plugged in");
+    m_story.Tell("machine printer plug: the printer's cable goes in; the device installer installs it with QRNCoIns.dll:");
+    const uint64_t before = ReceivedBytesSoFar();
+    JobWatch watch(std::u16string(TestPageLayout::kDocumentName));
+    // The co-installer starts the test print program, which inherits these
+    // settings: a simulated user prints the test page at its dialog, moving
+    // the program's clock on rather than waiting while the result shows.
+    const auto userLog = MachineRoot() / "run" / "QRNTPA-user.log";
+    const ProgramRun plug =
+        RunHostTool(m_build.machineTool, {"--root", MachineRoot().string(), "printer", "plug"},
+                    {"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + userLog.string(), "QRN_SIMULATED_CLOCK=manual",
+                     PicturesSetting()},
+                    MachineRoot() / "run" / "plug.log", kProgramTimeout);
+    for (const auto& line : plug.userLines) m_story.Tell(line, 2);
+    if (!plug.ended || plug.exitCode != 0)
+        return m_story.Failed(plug.error.empty() ? "the printer was not installed" : plug.error);
+    if (Said(plug.userLines, "printer: installed ").empty())
+        return m_story.Failed("the device installer created no print queue");
+
+    const auto phone = ShowSimulatedPrinter();
+    if (!phone) return m_story.Failed("the device service does not show its printer");
+    m_story.Tell("The co-installer sent the phone list to the printer, which stored it " +
+                 std::to_string(phone->phoneListsStored) + (phone->phoneListsStored == 1 ? " time" : " times") +
+                 ": " + std::to_string(phone->phoneList.size()) + " entries.");
+    if (phone->phoneListsStored != 1) return m_story.Failed("the phone list was not stored exactly once");
+
+    m_story.Tell("It started the test print program on the new queue: " + Utf16ToUtf8(TestPrintProgramPath()) + " \"" +
+                 Utf16ToUtf8(kQueueName) + "\"");
+    const auto lines = UserLinesWhenDone(userLog, "QRNTPA click 1: OK", kProgramTimeout);
+    TellTestPrintProgram(m_story, lines);
+    m_story.TellPictures(lines, "QRNTPA");
+    if (lines.empty() || lines.back() != "QRNTPA click 1: OK")
+        return m_story.Failed("the test print program did not run to its end" +
+                              (lines.empty() ? std::string() : " (its user's last word: " + lines.back() + ")"));
+    if (!TellPrinted(TestPageLayout::kDocumentName, watch, before)) return false;
+    m_story.Tell("The printer's device ID: " + QueueDeviceId(kQueueName));
+    return true;
+}
+
+bool DemoRun::PrintPhoto() {
+    m_story.Step("A photo printed with the document's colour table and picture size");
+    std::filesystem::path photo;
+    if (m_photo) {
+        photo = *m_photo;
+    } else {
+        photo = MachineRoot() / "photos" / Utf16ToUtf8(kPhotoName);
+        if (!WriteDemoPhoto(photo)) return m_story.Failed("cannot write the photo " + photo.string());
+    }
+    const std::u16string document = Utf8ToUtf16(photo.filename().string());
+    m_story.Tell("The photo tool prints " + photo.string() + "; first it shows the printing preferences,");
+    m_story.Tell("where a simulated user picks the second colour table and a shrunk picture on the colour page:", 2);
+    const uint64_t before = ReceivedBytesSoFar();
+    JobWatch watch(document);
+    const ProgramRun run =
+        RunPhotoPrint(m_build.printPhoto, kQueueName, photo, kProgramTimeout, kPreferencesPlan, {PicturesSetting()});
+    for (const auto& l : run.userLines)
+        if (l.find(" picture: ") == std::string::npos) m_story.Tell(l, 2);
+    m_story.TellPictures(run.userLines, "printphoto");
+    if (!run.ended || run.exitCode != 0)
+        return m_story.Failed(run.error.empty() ? "the photo did not print" : run.error);
+    return TellPrinted(document, watch, before);
+}

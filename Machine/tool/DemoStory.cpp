@@ -1,0 +1,137 @@
+// The demo's console and report.
+#include "Machine/tool/DemoStory.h"
+
+#include <filesystem>
+#include <iostream>
+
+#include "Common/Headers/PrinterConfiguration.h"
+#include "Common/Headers/PrinterData.h"
+#include "Machine/tool/PrintRun.h"
+#include "Machine/tool/ReceivedStream.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/MachineRoot.h"
+
+namespace {
+
+std::string Plural(uint64_t n, const char* one, const char* many) { return Grouped(n) + " " + (n == 1 ? one : many); }
+
+// A document name as a file name: letters, digits and '_' kept, the rest '-'.
+std::string FileNameOf(std::u16string_view document) {
+    std::string name;
+    for (char16_t c : document) {
+        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_';
+        name += keep ? static_cast<char>(c) : '-';
+    }
+    return name.empty() ? "document" : name;
+}
+
+// How the queue's printer model takes its pages, from its device ID and
+// the installed model files.
+CopyView PaperView(std::u16string_view queueName) {
+    const std::u16string queue(queueName);
+    PrinterData data(queue.c_str());
+    PrinterConfiguration config;
+    const bool turned = data.LoadConfiguration(config) && config.rotation == PrinterConfiguration::e180Degrees;
+    return turned ? CopyView::eOnPaperTurned180 : CopyView::eAsReceived;
+}
+
+// "QRNTPA-test-print-dialog.png" -> "QRNTPA: test print dialog"
+std::string CaptionOf(const std::filesystem::path& picture) {
+    std::string name = picture.stem().string();
+    const size_t dash = name.find('-');
+    if (dash != std::string::npos) name.replace(dash, 1, ": ");
+    for (char& c : name)
+        if (c == '-') c = ' ';
+    return name;
+}
+
+}  // namespace
+
+std::string Said(const std::vector<std::string>& lines, std::string_view prefix, int nth) {
+    for (const auto& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0 && nth-- == 0) return l.substr(prefix.size());
+    return {};
+}
+
+std::string Grouped(uint64_t n) {
+    std::string digits = std::to_string(n), out;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i && (digits.size() - i) % 3 == 0) out += ',';
+        out += digits[i];
+    }
+    return out;
+}
+
+void DemoStory::Step(std::string title) {
+    std::cout << "\n" << ++m_step << ". " << title << "\n";
+    m_report.Step(std::move(title));
+}
+
+void DemoStory::Tell(const std::string& line, int indent) {
+    std::cout << std::string(indent + 3, ' ') << line << "\n";
+    m_report.Line(line);
+}
+
+bool DemoStory::Failed(const std::string& why) {
+    m_failure = "step " + std::to_string(m_step) + " failed: " + why;
+    std::cout << "\nStopped: " << m_failure << "\n";
+    m_report.Line("Stopped: " + m_failure);
+    return false;
+}
+
+void DemoStory::TellPictures(const std::vector<std::string>& userLines, std::string_view program) {
+    const std::string prefix = std::string(program) + " picture: ";
+    for (const auto& line : userLines) {
+        if (line.compare(0, prefix.size(), prefix) != 0) continue;
+        const std::filesystem::path picture = line.substr(prefix.size());
+        m_report.Picture(picture, CaptionOf(picture));
+    }
+}
+
+void DemoStory::TellJob(const JobReport& job) {
+    std::string line = "The spooler reports job " + std::to_string(job.jobId) + " \"" + Utf16ToUtf8(job.document) +
+                       "\": " + JobStatusWords(job.status) + ", " + Plural(job.pagesPrinted, "page", "pages") +
+                       " printed";
+    if (!job.statusText.empty()) line += " (" + Utf16ToUtf8(job.statusText) + ")";
+    Tell(line + ".");
+}
+
+bool DemoStory::TellPrintedPages(std::u16string_view document, uint64_t offset) {
+    const std::vector<uint8_t> received = ReadReceivedBytes(offset);
+    std::string error;
+    const auto stream = ParseReceivedStream(received, error);
+    std::string line = "The simulated printer received " + Plural(received.size(), "byte", "bytes");
+    if (!stream) {
+        Tell(line + ", not a job stream: " + error + ".");
+        return false;
+    }
+    line += ": " + Plural(stream->copies.size(), "page", "pages") +
+            ", each a page header and a cyan, a magenta and a yellow plane";
+    if (!stream->copies.empty())
+        line += " of " + std::to_string(stream->copies[0].width) + " x " + std::to_string(stream->copies[0].height) +
+                " dots";
+    Tell(line + ".");
+    if (const auto printer = ShowSimulatedPrinter(); printer && !printer->rejections.empty())
+        Tell("It refused the data: " + Utf16ToUtf8(printer->rejections.front()), 2);
+    const CopyView paper = PaperView(kQueueName);
+    for (size_t i = 0; i < stream->copies.size(); ++i) {
+        const auto png =
+            MachineRoot() / "printed" / (FileNameOf(document) + "-page-" + std::to_string(i + 1) + ".png");
+        if (!SaveCopyAsPng(stream->copies[i], png, paper)) continue;
+        Tell("A picture of page " + std::to_string(i + 1) + " as it came out of the printer: " + png.string(), 2);
+        m_report.Picture(png, "Page " + std::to_string(i + 1) + " of \"" + Utf16ToUtf8(document) +
+                                  "\" on paper, from the planes the printer received",
+                         DemoReport::ePaper);
+    }
+    if (!stream->copies.empty() && paper == CopyView::eOnPaperTurned180)
+        Tell("(This model is sent its pages turned by 180 degrees; the picture shows the sheet upright.)", 2);
+    return true;
+}
+
+int DemoStory::Finish() {
+    const bool succeeded = m_failure.empty();
+    m_report.Outcome(succeeded, succeeded ? "Every step worked." : "The demo stopped: " + m_failure);
+    if (m_report.Write()) std::cout << "\nThe report of the demo, with its pictures: " << m_report.PagePath().string() << "\n";
+    else std::cout << "\nThe report could not be written to " << m_report.PagePath().string() << "\n";
+    return succeeded ? 0 : 1;
+}

@@ -1,0 +1,48 @@
+// How the demo tells its story: each step's lines on the console and in the
+// report, the pictures the simulated users took, the jobs the spooler
+// reports and the pages the printer received.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Machine/tool/DemoReport.h"
+#include "Machine/tool/PrintQueue.h"
+
+class DemoStory {
+public:
+    explicit DemoStory(DemoReport& report) : m_report(report) {}
+
+    // A new step: a heading on the console and in the report.
+    void Step(std::string title);
+    void Tell(const std::string& line, int indent = 0);
+    // The step stops the demo: says which and why. False, for `return Failed(...)`.
+    bool Failed(const std::string& why);
+    const std::string& Failure() const { return m_failure; }
+
+    // The pictures a simulated user said it took ("<program> picture: <path>"
+    // lines), in the report in the order it took them, each captioned with
+    // the program and what it shows.
+    void TellPictures(const std::vector<std::string>& userLines, std::string_view program);
+    // The job as the spooler showed it last.
+    void TellJob(const JobReport& job);
+    // What the printer took from `offset` on: its pages, each pictured
+    // upright as it comes out of the printer. False when it was no job stream.
+    bool TellPrintedPages(std::u16string_view document, uint64_t offset);
+
+    // The report's outcome, written with the page; says where it is.
+    int Finish();
+
+private:
+    DemoReport& m_report;
+    int m_step = 0;
+    std::string m_failure;
+};
+
+// The text after `prefix` of the `nth` line that starts with it (0: the
+// first); empty when there is none.
+std::string Said(const std::vector<std::string>& lines, std::string_view prefix, int nth = 0);
+// 6948912 -> "6,948,912"
+std::string Grouped(uint64_t n);
