@@ -90,7 +90,7 @@ protected:
 
     // The alert open now, or null.
     HWND AlertWindow() {
-        HWND alert = Automation::FindTopWindow(PackText(748));
+        HWND alert = Automation::FindTopWindow(Text(748));
         return alert && Automation::IsShown(alert) ? alert : nullptr;
     }
     // Closes the open alert as the user does and waits for the poll that opened it to end.
@@ -102,7 +102,9 @@ protected:
         ASSERT_TRUE(Automation::WaitForIdle(m_window));
     }
 
-    std::u16string Caption() const { return FormatW(PackText(731), {FormatArg(PrintPath::kPrinterName)}); }
+    // A text of the language the windows speak: English unless a test says otherwise.
+    virtual std::u16string Text(UINT id) const { return PackText(id); }
+    std::u16string Caption() const { return FormatW(Text(731), {FormatArg(PrintPath::kPrinterName)}); }
     std::u16string TrayTip(int remaining, int capacity) const {
         return FormatW(PackText(703), {FormatArg(PrintPath::kPrinterName), FormatArg(remaining), FormatArg(capacity)});
     }
