@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Apps/Picferry/CPicferryApp.h"
+#include "Apps/Picferry/SimulatedUser.h"
 #include "Platform/base/Utf.h"
 
 bool RegisterPicferryResources();
@@ -12,5 +13,7 @@ int main(int argc, char** argv) {
     std::vector<std::u16string> arguments;
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
     CPicferryApp app(std::move(arguments));
+    // A user at the screen, when the machine asks for one (QRN_SIMULATED_USER).
+    SimulatedUser user;
     return AfxWinMain(app);
 }

@@ -1,0 +1,189 @@
+// The photo transfer wizard on the simulated machine, end to end: the
+// system installed as setup installs it, Picferry.exe started from the
+// program folder as the media watcher starts it (the card's drive letter,
+// or the camera's device path), a simulated user choosing the photos, the
+// destination, the editor and whether the originals go, and a recording
+// stand-in as the editor. The copies, the originals, the editor's start and
+// what the user saw are checked afterwards.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+
+#include "Apps/Picferry/EditorTestSupport.h"
+#include "Apps/Picferry/PhotoFixtures.h"
+#include "Machine/devices/camera/CameraCodes.h"
+#include "Machine/devices/camera/CameraFault.h"
+#include "Machine/devices/camera/CameraUsb.h"
+#include "Machine/devices/service/RemoteDevices.h"
+#include "Machine/tool/Deliverables.h"
+#include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/PrintRun.h"
+#include "Machine/tool/ServiceDaemon.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/KnownPaths.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using PicferryTest::EditorStart;
+using PicferryTest::InstallEditor;
+using PicferryTest::WaitForEditorStarts;
+
+const std::u16string kPictures(kMyPicturesDirectory);
+
+std::vector<uint8_t> Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class PicferryOnTheMachine : public testing::Test {
+protected:
+    void SetUp() override {
+        std::string message;
+        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
+        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
+        ASSERT_EQ(installed.error, 0u) << installed.message;
+        ASSERT_NE(std::find(installed.installed.begin(), installed.installed.end(),
+                            std::u16string(kProgramFolder) + u"\\Picferry.exe"),
+                  installed.installed.end());
+        // The editors: Explorer opens the folder, Paint the first copy.
+        InstallEditor(u"C:\\WINDOWS\\explorer.exe");
+        InstallEditor(u"C:\\WINDOWS\\system32\\mspaint.exe");
+        std::string error;
+        ASSERT_TRUE(m_devices.Start(error)) << error;
+    }
+    void TearDown() override { m_devices.Stop(); }
+
+    static fs::path Host(const std::u16string& windowsPath) { return *MapWindowsPath(windowsPath); }
+    // Photos on a folder of the machine, as a card holds them.
+    static std::map<std::string, std::vector<uint8_t>> PutPhotos(const std::u16string& folder, int count) {
+        std::map<std::string, std::vector<uint8_t>> photos;
+        fs::create_directories(Host(folder));
+        for (int i = 1; i <= count; ++i) {
+            const std::string name = "IMG_000" + std::to_string(i) + ".JPG";
+            photos[name] = PhotoFixtures::WithExif(PhotoFixtures::Jpeg(800, 600, uint8_t(i)));
+            PhotoFixtures::Write(Host(folder) / name, photos[name]);
+        }
+        return photos;
+    }
+    // The only dated folder under My Pictures.
+    static fs::path DatedFolder() {
+        std::vector<fs::path> folders;
+        for (const auto& e : fs::directory_iterator(Host(kPictures)))
+            if (e.is_directory()) folders.push_back(e.path());
+        return folders.size() == 1 ? folders[0] : fs::path();
+    }
+    static std::map<std::string, std::vector<uint8_t>> FilesIn(const fs::path& folder) {
+        std::map<std::string, std::vector<uint8_t>> files;
+        if (folder.empty()) return files;
+        for (const auto& e : fs::directory_iterator(folder)) files[e.path().filename().string()] = Read(e.path());
+        return files;
+    }
+    ProgramRun RunWizard(const std::u16string& source, const std::string& plan) {
+        // As the media watcher starts it: the argument in double quotes.
+        return RunProgramWithUser(std::u16string(kProgramFolder) + u"\\Picferry.exe", u"\"" + source + u"\"", plan,
+                                  {}, 120s);
+    }
+    static bool Saw(const ProgramRun& run, const std::string& line) {
+        return std::find(run.userLines.begin(), run.userLines.end(), line) != run.userLines.end();
+    }
+    static std::string Lines(const ProgramRun& run) {
+        std::string all;
+        for (const auto& l : run.userLines) all += l + "\n";
+        return all + run.error;
+    }
+    DWORD Camera(CameraAction action, CameraFaultSpec fault = {}) {
+        CameraControlRequest r;
+        r.action = action;
+        r.folder = u"C:\\Card";
+        r.fault = std::move(fault);
+        return RemoteCameraControl(*m_controls, r);
+    }
+
+    ScopedMachineRoot m_root;  // a fresh machine for each test
+    ServiceDaemon m_devices{"devicesd", TheBuildOutputs().devicesd};
+    std::shared_ptr<IpcSocketClient> m_controls =
+        std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kDeviceServiceName); });
+};
+
+TEST_F(PicferryOnTheMachine, ACardsPhotosGoIntoADatedFolderTheOriginalsGoAndExplorerOpensTheFolder) {
+    const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 3);
+    const ProgramRun run = RunWizard(u"E:", "select all; editor 1; delete; finish");
+    ASSERT_TRUE(run.ended) << Lines(run);
+    EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+    const fs::path dated = DatedFolder();
+    ASSERT_FALSE(dated.empty()) << Lines(run);
+    EXPECT_EQ(FilesIn(dated), photos);
+    EXPECT_TRUE(fs::is_empty(Host(u"E:\\DCIM\\100VARNL")));
+    EXPECT_TRUE(Saw(run, "Picferry photos: 3")) << Lines(run);
+    EXPECT_TRUE(Saw(run, "Picferry editor 1: Windows Explorer")) << Lines(run);
+    EXPECT_TRUE(Saw(run, "Picferry transfer: The transfer has completed successfully.")) << Lines(run);
+    EXPECT_TRUE(Saw(run, "Picferry progress: 100% Photo 3 of 3")) << Lines(run);
+    const auto starts = WaitForEditorStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "C:\\WINDOWS\\explorer.exe");
+    ASSERT_EQ(starts[0].arguments.size(), 1u);
+    EXPECT_EQ(Host(Utf8ToUtf16(starts[0].arguments[0])), dated);
+    EXPECT_EQ(fs::weakly_canonical(starts[0].folder), fs::weakly_canonical(dated));
+}
+
+TEST_F(PicferryOnTheMachine, WithoutTheDeleteAskedTheCardKeepsEveryPhotoAndNoEditorStarts) {
+    const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 2);
+    const ProgramRun run = RunWizard(u"E:", "select 2; finish");
+    ASSERT_TRUE(run.ended) << Lines(run);
+    EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+    EXPECT_EQ(FilesIn(DatedFolder()).size(), 1u) << Lines(run);
+    EXPECT_EQ(FilesIn(Host(u"E:\\DCIM\\100VARNL")), photos);
+    EXPECT_TRUE(PicferryTest::EditorStarts().empty());
+}
+
+TEST_F(PicferryOnTheMachine, ACamerasPhotosAreCopiedDeletedOnTheCameraAndPaintOpensTheFirst) {
+    const auto photos = PutPhotos(u"C:\\Card\\DCIM\\100SIMUL", 3);
+    ASSERT_EQ(Camera(CameraAction::ePlug), ERROR_SUCCESS);
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; editor 2; delete; finish");
+    ASSERT_TRUE(run.ended) << Lines(run);
+    EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+    const fs::path dated = DatedFolder();
+    EXPECT_EQ(FilesIn(dated), photos) << Lines(run);
+    EXPECT_TRUE(fs::is_empty(Host(u"C:\\Card\\DCIM\\100SIMUL"))) << Lines(run);
+    const auto starts = WaitForEditorStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].program, "C:\\WINDOWS\\system32\\mspaint.exe");
+    ASSERT_EQ(starts[0].arguments.size(), 1u);
+    EXPECT_EQ(Host(Utf8ToUtf16(starts[0].arguments[0])), dated / photos.begin()->first);
+}
+
+TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
+    const auto photos = PutPhotos(u"C:\\Card\\DCIM\\100SIMUL", 3);
+    ASSERT_EQ(Camera(CameraAction::ePlug), ERROR_SUCCESS);
+    // The first photo's data comes whole, but the camera answers an error after it.
+    CameraFaultSpec fault;
+    fault.kind = static_cast<uint32_t>(::Camera::FaultKind::eErrorAfterData);
+    fault.operation = ::Camera::kGetObject;
+    ASSERT_EQ(Camera(CameraAction::eFault, fault), ERROR_SUCCESS);
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; delete; answer ignore; finish");
+    ASSERT_TRUE(run.ended) << Lines(run);
+    EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+    EXPECT_TRUE(std::any_of(run.userLines.begin(), run.userLines.end(),
+                            [](const std::string& l) { return l.rfind("Picferry message: The photo could not be copied.", 0) == 0; }))
+        << Lines(run);
+    const auto copies = FilesIn(DatedFolder());
+    const auto left = FilesIn(Host(u"C:\\Card\\DCIM\\100SIMUL"));
+    // Each photo is in exactly one place, and whole.
+    EXPECT_EQ(copies.size() + left.size(), photos.size()) << Lines(run);
+    EXPECT_EQ(left.size(), 1u) << Lines(run);
+    for (const auto& [name, bytes] : copies) EXPECT_EQ(bytes, photos.at(name)) << name;
+    for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, photos.at(name)) << name;
+}
+
+}  // namespace
