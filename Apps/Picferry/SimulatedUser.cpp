@@ -89,6 +89,8 @@ HWND MessageBoxShown(const std::u16string& caption) {
 
 // Answers a box: the plan's answer when it offers it, else its only button.
 void Answer(UserScript& user, HWND box, int answer) {
+    // Its buttons are made after its text: look once it waits for the user.
+    Automation::WaitForIdle(box);
     user.Say("message", Automation::ControlText(box, kMessageBoxTextId));
     const int button = Automation::FindControl(box, answer) ? answer : IDOK;
     user.Press(box, button);
