@@ -1,4 +1,4 @@
-// The machine tool's printer and camera commands over the device service's socket.
+// The machine tool's printer, camera and card commands over the device service's socket.
 #include "Machine/tool/DeviceCommands.h"
 
 #include <algorithm>
@@ -24,14 +24,16 @@ constexpr const char* kUsage =
     "usage: machine [--root DIR] printer show|plug|unplug|busy|idle|error <code>|clear|ribbon <prints>\n"
     "       machine [--root DIR] camera plug [--read-only] [--packet-size 64|512|1024] [<quirk>...] <folder>\n"
     "                                   |unplug|show\n"
+    "       machine [--root DIR] card insert <folder> [--reader printer|other]|remove [--reader printer|other]|show\n"
     "  <code>    an error flag name (paper-out, ribbon-out, cover-open, jam, ribbon-mismatch, head-cooling,\n"
     "            mechanical, head-fault, data) or the flags as a number (0x80)\n"
     "  <prints>  prints left on the ribbon, 0 to 9999\n"
-    "  <folder>  the camera card's photos: a folder of the host or of the machine (C:\\...);\n"
+    "  <folder>  the camera card's photos, or the memory card's files: a folder of the host or of the machine (C:\\...);\n"
     "            the camera deletes files there when a program deletes its photos, unless --read-only\n"
     "  <quirk>   --refuse-all-images: GetObjectHandles for every image format is refused (0x2014);\n"
     "            --response-id-zero: responses carry transaction id 0;\n"
     "            --session-ends-with-handle: the session ends when the host's handle closes\n"
+    "  --reader  the card reader inside the printer (the default; drive E:) or the other one (drive F:)\n"
     "The device service (devicesd) must be running for the machine.\n";
 
 struct QuirkOption {
@@ -116,7 +118,8 @@ const char* OperationName(uint16_t code) {
 std::string Reason(const DeviceCommand& command, DWORD error) {
     const bool camera = command.kind == DeviceCommand::Kind::eCameraShow ||
                         command.kind == DeviceCommand::Kind::eCameraControl;
-    const std::string folder = Utf16ToUtf8(command.camera.folder);
+    const bool card = command.kind == DeviceCommand::Kind::eCardControl;
+    const std::string folder = Utf16ToUtf8(card ? command.card.folder : command.camera.folder);
     switch (error) {
     case RPC_S_SERVER_UNAVAILABLE:
         return "the device service is not running for the machine at " + MachineRoot().string() +
@@ -126,9 +129,13 @@ std::string Reason(const DeviceCommand& command, DWORD error) {
     case ERROR_ACCESS_DENIED:
         return "the device service refused: only its own user or root may use its controls";
     case ERROR_DEV_NOT_EXIST:
+        if (card) return "the printer's card reader is not there while the printer is unplugged";
         return camera ? "no camera is plugged in" : "the device service has no printer";
     case ERROR_ALREADY_EXISTS:
+        if (card) return "a card is in that reader already (or its drive letter is in use); remove it first";
         return "a camera is plugged in already; unplug it first";
+    case ERROR_NOT_READY:
+        return "there is no card in that reader";
     case ERROR_PATH_NOT_FOUND:
         return "no folder " + folder + " (as the device service sees the machine)";
     case ERROR_DIRECTORY:
@@ -170,6 +177,30 @@ void ShowCamera(const CameraShowReply& s, std::ostream& out) {
     for (const auto& c : s.lastCommands)
         out << FormatA("    #%u %s (0x%04X) -> 0x%04X\n", {c.transactionId, OperationName(c.code), c.code, c.response});
     for (const auto& v : s.violations) out << "  host broke the protocol: " << Utf16ToUtf8(v) << "\n";
+}
+
+void ShowCards(const CardShowReply& s, std::ostream& out) {
+    for (const auto& r : s.readers) {
+        out << "card reader " << (r.reader == CardReader::ePrinter ? "printer" : "other") << " ("
+            << Utf16ToUtf8(r.driveLetter) << "): ";
+        if (!r.present) out << "not there (the printer is unplugged)";
+        else if (r.inserted) out << "card " << Utf16ToUtf8(r.folder);
+        else out << "empty";
+        out << "\n";
+    }
+}
+
+// A folder as the service must be told it: a machine path as typed, any
+// other made absolute against this process's current directory.
+std::optional<std::u16string> ServiceFolder(const std::string& folder, std::string& error) {
+    if (IsDrivePath(folder)) return Utf8ToUtf16(folder);
+    std::error_code ec;
+    const auto absolute = std::filesystem::absolute(folder, ec);
+    if (ec) {
+        error = "cannot make " + folder + " absolute: " + ec.message();
+        return std::nullopt;
+    }
+    return Utf8ToUtf16(absolute.lexically_normal().string());
 }
 
 const char* PrinterDone(PrinterAction action) {
@@ -277,17 +308,42 @@ std::optional<DeviceCommand> ParseDeviceCommand(const std::vector<std::string>& 
                 }
             }
             if (!folder) return fail("camera plug needs the folder of the card's photos");
-            if (IsDrivePath(*folder)) {
-                c.camera.folder = Utf8ToUtf16(*folder);
-            } else {
-                std::error_code ec;
-                const auto absolute = std::filesystem::absolute(*folder, ec);
-                if (ec) return fail("cannot make " + *folder + " absolute: " + ec.message());
-                c.camera.folder = Utf8ToUtf16(absolute.lexically_normal().string());
-            }
+            const auto serviceFolder = ServiceFolder(*folder, error);
+            if (!serviceFolder) return std::nullopt;
+            c.camera.folder = *serviceFolder;
             return c;
         }
         return fail("unknown camera command \"" + verb + "\"");
+    }
+
+    if (device == "card") {
+        if (verb == "show") {
+            c.kind = DeviceCommand::Kind::eCardShow;
+            return noArguments();
+        }
+        if (verb != "insert" && verb != "remove") return fail("unknown card command \"" + verb + "\"");
+        c.kind = DeviceCommand::Kind::eCardControl;
+        c.card.action = verb == "insert" ? CardAction::eInsert : CardAction::eRemove;
+        std::optional<std::string> folder;
+        for (size_t i = 2; i < words.size(); ++i) {
+            if (words[i] == "--reader") {
+                const std::string reader = i + 1 < words.size() ? words[++i] : "";
+                if (reader != "printer" && reader != "other")
+                    return fail("card " + verb + " --reader takes printer or other, not \"" + reader + "\"");
+                c.card.reader = reader == "printer" ? CardReader::ePrinter : CardReader::eOther;
+            } else if (verb == "insert" && !folder && !words[i].empty() && words[i][0] != '-') {
+                folder = words[i];
+            } else {
+                return fail("card " + verb + (verb == "insert" ? " takes one folder and --reader" : " takes only --reader") +
+                            ", not \"" + words[i] + "\"");
+            }
+        }
+        if (verb == "remove") return c;
+        if (!folder) return fail("card insert needs the folder of the card's files");
+        const auto serviceFolder = ServiceFolder(*folder, error);
+        if (!serviceFolder) return std::nullopt;
+        c.card.folder = *serviceFolder;
+        return c;
     }
     return fail("unknown device \"" + device + "\"");
 }
@@ -325,6 +381,15 @@ int RunDeviceCommand(const DeviceCommand& command, IpcTransport& transport, std:
         ShowCamera(show, out);
         return 0;
     }
+    case DeviceCommand::Kind::eCardShow:
+    case DeviceCommand::Kind::eCardControl: {
+        if (command.kind == DeviceCommand::Kind::eCardControl)
+            if (DWORD e = RemoteCardControl(transport, command.card)) return failed(e);
+        CardShowReply show;
+        if (DWORD e = RemoteCardShow(transport, show)) return failed(e);
+        ShowCards(show, out);
+        return 0;
+    }
     }
     return failed(ERROR_INVALID_PARAMETER);
 }
@@ -338,7 +403,7 @@ bool RunDeviceCommandLine(int argc, char** argv, int& status) {
         at += 2;
     if (at >= argc) return false;
     const std::string_view device = argv[at];
-    if (device != "printer" && device != "camera") return false;
+    if (device != "printer" && device != "camera" && device != "card") return false;
     for (int i = 1; i < at; i += 2)
         if (std::string_view(argv[i]) == "--root") SetMachineRoot(argv[i + 1]);
 

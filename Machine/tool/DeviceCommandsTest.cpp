@@ -139,6 +139,14 @@ TEST(DeviceCommands, WrongCommandsSayWhatIsWrong) {
         {{"camera", "plug", "a", "--packet-size"}, "camera plug --packet-size takes 64, 512 or 1024, not \"\""},
         {{"camera", "show", "x"}, "camera show takes no argument"},
         {{"camera", "fault"}, "unknown camera command \"fault\""},
+        {{"card"}, "no card command given"},
+        {{"card", "eject"}, "unknown card command \"eject\""},
+        {{"card", "insert"}, "card insert needs the folder of the card's files"},
+        {{"card", "insert", "a", "b"}, "card insert takes one folder and --reader, not \"b\""},
+        {{"card", "insert", "a", "--reader", "usb"}, "card insert --reader takes printer or other, not \"usb\""},
+        {{"card", "remove", "a"}, "card remove takes only --reader, not \"a\""},
+        {{"card", "remove", "--reader"}, "card remove --reader takes printer or other, not \"\""},
+        {{"card", "show", "x"}, "card show takes no argument"},
     };
     for (const auto& c : kCases) {
         std::string error;
@@ -339,6 +347,33 @@ TEST_F(DeviceCommandsService, CameraCommandsPlugShowAndUnplug) {
     EXPECT_EQ(Run({"camera", "plug", file}), 1);
     EXPECT_EQ(err.str(), "machine camera plug: " + file + " is not a folder\n");
     EXPECT_FALSE(service.camera()->Plugged());
+}
+
+TEST_F(DeviceCommandsService, CardCommandsInsertShowAndRemove) {
+    const fs::path card = root.drive() / "Card";
+    fs::create_directories(card / "DCIM");
+    ASSERT_EQ(Run("card show"), 0);
+    EXPECT_EQ(out.str(), "card reader printer (E:): empty\ncard reader other (F:): empty\n");
+
+    ASSERT_EQ(Run({"card", "insert", "C:\\Card"}), 0) << err.str();
+    EXPECT_EQ(out.str(), "card reader printer (E:): card " + card.string() + "\ncard reader other (F:): empty\n");
+    EXPECT_NE(GetFileAttributesW(u"E:\\DCIM"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Run({"card", "insert", "--reader", "printer", card.string()}), 1);
+    EXPECT_EQ(err.str(), "machine card insert: a card is in that reader already (or its drive letter is in use); remove it first\n");
+    ASSERT_EQ(Run({"card", "insert", card.string(), "--reader", "other"}), 0) << err.str();
+    EXPECT_NE(GetFileAttributesW(u"F:\\DCIM"), INVALID_FILE_ATTRIBUTES);
+
+    ASSERT_EQ(Run("card remove"), 0);
+    EXPECT_EQ(GetFileAttributesW(u"E:\\DCIM"), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Run("card remove"), 1);
+    EXPECT_EQ(err.str(), "machine card remove: there is no card in that reader\n");
+    ASSERT_EQ(Run("card remove --reader other"), 0);
+
+    printer->Unplug();
+    EXPECT_EQ(Run({"card", "insert", card.string()}), 1);
+    EXPECT_EQ(err.str(), "machine card insert: the printer's card reader is not there while the printer is unplugged\n");
+    ASSERT_EQ(Run("card show"), 0);
+    EXPECT_EQ(out.str(), "card reader printer (E:): not there (the printer is unplugged)\ncard reader other (F:): empty\n");
 }
 
 }  // namespace

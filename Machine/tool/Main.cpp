@@ -28,7 +28,8 @@ constexpr const char* kUsage =
     "  install  copy the data files and what the build made into the machine, write the product's registry values\n"
     "  show     list the machine's files and registry\n"
     "  demo     on a fresh machine: install, plug the printer in, print a photo (FILE, or the demo's), order supplies\n"
-    "  printer|camera ...  the simulated printer and camera of the running devicesd (machine printer lists their commands)\n"
+    "  printer|camera|card ...  the simulated printer, camera and card readers of the running devicesd\n"
+    "                      (machine printer lists their commands)\n"
     "The machine root is --root, else $QRN_MACHINE_ROOT, else ./var/machine.\n";
 
 struct Options {

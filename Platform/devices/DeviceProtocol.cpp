@@ -61,6 +61,8 @@ void Encode(IpcWriter& w, const DeviceNodeRecord& m) {
     EncodeStrings(w, m.compatibleIds);
     for (const auto* text : {&m.description, &m.manufacturer, &m.friendlyName, &m.service}) w.String(*text);
     EncodeList(w, m.interfaces);
+    w.String(m.deviceObject);
+    EncodeStrings(w, m.dosNames);
 }
 bool Decode(IpcReader& r, DeviceNodeRecord& m) {
     r.String(m.instanceId);
@@ -70,7 +72,9 @@ bool Decode(IpcReader& r, DeviceNodeRecord& m) {
     DecodeStrings(r, m.hardwareIds);
     DecodeStrings(r, m.compatibleIds);
     for (auto* text : {&m.description, &m.manufacturer, &m.friendlyName, &m.service}) r.String(*text);
-    return DecodeList(r, m.interfaces);
+    DecodeList(r, m.interfaces);
+    r.String(m.deviceObject);
+    return DecodeStrings(r, m.dosNames);
 }
 
 void Encode(IpcWriter& w, const DeviceTreeReply& m) { EncodeList(w, m.nodes); }

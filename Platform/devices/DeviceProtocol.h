@@ -33,6 +33,9 @@ enum class DeviceMessage : uint16_t {
     // Controls of a simulated camera.
     eCameraControl = 30,
     eCameraShow = 31,
+    // Controls of the simulated card readers.
+    eCardControl = 40,
+    eCardShow = 41,
 };
 
 struct DeviceTreeReply {

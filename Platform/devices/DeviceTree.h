@@ -45,6 +45,12 @@ struct DeviceNodeRecord {
     std::u16string friendlyName;
     std::u16string service;  // the function driver, "usbprint"
     std::vector<DeviceInterfaceRecord> interfaces;
+    // The node's device object ("\Device\HarddiskVolume3"), which the DOS
+    // device names of its interfaces point to; empty for a node without
+    // names in the object namespace (ObjectNamespace.h).
+    std::u16string deviceObject;
+    // Further DOS device names of the node: a volume's "E:" and "Volume{...}".
+    std::vector<std::u16string> dosNames;
 };
 
 // Answers the nodes of the tree, parents before their children, or a Win32

@@ -26,19 +26,19 @@ std::vector<DeviceNodeRecord> Tree() {
     std::vector<DeviceNodeRecord> t(6);
     t[0].instanceId = u"HTREE\\ROOT\\0";
     t[1] = {u"PCI\\VEN_8086&DEV_24C2\\3&1", u"HTREE\\ROOT\\0", GUID_DEVCLASS_USB, u"USB", {}, {}, u"USB host controller",
-            {}, {}, {}, {{GUID_DEVINTERFACE_USB_HOST_CONTROLLER, u"\\\\?\\pci#ven_8086&dev_24c2#3&1#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}"}}};
+            {}, {}, {}, {{GUID_DEVINTERFACE_USB_HOST_CONTROLLER, u"\\\\?\\pci#ven_8086&dev_24c2#3&1#{3abf6f2d-71c4-462a-8a92-1e6861e6af27}"}}, {}, {}};
     t[2] = {u"USB\\ROOT_HUB\\4&1", u"PCI\\VEN_8086&DEV_24C2\\3&1", GUID_DEVCLASS_USB, u"USB", {}, {}, u"USB Root Hub",
-            {}, {}, {}, {}};
+            {}, {}, {}, {}, {}, {}};
     t[3] = {u"USB\\VID_058F&PID_9254\\5&1", u"USB\\ROOT_HUB\\4&1", GUID_DEVCLASS_USB, u"USB",
-            {u"USB\\VID_058F&PID_9254&REV_0100", u"USB\\VID_058F&PID_9254"}, {}, u"Generic USB Hub", {}, {}, u"usbhub", {}};
+            {u"USB\\VID_058F&PID_9254&REV_0100", u"USB\\VID_058F&PID_9254"}, {}, u"Generic USB Hub", {}, {}, u"usbhub", {}, {}, {}};
     t[4] = {kPrinterUsb, u"USB\\VID_058F&PID_9254\\5&1", GUID_DEVCLASS_USB, u"USB",
             {u"USB\\VID_7A51&PID_6C02&REV_0102", u"USB\\VID_7A51&PID_6C02"}, {u"USB\\Class_07&SubClass_01&Prot_02"},
-            u"USB Printing Support", u"Varnel", {}, u"usbprint", {{GUID_DEVINTERFACE_USBPRINT, kPrinterPath}}};
+            u"USB Printing Support", u"Varnel", {}, u"usbprint", {{GUID_DEVINTERFACE_USBPRINT, kPrinterPath}}, {}, {}};
     t[5] = {u"USB\\VID_04B8&PID_0005\\X9", u"USB\\ROOT_HUB\\4&1", GUID_DEVCLASS_USB, u"USB", {}, {},
-            u"USB Printing Support", {}, {}, u"usbprint", {{GUID_DEVINTERFACE_USBPRINT, kOtherPath}}};
+            u"USB Printing Support", {}, {}, u"usbprint", {{GUID_DEVINTERFACE_USBPRINT, kOtherPath}}, {}, {}};
     DeviceNodeRecord function{kPrinterFunction, kPrinterUsb, GUID_DEVCLASS_PRINTER, u"Printer",
                               {u"USBPRINT\\VarnelPhoto_Printer_7704F3A"}, {}, u"Varnel Photo Printer 770",
-                              u"Varnel", u"Varnel Photo Printer 770", {}, {}};
+                              u"Varnel", u"Varnel Photo Printer 770", {}, {}, {}, {}};
     t.insert(t.begin() + 5, function);
     return t;
 }

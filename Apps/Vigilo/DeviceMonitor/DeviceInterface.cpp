@@ -3,6 +3,7 @@
 #include "Apps/Vigilo/DeviceMonitor/DeviceInterface.h"
 
 #include <cstring>
+#include <optional>
 
 #include "Apps/Vigilo/DeviceMonitor/DeviceMonitorException.h"
 #include "Apps/Vigilo/DeviceMonitor/DeviceNode.h"
@@ -10,6 +11,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/devices/DeviceTree.h"
+#include "Platform/devices/ObjectNamespace.h"
 #include "Platform/fs/FileApi.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap.h"
 
@@ -38,6 +40,33 @@ std::u16string ReadDevicePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA data) {
     std::memcpy(path.data(), buffer.data() + offset, path.size() * sizeof(WCHAR));
     path.resize(std::char_traits<char16_t>::length(path.c_str()));
     return path;
+}
+
+constexpr char16_t kDevicePathPrefix[] = u"\\\\?\\";
+constexpr DWORD kDosDeviceChars = 520;
+constexpr size_t kObjectBufferBytes = 2048;
+
+// The named object opened with `open` (a directory or link opener).
+template <class Open>
+NTSTATUS OpenObject(Open open, const std::u16string& name, ACCESS_MASK access, HANDLE& handle) {
+    UNICODE_STRING text;
+    RtlInitUnicodeString(&text, name.c_str());
+    OBJECT_ATTRIBUTES attributes;
+    InitializeObjectAttributes(&attributes, &text, OBJ_CASE_INSENSITIVE, nullptr, nullptr);
+    return open(&handle, access, &attributes);
+}
+
+// Whether the link `name` points to `wanted`; nullopt when the link cannot
+// be opened or read.
+std::optional<bool> LinkPointsTo(const std::u16string& name, PCUNICODE_STRING wanted) {
+    HANDLE link = nullptr;
+    if (!NT_SUCCESS(OpenObject(NtOpenSymbolicLinkObject, name, SYMBOLIC_LINK_QUERY, link))) return std::nullopt;
+    std::vector<WCHAR> buffer(kObjectBufferBytes / sizeof(WCHAR));
+    UNICODE_STRING target{0, static_cast<USHORT>(kObjectBufferBytes), buffer.data()};
+    const NTSTATUS status = NtQuerySymbolicLinkObject(link, &target, nullptr);
+    NtClose(link);
+    if (!NT_SUCCESS(status)) return std::nullopt;
+    return RtlCompareUnicodeString(&target, wanted, TRUE) == 0;
 }
 
 bool RootLists(const std::u16string& driveLetter) {
@@ -82,18 +111,72 @@ DeviceInterface::DeviceInterface(HDEVINFO set, const SP_DEVICE_INTERFACE_DATA& d
     if (set == INVALID_HANDLE_VALUE || set == nullptr)
         throw WindowsException(ERROR_INVALID_PARAMETER, "Invalid HDEVINFO parameter.");
     m_devicePath = ReadDevicePath(set, data);
+    // What cannot be found of the names leaves the rest empty; the record
+    // stands with its path.
+    try {
+        m_ntDeviceName = QueryNtDeviceName(m_devicePath);
+        m_driveLetter = FindDriveLetter(m_devicePath);
+    } catch (...) {
+    }
+}
+
+std::u16string DeviceInterface::FindDriveLetter(const std::u16string& devicePath) {
+    const std::u16string ntDeviceName = QueryNtDeviceName(devicePath);
+    std::vector<std::u16string> names;
+    // "\??" only stands in for a system without "\GLOBAL??".
+    if (!FindSymbolicLinksTo(u"\\GLOBAL??", ntDeviceName, names)) FindSymbolicLinksTo(u"\\??", ntDeviceName, names);
+    for (const auto& name : names)
+        if (name.size() == 2 && name[1] == u':') return name;
+    return {};
+}
+
+std::u16string QueryNtDeviceName(const std::u16string& devicePath) {
+    std::u16string link = devicePath;
+    if (link.rfind(kDevicePathPrefix, 0) == 0) link.erase(0, 4);
+    std::vector<WCHAR> target(kDosDeviceChars, u'\0');
+    if (QueryDosDeviceW(link.c_str(), target.data(), kDosDeviceChars) == 0)
+        throw WindowsException(GetLastError(), "Unable to query dos device.");
+    target.back() = u'\0';
+    return std::u16string(target.data());
+}
+
+bool FindSymbolicLinksTo(const std::u16string& directory, const std::u16string& ntDeviceName,
+                         std::vector<std::u16string>& names) {
+    HANDLE handle = nullptr;
+    if (!NT_SUCCESS(OpenObject(NtOpenDirectoryObject, directory, DIRECTORY_QUERY | READ_CONTROL, handle))) return false;
+    UNICODE_STRING wanted;
+    RtlInitUnicodeString(&wanted, ntDeviceName.c_str());
+    const std::u16string prefix = directory.ends_with(u'\\') ? directory : directory + u"\\";
+    std::vector<uint64_t> buffer(kObjectBufferBytes / sizeof(uint64_t));  // aligned for the records
+    ULONG context = 0;
+    // One entry a read; the scan ends at the directory's end or at the first
+    // read, open or query that fails, keeping what it found.
+    while (NT_SUCCESS(NtQueryDirectoryObject(handle, buffer.data(), kObjectBufferBytes, TRUE, FALSE, &context, nullptr))) {
+        const auto* entry = reinterpret_cast<const OBJECT_DIRECTORY_INFORMATION*>(buffer.data());
+        const std::u16string_view type(entry->TypeName.Buffer, entry->TypeName.Length / sizeof(WCHAR));
+        if (type != u"SymbolicLink") continue;
+        const std::u16string name(entry->Name.Buffer, entry->Name.Length / sizeof(WCHAR));
+        const auto points = LinkPointsTo(prefix + name, &wanted);
+        if (!points) break;
+        if (*points) names.push_back(name);
+    }
+    NtClose(handle);
+    return true;
 }
 
 std::u16string DeviceInterface::GetDeviceInstanceId() const { return DeviceInstanceIdFromPath(m_devicePath); }
 
 void DeviceInterface::TestUsable() {
     try {
-        if (m_data.InterfaceClassGuid == GUID_DEVINTERFACE_VOLUME)
-            m_usable = !m_driveLetter.empty() && RootLists(m_driveLetter);
-        else if (m_data.InterfaceClassGuid == GUID_DEVINTERFACE_USB_DEVICE)
+        if (m_data.InterfaceClassGuid == GUID_DEVINTERFACE_VOLUME) {
+            // The letter as it stands now: the card may have gone since.
+            const std::u16string letter = FindDriveLetter(m_devicePath);
+            m_usable = !letter.empty() && RootLists(letter);
+        } else if (m_data.InterfaceClassGuid == GUID_DEVINTERFACE_USB_DEVICE) {
             m_usable = AnswersDeviceInfo(m_devicePath);
-        else
+        } else {
             m_usable = false;
+        }
     } catch (...) {
         m_usable = false;
     }

@@ -29,6 +29,8 @@ public:
     bool IsUsable() const { return m_usable; }
     // The device instance id the device path names, in upper case.
     std::u16string GetDeviceInstanceId() const;
+    // The drive letter ("E:") of the volume at a device path, or "".
+    static std::u16string FindDriveLetter(const std::u16string& devicePath);
     // Opens the source: a volume's root is listed, a USB device is asked for
     // its PTP DeviceInfo. Never throws.
     void TestUsable();
@@ -43,6 +45,15 @@ private:
     std::u16string m_driveLetter;
     bool m_usable = false;
 };
+
+// The target of the device path's link in the DOS device namespace.
+std::u16string QueryNtDeviceName(const std::u16string& devicePath);
+
+// Appends the names of the links of object directory `directory` that point
+// to `ntDeviceName` (letter case ignored); false when the directory cannot
+// be opened. Names found before a failing read stay in the list.
+bool FindSymbolicLinksTo(const std::u16string& directory, const std::u16string& ntDeviceName,
+                         std::vector<std::u16string>& names);
 
 // The device instance id within a "\\?\" device path, upper-cased.
 std::u16string DeviceInstanceIdFromPath(const std::u16string& devicePath);

@@ -6,6 +6,11 @@
 #include "Apps/Vigilo/DeviceMonitor/DeviceMonitorException.h"
 #include "Apps/Vigilo/DeviceMonitor/DeviceNode.h"
 #include "Apps/Vigilo/DeviceMonitor/DeviceTreeFixture.h"
+#include "Platform/devices/ObjectNamespace.h"
+#include "Platform/fs/DriveMounts.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+
+#include <fstream>
 
 namespace {
 
@@ -99,6 +104,110 @@ TEST_F(DeviceMonitorTest, TheProbeAsksTheCameraAtThePathUnderTest) {
     cameras[0]->Unplug();
     found[0].TestUsable();
     EXPECT_FALSE(found[0].IsUsable());
+}
+
+// The fixture's volumes with a machine to mount cards in: a card of one
+// photo and an empty one.
+struct VolumeTest : DeviceTreeFixture {
+    ScopedMachineRoot root;
+    std::filesystem::path card = root.drive() / "Card";
+    std::filesystem::path emptyCard = root.drive() / "Empty";
+
+    void SetUp() override {
+        DeviceTreeFixture::SetUp();
+        std::filesystem::create_directories(card / "DCIM");
+        std::filesystem::create_directories(emptyCard);
+    }
+    void TearDown() override {
+        UnmountDrive(u'E');
+        UnmountDrive(u'F');
+        SetObjectNamespaceFaults({});
+        DeviceTreeFixture::TearDown();
+    }
+    DeviceInterface VolumeOf(const std::u16string& id) {
+        for (auto& v : Volumes())
+            if (v.GetDeviceInstanceId() == id) return v;
+        ADD_FAILURE() << "no volume";
+        return Volumes().front();
+    }
+    std::vector<std::u16string> KeptVolumes() {
+        std::vector<DeviceInterface> kept;
+        FilterBelowWatchedDevices(Volumes(), kWatched, kept);
+        std::vector<std::u16string> ids;
+        for (const auto& k : kept) ids.push_back(k.GetDeviceInstanceId());
+        return ids;
+    }
+};
+
+TEST_F(VolumeTest, AVolumeRecordCarriesItsDeviceNameAndTheLinkThatIsADriveLetter) {
+    const struct {
+        const char16_t* id;
+        const char16_t* ntName;
+        const char16_t* letter;
+    } cases[] = {
+        {kPrinterVolume, u"\\Device\\HarddiskVolume3", u"E:"},
+        {kNamelessVolume, u"\\Device\\HarddiskVolume5", u""},
+        {kOtherVolume, u"\\Device\\HarddiskVolume4", u"F:"},
+    };
+    for (const auto& c : cases) {
+        const auto v = VolumeOf(c.id);
+        EXPECT_EQ(v.GetNtDeviceName(), c.ntName);
+        EXPECT_EQ(v.GetDriveLetter(), c.letter);
+    }
+    // A USB device without a link in the namespace is still a record, its
+    // names empty.
+    const auto cameras = UsbDevices();
+    ASSERT_FALSE(cameras.empty());
+    EXPECT_TRUE(cameras[0].GetNtDeviceName().empty());
+    EXPECT_TRUE(cameras[0].GetDriveLetter().empty());
+    ExpectThrows<WindowsException>([&] { QueryNtDeviceName(cameras[0].GetDevicePath()); }, ERROR_FILE_NOT_FOUND,
+                                   "Unable to query dos device.");
+}
+
+TEST_F(VolumeTest, TheCallersDirectoryIsSearchedOnlyWithoutTheGlobalOne) {
+    const std::u16string path = VolumeOf(kPrinterVolume).GetDevicePath();
+    ObjectNamespaceFaults faults;
+    faults.noGlobalDirectory = true;
+    SetObjectNamespaceFaults(faults);
+    EXPECT_EQ(DeviceInterface::FindDriveLetter(path), u"E:");
+    std::vector<std::u16string> names;
+    EXPECT_FALSE(FindSymbolicLinksTo(u"\\GLOBAL??", u"\\Device\\HarddiskVolume3", names));
+    EXPECT_TRUE(names.empty());
+
+    // A directory read that fails ends the scan with what was found; the
+    // other directory is not tried, since this one opened.
+    // Entries: "Device" (not a link: skipped), "Global", then the volume's
+    // interface link, its volume name and its letter. A directory read that
+    // fails at the letter ends the scan with what was found, and the other
+    // directory is not tried, since this one opened.
+    faults = {};
+    faults.otherEntries = {u"Device"};
+    SetObjectNamespaceFaults(faults);
+    std::vector<std::u16string> all;
+    ASSERT_TRUE(FindSymbolicLinksTo(u"\\GLOBAL??", u"\\device\\harddiskvolume3", all));
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[2], u"E:");
+    faults.failReadAt = 4;
+    SetObjectNamespaceFaults(faults);
+    std::vector<std::u16string> found;
+    EXPECT_TRUE(FindSymbolicLinksTo(u"\\GLOBAL??", u"\\Device\\HarddiskVolume3", found));
+    EXPECT_EQ(found, std::vector<std::u16string>(all.begin(), all.begin() + 2));
+    EXPECT_EQ(DeviceInterface::FindDriveLetter(path), u"");
+}
+
+TEST_F(VolumeTest, OnlyACardWithFilesBehindTheWatchedDevicesIsKept) {
+    EXPECT_TRUE(KeptVolumes().empty());  // readers without cards
+    ASSERT_EQ(MountDrive(u'E', emptyCard), ERROR_SUCCESS);
+    EXPECT_TRUE(KeptVolumes().empty());  // its root lists nothing
+    ASSERT_EQ(UnmountDrive(u'E'), ERROR_SUCCESS);
+    ASSERT_EQ(MountDrive(u'E', card), ERROR_SUCCESS);
+    ASSERT_EQ(MountDrive(u'F', card), ERROR_SUCCESS);
+    EXPECT_EQ(KeptVolumes(), std::vector<std::u16string>{kPrinterVolume});
+    // A record taken while the card was in is not usable once it is out.
+    auto record = VolumeOf(kPrinterVolume);
+    ASSERT_EQ(UnmountDrive(u'E'), ERROR_SUCCESS);
+    record.TestUsable();
+    EXPECT_FALSE(record.IsUsable());
 }
 
 }  // namespace

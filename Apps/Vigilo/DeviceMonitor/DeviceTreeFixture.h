@@ -1,7 +1,9 @@
 // A small device tree for the device monitor's tests: the printer's hub with
-// a camera that answers, one that does not and a device with an id its path
-// cannot give back; beside it on the root hub, another camera and a second
-// printer whose own id is a watched one.
+// a camera that answers, one that does not, a device with an id its path
+// cannot give back and a card reader with two volumes (one with drive letter
+// E:, one with a volume name only); beside it on the root hub, another
+// camera, a second printer whose own id is a watched one and a card reader
+// whose volume is F:.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -54,6 +56,32 @@ inline DeviceNodeRecord CameraNode(std::u16string id, std::u16string parent) {
 inline const std::vector<std::u16string> kAnsweringCameras = {u"USB\\VID_04A9&PID_3110\\CAM1", u"USB\\VID_04A9&PID_3110\\CAM2",
                                                        u"USB\\VID_7A51&PID_6C02\\P2"};
 
+constexpr char16_t kVolumeClass[] = u"{53f5630d-b6bf-11d0-94f2-00a0c91efb8b}";
+constexpr char16_t kPrinterVolume[] = u"STORAGE\\REMOVABLEMEDIA\\7&1&0&RM";
+constexpr char16_t kNamelessVolume[] = u"STORAGE\\REMOVABLEMEDIA\\7&1&1&RM";
+constexpr char16_t kOtherVolume[] = u"STORAGE\\REMOVABLEMEDIA\\7&2&0&RM";
+
+// A card reader's USB device and disk below `parent`, and its volumes with
+// their device objects and DOS names.
+struct VolumeSpec {
+    const char16_t* id;
+    const char16_t* deviceObject;
+    std::vector<std::u16string> dosNames;
+};
+inline void AddReader(std::vector<DeviceNodeRecord>& t, std::u16string usbId, const std::u16string& parent,
+                      const std::vector<VolumeSpec>& volumes) {
+    t.push_back(Node(usbId, parent));
+    const std::u16string disk = u"USBSTOR\\DISK\\" + usbId.substr(usbId.rfind(u'\\') + 1);
+    t.push_back(Node(disk, usbId));
+    for (const auto& v : volumes) {
+        auto volume = Node(v.id, disk, GUID_DEVINTERFACE_VOLUME, kVolumeClass);
+        volume.classGuid = GUID_DEVCLASS_VOLUME;
+        volume.deviceObject = v.deviceObject;
+        volume.dosNames = v.dosNames;
+        t.push_back(volume);
+    }
+}
+
 inline std::vector<DeviceNodeRecord> Tree() {
     std::vector<DeviceNodeRecord> t;
     DeviceNodeRecord root;
@@ -73,6 +101,11 @@ inline std::vector<DeviceNodeRecord> Tree() {
     t.push_back(CameraNode(u"USB\\VID_7A51&PID_6C02\\P2", kRootHub));
     // A camera on a branch of the tree without a host controller.
     t.push_back(CameraNode(u"ROOT\\VID_058F&PID_9254\\ORPHAN", kRoot));
+    // The card readers; the volume's GUID name comes before its letter.
+    AddReader(t, u"USB\\VID_7A51&PID_6C03\\R1", kPrinterHub,
+              {{kPrinterVolume, u"\\Device\\HarddiskVolume3", {u"Volume{aaaa}", u"E:"}},
+               {kNamelessVolume, u"\\Device\\HarddiskVolume5", {u"Volume{cccc}"}}});
+    AddReader(t, u"USB\\VID_1B2C&PID_0151\\R2", kRootHub, {{kOtherVolume, u"\\Device\\HarddiskVolume4", {u"F:"}}});
     return t;
 }
 
@@ -100,6 +133,11 @@ struct DeviceTreeFixture : ::testing::Test {
         SetDeviceTreeSource({});
     }
 
+    std::vector<DeviceInterface> Volumes() {
+        std::vector<DeviceInterface> found;
+        EnumerateInterfaces(set, GUID_DEVINTERFACE_VOLUME, found);
+        return found;
+    }
     std::vector<DeviceInterface> UsbDevices() {
         std::vector<DeviceInterface> found;
         EnumerateInterfaces(set, GUID_DEVINTERFACE_USB_DEVICE, found);

@@ -104,3 +104,46 @@ bool Decode(IpcReader& r, CameraShowReply& m) {
     }
     return DecodeStrings(r, m.violations);
 }
+
+// The card readers' controls and state.
+
+void Encode(IpcWriter& w, const CardControlRequest& m) {
+    w.U32(static_cast<uint32_t>(m.action));
+    w.U32(static_cast<uint32_t>(m.reader));
+    w.String(m.folder);
+}
+bool Decode(IpcReader& r, CardControlRequest& m) {
+    uint32_t action = 0, reader = 0;
+    r.U32(action);
+    r.U32(reader);
+    r.String(m.folder);
+    m.action = static_cast<CardAction>(action);
+    m.reader = static_cast<CardReader>(reader);
+    return r.ok();
+}
+
+void Encode(IpcWriter& w, const CardReaderState& m) {
+    w.U32(static_cast<uint32_t>(m.reader));
+    w.Bool(m.present);
+    w.String(m.driveLetter);
+    w.Bool(m.inserted);
+    w.String(m.folder);
+}
+bool Decode(IpcReader& r, CardReaderState& m) {
+    uint32_t reader = 0;
+    r.U32(reader);
+    m.reader = static_cast<CardReader>(reader);
+    r.Bool(m.present);
+    r.String(m.driveLetter);
+    r.Bool(m.inserted);
+    return r.String(m.folder);
+}
+
+void Encode(IpcWriter& w, const CardShowReply& m) {
+    w.U32(m.error);
+    EncodeList(w, m.readers);
+}
+bool Decode(IpcReader& r, CardShowReply& m) {
+    r.U32(m.error);
+    return DecodeList(r, m.readers);
+}

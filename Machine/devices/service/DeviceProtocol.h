@@ -101,6 +101,36 @@ constexpr size_t kCameraShowCommands = 32;
 constexpr size_t kCameraShowViolations = 32;
 
 
+// The card readers: one inside the printer, behind its hub, and one
+// elsewhere on the machine's USB bus. eInsert: a card whose files are those
+// of `folder` (a Windows path of the machine, C:\..., or an absolute path of
+// the host) goes into `reader` and is mounted at the reader's drive letter;
+// eRemove: the reader's card comes out.
+enum class CardReader : uint32_t {
+    ePrinter = 1,
+    eOther = 2,
+};
+enum class CardAction : uint32_t {
+    eInsert = 1,
+    eRemove = 2,
+};
+struct CardControlRequest {
+    CardAction action = CardAction::eRemove;
+    CardReader reader = CardReader::ePrinter;
+    std::u16string folder;
+};
+struct CardReaderState {
+    CardReader reader = CardReader::ePrinter;
+    bool present = false;  // the printer's reader is there while the printer is plugged in
+    std::u16string driveLetter;
+    bool inserted = false;
+    std::u16string folder;  // the card's host folder while inserted
+};
+struct CardShowReply {
+    DWORD error = 0;
+    std::vector<CardReaderState> readers;
+};
+
 void Encode(IpcWriter& w, const PrinterControlRequest& m);
 void Encode(IpcWriter& w, const PrinterShowReply& m);
 void Encode(IpcWriter& w, const CameraControlRequest& m);
@@ -109,3 +139,9 @@ bool Decode(IpcReader& r, PrinterControlRequest& m);
 bool Decode(IpcReader& r, PrinterShowReply& m);
 bool Decode(IpcReader& r, CameraControlRequest& m);
 bool Decode(IpcReader& r, CameraShowReply& m);
+void Encode(IpcWriter& w, const CardControlRequest& m);
+void Encode(IpcWriter& w, const CardReaderState& m);
+void Encode(IpcWriter& w, const CardShowReply& m);
+bool Decode(IpcReader& r, CardControlRequest& m);
+bool Decode(IpcReader& r, CardReaderState& m);
+bool Decode(IpcReader& r, CardShowReply& m);

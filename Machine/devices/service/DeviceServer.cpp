@@ -80,6 +80,17 @@ std::optional<std::vector<uint8_t>> DeviceServer::HandleRequest(const IpcPeer& p
             if (!MayControl(peer)) return ErrorOnlyReply{ERROR_ACCESS_DENIED};
             return ErrorOnlyReply{m_service.ControlCamera(r)};
         });
+    case DeviceMessage::eCardControl:
+        return Serve<CardControlRequest>(payload, [&](const CardControlRequest& r) {
+            if (!MayControl(peer)) return ErrorOnlyReply{ERROR_ACCESS_DENIED};
+            return ErrorOnlyReply{m_service.ControlCard(r)};
+        });
+    case DeviceMessage::eCardShow:
+        return Serve<EmptyRequest>(payload, [&](const EmptyRequest&) {
+            CardShowReply reply;
+            reply.error = m_service.ShowCards(reply);
+            return reply;
+        });
     case DeviceMessage::eCameraShow:
         return Serve<EmptyRequest>(payload, [&](const EmptyRequest&) {
             CameraShowReply reply;

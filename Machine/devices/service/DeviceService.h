@@ -21,7 +21,7 @@
 class DeviceService {
 public:
     DeviceService() = default;
-    // Unplugs the camera it plugged in.
+    // Unplugs the camera it plugged in and takes its cards out.
     ~DeviceService();
     DeviceService(const DeviceService&) = delete;
     DeviceService& operator=(const DeviceService&) = delete;
@@ -34,9 +34,12 @@ public:
     // Device interface paths of the devices plugged in now.
     std::vector<std::u16string> ListDevices() const;
     // The device tree of the machine as it stands: the USB host controller
-    // and its root hub; with the printer plugged in, the printer's own hub,
-    // the printer's USB device below it (its printing interface at the
-    // printer's path) and the printer device of the print class below that.
+    // and its root hub, with a card reader on it; with the printer plugged
+    // in, the printer's own hub, the printer's USB device and card reader
+    // below it (its printing interface at the printer's path) and the
+    // printer device of the print class below that; a camera plugged in, on
+    // the printer's hub while there is one. A reader's volume has the
+    // reader's drive letter in the object namespace, with or without a card.
     std::vector<DeviceNodeRecord> DeviceTree() const;
 
     // A client's handle on a device; calls on it reach the connection of
@@ -62,6 +65,14 @@ public:
     // The camera plugged in last (null before the first), for tests.
     std::shared_ptr<Camera::SimCamera> camera() const;
 
+    // The card readers: a card goes in (its folder mounted at the reader's
+    // drive letter, E: in the printer, F: elsewhere) or comes out. The
+    // printer's reader is there only while the printer is plugged in.
+    // ERROR_DEV_NOT_EXIST without the reader, ERROR_ALREADY_EXISTS for a
+    // second card, ERROR_NOT_READY to remove a card that is not there.
+    DWORD ControlCard(const CardControlRequest& request);
+    DWORD ShowCards(CardShowReply& reply) const;
+
     size_t OpenHandles() const;
     // Handles one session may hold.
     static constexpr size_t kMaxHandlesPerSession = 64;
@@ -77,6 +88,10 @@ private:
     std::shared_ptr<DeviceEndpoint> EndpointAt(std::u16string_view path) const;
     std::shared_ptr<DeviceEndpoint> CameraAt(std::u16string_view path) const;
     DWORD PlugCamera(const CameraControlRequest& request);
+    void AddCameraNode(std::vector<DeviceNodeRecord>& tree, const std::u16string& parent) const;
+    void AddCardReader(std::vector<DeviceNodeRecord>& tree, CardReader reader, const std::u16string& parent) const;
+    bool CardReaderPresent(CardReader reader) const;
+    void RemoveCards();
 
     mutable std::mutex m_mutex;
     std::shared_ptr<Printer::SimPrinter> m_printer;
@@ -91,7 +106,15 @@ private:
         uint32_t packetSize = 0;
         uint32_t quirks = 0;
     };
-    // Plugs and unplugs one after the other (held without m_mutex, taken first).
-    std::mutex m_cameraControl;
+    // Plugs, unplugs, inserts and removes one after the other (held without
+    // m_mutex, taken first).
+    std::mutex m_plugControl;
     CameraSlot m_camera;  // under m_mutex
+
+    struct CardSlot {
+        bool inserted = false;
+        std::u16string folder;
+    };
+    // By reader: [0] the printer's, [1] the other. Under m_mutex.
+    CardSlot m_cards[2];
 };

@@ -5,9 +5,10 @@
 
 #include "Machine/devices/camera/CameraUsb.h"
 #include "Machine/devices/service/DeviceService.h"
+#include "Machine/devices/service/HostFolder.h"
+#include "Platform/base/Format.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
-#include "Platform/fs/WinPath.h"
 
 namespace {
 
@@ -19,31 +20,6 @@ constexpr uint32_t kDefaultPacketSize = 512;
 constexpr uint32_t kMaxFaultTimes = 1000;
 constexpr size_t kMaxFaultDataset = 1u << 20;
 
-bool IsDrivePath(std::u16string_view text) {
-    const char16_t d = text.size() >= 3 ? static_cast<char16_t>(text[0] | 0x20) : 0;
-    return d >= u'a' && d <= u'z' && text[1] == u':' && (text[2] == u'\\' || text[2] == u'/');
-}
-
-// The host folder a plug request names. A machine path (C:\...) lies under
-// the service's machine root; any other must be an absolute host path, since
-// the service's current directory is not the client's.
-DWORD CardFolder(std::u16string_view text, fs::path& folder) {
-    if (text.empty()) return ERROR_INVALID_PARAMETER;
-    // A NUL would cut the path short below the file calls.
-    if (text.find(u'\0') != std::u16string_view::npos) return ERROR_INVALID_NAME;
-    if (IsDrivePath(text)) {
-        auto mapped = MapWindowsPath(text);
-        if (!mapped) return ERROR_INVALID_NAME;
-        folder = *mapped;
-    } else {
-        folder = fs::path(Utf16ToUtf8(text));
-        if (!folder.is_absolute()) return ERROR_INVALID_NAME;
-    }
-    std::error_code ec;
-    if (fs::is_directory(folder, ec)) return ERROR_SUCCESS;
-    return fs::exists(folder, ec) ? ERROR_DIRECTORY : ERROR_PATH_NOT_FOUND;
-}
-
 template <class T>
 std::vector<T> Latest(std::vector<T> all, size_t n) {
     if (all.size() > n) all.erase(all.begin(), all.end() - static_cast<std::ptrdiff_t>(n));
@@ -54,6 +30,7 @@ std::vector<T> Latest(std::vector<T> all, size_t n) {
 
 DeviceService::~DeviceService() {
     if (m_camera.camera && m_camera.camera->Plugged()) m_camera.camera->Unplug();
+    RemoveCards();
 }
 
 std::shared_ptr<Camera::SimCamera> DeviceService::camera() const {
@@ -67,9 +44,38 @@ std::shared_ptr<DeviceEndpoint> DeviceService::CameraAt(std::u16string_view path
     return m_camera.camera;
 }
 
+void DeviceService::AddCameraNode(std::vector<DeviceNodeRecord>& tree, const std::u16string& parent) const {
+    std::u16string path;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_camera.camera || !m_camera.camera->Plugged()) return;
+        path = m_camera.path;
+    }
+    const auto parsed = ParseDeviceInterfacePath(path);
+    if (!parsed) return;
+    // One devnode of the image class with two interfaces: the USB device's
+    // and the still-image one its pipes are opened under.
+    const std::u16string ids = FormatW(u"USB\\VID_%.4X&PID_%.4X", {unsigned(parsed->vendorId), unsigned(parsed->productId)});
+    DeviceNodeRecord node;
+    node.instanceId = ids + u"\\" + parsed->instance;
+    node.parentId = parent;
+    node.classGuid = GUID_DEVCLASS_IMAGE;
+    node.className = u"Image";
+    node.hardwareIds = {ids + u"&REV_0100", ids};
+    node.compatibleIds = {u"USB\\Class_06&SubClass_01&Prot_01", u"USB\\Class_06&SubClass_01", u"USB\\Class_06"};
+    node.description = u"Digital Still Camera";
+    node.service = u"usbscan";
+    node.interfaces.push_back({GUID_DEVINTERFACE_USB_DEVICE,
+                               MakeDeviceInterfacePath(parsed->vendorId, parsed->productId, parsed->instance,
+                                                       u"{a5dcbf10-6530-11d2-901f-00c04fb951ed}")});
+    node.interfaces.push_back({GUID_DEVCLASS_IMAGE, path});
+    node.deviceObject = u"\\Device\\USBPDO-5";
+    tree.push_back(std::move(node));
+}
+
 DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     fs::path folder;
-    if (DWORD e = CardFolder(request.folder, folder)) return e;
+    if (DWORD e = ResolveHostFolder(request.folder, folder)) return e;
     const uint32_t packetSize = request.packetSize ? request.packetSize : kDefaultPacketSize;
     // The packet sizes of full-, high- and super-speed bulk endpoints.
     if (packetSize != 64 && packetSize != 512 && packetSize != 1024) return ERROR_INVALID_PARAMETER;
@@ -98,7 +104,7 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
 }
 
 DWORD DeviceService::ControlCamera(const CameraControlRequest& request) {
-    std::lock_guard control(m_cameraControl);
+    std::lock_guard control(m_plugControl);
     if (request.action == CameraAction::ePlug) return PlugCamera(request);
     auto cam = camera();
     if (!cam || !cam->Plugged()) return ERROR_DEV_NOT_EXIST;

@@ -16,6 +16,7 @@ constexpr char16_t kRootHub[] = u"USB\\ROOT_HUB\\4&2B1C3D4E&0";
 constexpr uint16_t kHubVendorId = 0x058F;
 constexpr uint16_t kHubProductId = 0x9254;
 constexpr char16_t kHubInstance[] = u"5&1F2E3D4C&0&1";
+constexpr char16_t kHubId[] = u"USB\\VID_058F&PID_9254\\5&1F2E3D4C&0&1";
 // The printer device of the print class, on the port the spooler gives the
 // printer's queue.
 constexpr char16_t kPrinterHardwareId[] = u"USBPRINT\\VarnelPhoto_Printer_770";
@@ -60,6 +61,7 @@ void AddBus(std::vector<DeviceNodeRecord>& tree) {
     tree.push_back(controller);
     auto rootHub = Node(kRootHub, kHostController, GUID_DEVCLASS_USB, u"USB", u"USB Root Hub", u"usbhub");
     rootHub.hardwareIds = {u"USB\\ROOT_HUB20"};
+    rootHub.deviceObject = u"\\Device\\USBPDO-0";
     tree.push_back(rootHub);
 }
 
@@ -67,12 +69,13 @@ void AddPrinter(std::vector<DeviceNodeRecord>& tree, const std::u16string& path)
     const auto parsed = ParseDeviceInterfacePath(path);
     if (!parsed) return;
     const std::u16string hubIds = UsbIds(kHubVendorId, kHubProductId);
-    const std::u16string hubId = hubIds + u"\\" + kHubInstance;
+    const std::u16string hubId = kHubId;
     auto hub = Node(hubId, kRootHub, GUID_DEVCLASS_USB, u"USB", u"Generic USB Hub", u"usbhub");
     hub.hardwareIds = {hubIds + u"&REV_0100", hubIds};
     hub.compatibleIds = {u"USB\\Class_09&SubClass_00&Prot_00", u"USB\\Class_09&SubClass_00", u"USB\\Class_09"};
     hub.interfaces.push_back({GUID_DEVINTERFACE_USB_HUB, UsbPath(kHubVendorId, kHubProductId, kHubInstance,
                                                                  GUID_DEVINTERFACE_USB_HUB)});
+    hub.deviceObject = u"\\Device\\USBPDO-1";
     tree.push_back(hub);
 
     const std::u16string ids = UsbIds(parsed->vendorId, parsed->productId);
@@ -81,6 +84,7 @@ void AddPrinter(std::vector<DeviceNodeRecord>& tree, const std::u16string& path)
     usb.hardwareIds = {ids + u"&REV_0102", ids};
     usb.compatibleIds = {u"USB\\Class_07&SubClass_01&Prot_02", u"USB\\Class_07&SubClass_01", u"USB\\Class_07"};
     usb.interfaces.push_back({GUID_DEVINTERFACE_USBPRINT, path});
+    usb.deviceObject = u"\\Device\\USBPDO-2";
     tree.push_back(usb);
 
     auto printer = Node(Upper(std::u16string(kPrinterHardwareId) + u"\\" + kPrinterFunctionInstance), usbId,
@@ -95,6 +99,13 @@ void AddPrinter(std::vector<DeviceNodeRecord>& tree, const std::u16string& path)
 std::vector<DeviceNodeRecord> DeviceService::DeviceTree() const {
     std::vector<DeviceNodeRecord> tree;
     AddBus(tree);
-    if (auto p = printer(); p && p->Plugged()) AddPrinter(tree, p->Path());
+    AddCardReader(tree, CardReader::eOther, kRootHub);
+    const auto p = printer();
+    const bool printerPlugged = p && p->Plugged();
+    if (printerPlugged) {
+        AddPrinter(tree, p->Path());
+        AddCardReader(tree, CardReader::ePrinter, kHubId);
+    }
+    AddCameraNode(tree, printerPlugged ? kHubId : kRootHub);
     return tree;
 }

@@ -23,3 +23,14 @@ DWORD RemoteCameraShow(IpcTransport& transport, CameraShowReply& reply) {
     if (DWORD e = CallDeviceService(transport, DeviceMessage::eCameraShow, EmptyRequest{}, reply)) return e;
     return reply.error;
 }
+
+DWORD RemoteCardControl(IpcTransport& transport, const CardControlRequest& request) {
+    ErrorOnlyReply reply;
+    if (DWORD e = CallDeviceService(transport, DeviceMessage::eCardControl, request, reply)) return e;
+    return reply.error;
+}
+
+DWORD RemoteCardShow(IpcTransport& transport, CardShowReply& reply) {
+    if (DWORD e = CallDeviceService(transport, DeviceMessage::eCardShow, EmptyRequest{}, reply)) return e;
+    return reply.error;
+}

@@ -18,3 +18,7 @@ DWORD RemotePrinterShow(IpcTransport& transport, PrinterShowReply& reply);
 // The camera's controls and state, for the machine tool and tests.
 DWORD RemoteCameraControl(IpcTransport& transport, const CameraControlRequest& request);
 DWORD RemoteCameraShow(IpcTransport& transport, CameraShowReply& reply);
+
+// The card readers' controls and state, for the machine tool and tests.
+DWORD RemoteCardControl(IpcTransport& transport, const CardControlRequest& request);
+DWORD RemoteCardShow(IpcTransport& transport, CardShowReply& reply);
