@@ -167,7 +167,7 @@ DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, P
         if (FindPrintQueue(deviceInfoSet, deviceInfoData, queueName)) LaunchTestPrint(folder + u"\\QRNTPA.exe", queueName);
         return NO_ERROR;
     } catch (const WindowsException& e) {
-        return e.code();
+        return e.Code();
     } catch (...) {
         return ERROR_GEN_FAILURE;
     }

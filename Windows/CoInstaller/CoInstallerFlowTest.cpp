@@ -279,7 +279,7 @@ TEST_F(CoInstallerFlowTest, InstallPathFromTheRunValue) {
             EXPECT_EQ(std::optional<std::u16string>(folder), c.folder);
         } catch (const WindowsException& e) {
             EXPECT_FALSE(c.folder);
-            EXPECT_EQ(e.code(), c.code);
+            EXPECT_EQ(e.Code(), c.code);
         }
     }
     DeleteRunValue();

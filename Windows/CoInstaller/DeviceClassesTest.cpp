@@ -49,7 +49,7 @@ void ExpectThrows(const std::function<void()>& call, uint32_t code, const std::s
         call();
         ADD_FAILURE() << "no exception, expected " << message;
     } catch (const WindowsException& e) {
-        EXPECT_EQ(e.code(), code);
+        EXPECT_EQ(e.Code(), code);
         EXPECT_EQ(std::string(e.what()), message);
     }
 }

@@ -1,35 +1,12 @@
-// The exceptions of the co-installer's device classes: a Win32 error code (or
-// a configuration-manager result) with the text given where it was thrown.
+// The co-installer's device classes throw the shared device exceptions.
 #pragma once
 
-#include <cstdint>
-#include <exception>
-#include <string>
+#include "Common/Headers/DeviceExceptions.h"
 
 namespace CoInstaller {
 
-class Exception : public std::exception {
-public:
-    Exception(uint32_t code, std::string message) : m_code(code), m_message(std::move(message)) {}
-    ~Exception() override = default;
-    const char* what() const noexcept override { return m_message.c_str(); }
-    uint32_t code() const { return m_code; }
-
-private:
-    uint32_t m_code;
-    std::string m_message;
-};
-
-// A failed Win32 or SetupAPI call, or an invalid argument.
-class WindowsException : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A failed configuration-manager call; the code is its CONFIGRET.
-class CR_Exception : public Exception {
-public:
-    using Exception::Exception;
-};
+using DeviceErrors::CR_Exception;
+using DeviceErrors::Exception;
+using DeviceErrors::WindowsException;
 
 }  // namespace CoInstaller

@@ -132,7 +132,7 @@ DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string
         }
         return ERROR_DEV_NOT_EXIST;
     } catch (const WindowsException& e) {
-        return e.code();
+        return e.Code();
     }
 }
 

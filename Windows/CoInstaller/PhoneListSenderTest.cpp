@@ -54,7 +54,7 @@ TEST_F(PhoneFileTest, MissingFileThrowsTheOpensError) {
         ReadPhoneNumbers(u"C:\\none.txt");
         ADD_FAILURE() << "no exception";
     } catch (const WindowsException& e) {
-        EXPECT_EQ(e.code(), ERROR_FILE_NOT_FOUND);
+        EXPECT_EQ(e.Code(), ERROR_FILE_NOT_FOUND);
         EXPECT_STREQ(e.what(), "Unable to open phone numbers file.");
     }
 }
