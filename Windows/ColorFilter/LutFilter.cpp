@@ -54,7 +54,7 @@ bool LutFilter::Reload() {
     try {
         std::unique_ptr<uint8_t[]> bytes;
         const size_t read = ReadArrayFile(source.c_str(), bytes, LutTable::kTableBytes);
-        auto loaded = LutTable::Create(bytes.get(), read);
+        auto loaded = TableOf(bytes.get(), read);
         if (!loaded) return false;
         std::lock_guard lock(m_mutex);
         table = std::move(loaded);
@@ -62,6 +62,18 @@ bool LutFilter::Reload() {
     } catch (const std::exception&) {
         return false;
     }
+}
+
+std::shared_ptr<const LutTable> LutFilter::TableOf(const uint8_t* bytes, size_t size) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (auto recent = m_recent.Find(bytes, size)) return recent;
+    }
+    // Built outside the lock: rows go on being corrected meanwhile.
+    auto built = LutTable::Create(bytes, size);
+    std::lock_guard lock(m_mutex);
+    m_recent.Add(built);
+    return built;
 }
 
 void LutFilter::FreeTable() {

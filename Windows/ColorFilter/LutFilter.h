@@ -8,6 +8,7 @@
 
 #include "Windows/ColorFilter/ColorFilter.h"
 #include "Windows/ColorFilter/LutTable.h"
+#include "Windows/ColorFilter/RecentTables.h"
 
 class LutFilter : public ColorFilter {
 public:
@@ -34,9 +35,13 @@ public:
     std::shared_ptr<const LutTable> Table() const;
 
 private:
-    // Guards `path` and `table`. Rows are corrected outside the lock, through
-    // a reference to the table taken under it.
+    // A table of `bytes`: a recent one with the same bytes, or one built.
+    std::shared_ptr<const LutTable> TableOf(const uint8_t* bytes, size_t size);
+
+    // Guards `path`, `table` and `m_recent`. Rows are corrected outside the
+    // lock, through a reference to the table taken under it.
     mutable std::mutex m_mutex;
     char path[kPathSize] = {};
     std::shared_ptr<const LutTable> table;
+    RecentTables m_recent;
 };

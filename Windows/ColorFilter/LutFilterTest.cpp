@@ -156,4 +156,36 @@ TEST_F(Filter, BitsPerPixelSetTheStep) {
     EXPECT_EQ(std::vector<uint8_t>(wide, wide + 6), (std::vector<uint8_t>{50, 50, 50, 4, 5, 6}));
 }
 
+// Jobs of different tables take turns on the filter: a table loaded again
+// comes back without being built anew, as long as its file still holds the
+// same bytes; only the last few are kept.
+TEST_F(Filter, TablesLoadedAgainAreReusedWhileTheirFileIsUnchanged) {
+    const std::string first = Put("first.tli", Flat(10));
+    const std::string second = Put("second.tli", Flat(20));
+    Load(first);
+    const auto built = filter.Table();
+    ASSERT_NE(built, nullptr);
+    Load(second);
+    ASSERT_EQ(Corrected(), 20);
+    Load(first);
+    EXPECT_EQ(filter.Table(), built);
+    EXPECT_EQ(Corrected(), 10);
+
+    // The file changed in place: its new bytes are served.
+    Put("first.tli", Flat(11));
+    Load(first);
+    EXPECT_NE(filter.Table(), built);
+    EXPECT_EQ(Corrected(), 11);
+    const auto rebuilt = filter.Table();
+
+    // After as many other tables as are kept, it is built afresh.
+    for (size_t n = 0; n < RecentTables::kCapacity; ++n) {
+        Load(Put("other" + std::to_string(n) + ".tli", Flat(static_cast<uint8_t>(100 + n))));
+        ASSERT_EQ(Corrected(), static_cast<int>(100 + n));
+    }
+    Load(first);
+    EXPECT_NE(filter.Table(), rebuilt);
+    EXPECT_EQ(Corrected(), 11);
+}
+
 }  // namespace
