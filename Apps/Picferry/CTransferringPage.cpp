@@ -9,6 +9,7 @@
 #include "Apps/Picferry/CPicferryPropertySheet.h"
 #include "Apps/Picferry/CSelectImagesPage.h"
 #include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/PhotoTransfer.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/BannerDialog.h"
 #include "Common/Headers/StResourceString.h"
@@ -22,18 +23,6 @@
 namespace {
 
 bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// A camera that does not know an object's size says 0xFFFFFFFF.
-constexpr uint64_t kSizeUnknown = 0xFFFFFFFF;
-
-// The copy holds the whole photo: as many bytes as the source has.
-bool CopyIsWhole(Image& image, const std::u16string& target) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(target.c_str(), GetFileExInfoStandard, &data)) return false;
-    const uint64_t copied = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    const uint64_t expected = image.GetSize();
-    return copied == expected || (expected == kSizeUnknown && image.GetLocalPath().empty());
-}
 
 }  // namespace
 
@@ -96,59 +85,43 @@ DWORD WINAPI CTransferringPage::TransferWorker(LPVOID page) {
     return 0;
 }
 
-void CTransferringPage::ReportSteps(bool now) {
-    if (m_unreportedSteps == 0) return;
-    const uint64_t time = CurrentClock().NowMs();
-    if (!now && time - m_lastReportMs < kProgressIntervalMs) return;
-    ::PostMessageW(m_pageWindow, WM_TRANSFER_STEP, WPARAM(std::exchange(m_unreportedSteps, 0)), 0);
-    m_lastReportMs = time;
-}
-
 void CTransferringPage::RunTransfer() {
     const std::u16string folder = m_app.m_destination;
     ImageDatabase& images = m_app.m_images;
     const size_t n = images.GetImageCount();
     size_t selected = 0;
     for (size_t i = 0; i < n; ++i) selected += images.GetImage(i)->m_selected ? 1 : 0;
-    m_unreportedSteps = 0;
-    m_lastReportMs = CurrentClock().NowMs();
     ::PostMessageW(m_pageWindow, WM_TRANSFER_START, WPARAM(selected), 0);
+    TransferProgress progress(m_pageWindow, WM_TRANSFER_STEP, kProgressIntervalMs);
     bool aborted = false;
     for (size_t i = 0; i < n && !aborted && !m_cancelTransfer; ++i) {
         const std::shared_ptr<Image> image = images.GetImage(i);
         if (!image->m_selected) continue;
-        aborted = TransferPhoto(i, *image, folder) == Outcome::eAborted;
+        aborted = TransferPhoto(i, *image, folder, progress) == Outcome::eAborted;
     }
-    ReportSteps(true);
+    progress.Flush();
     const bool complete = !aborted && !m_cancelTransfer;
     ::PostMessageW(m_pageWindow, complete ? WM_TRANSFER_DONE : WM_TRANSFER_ABORTED, 0, 0);
 }
 
-CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image& image, const std::u16string& folder) {
+CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image& image, const std::u16string& folder,
+                                                            TransferProgress& progress) {
     for (;;) {
         m_previewIndex = static_cast<int>(index);
         ::InvalidateRect(m_previewWindow, nullptr, TRUE);
-        const std::u16string target = UniqueTarget(folder, image.m_title + image.m_extension);
         bool diskFull = false;
         try {
-            image.CopyTo(target);
-            // Counted only when the copy holds the whole photo: its original
-            // may be deleted on the strength of it.
-            if (!CopyIsWhole(image, target)) {
-                DeleteFileW(target.c_str());
-                throw std::runtime_error("the copy is not the whole photo");
-            }
-            image.m_destinationPath = target;
+            image.m_destinationPath = CopyPhotoInto(image, folder);
             image.m_state.store(Image::eTransferred, std::memory_order_release);
             image.DeleteTempCopy();
-            ++m_unreportedSteps;
-            ReportSteps(false);
+            progress.Step();
             return Outcome::eCopied;
         } catch (const DiskFullError&) {
             diskFull = true;
         } catch (const std::exception&) {
         }
-        ReportSteps(true);
+        // The page shows what was copied before the question.
+        progress.Flush();
         int answer = IDABORT;
         if (diskFull) {
             // Every other photo would fail the same way: the transfer stops.
@@ -160,13 +133,6 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
         image.m_selected = false;
         return answer == IDIGNORE ? Outcome::eIgnored : Outcome::eAborted;
     }
-}
-
-std::u16string CTransferringPage::UniqueTarget(const std::u16string& folder, const std::u16string& name) {
-    const std::u16string base = folder + (!folder.empty() && folder.back() == u'\\' ? u"" : u"\\") + name;
-    std::u16string target = base;
-    for (unsigned n = 1; Exists(target); ++n) target = base + u" " + Utf8ToUtf16(std::to_string(n));
-    return target;
 }
 
 LRESULT CTransferringPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

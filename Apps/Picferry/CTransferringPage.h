@@ -19,6 +19,7 @@
 class CPicferryApp;
 class CSelectImagesPage;
 class Image;
+class TransferProgress;
 
 constexpr UINT WM_TRANSFER_DONE = WM_USER + 13;
 constexpr UINT WM_TRANSFER_ABORTED = WM_USER + 14;
@@ -43,10 +44,6 @@ public:
     BOOL OnQueryCancel() override;
     BOOL OnWizardFinish() override;
 
-    // `folder`, a backslash unless it ends with one, and `name`; then, while
-    // that exists, the same with a blank and 1, 2, 3... after the name.
-    static std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& name);
-
     static constexpr UINT kTemplate = 130;
     static constexpr int kHeadingId = 1019;
     static constexpr int kPreviewId = 1013;
@@ -69,9 +66,7 @@ private:
     static DWORD WINAPI TransferWorker(LPVOID page);
     void RunTransfer();
     // Copies photo `index` until it is copied, ignored or the transfer aborted.
-    Outcome TransferPhoto(size_t index, Image& image, const std::u16string& folder);
-    // Posts the steps not yet reported when the interval has passed (or `now`).
-    void ReportSteps(bool now);
+    Outcome TransferPhoto(size_t index, Image& image, const std::u16string& folder, TransferProgress& progress);
     void WaitForTransfer();
     void OnTransferStart(int count);
     void OnTransferStep(int steps);
@@ -93,7 +88,4 @@ private:
     // The windows the worker posts to and paints, taken when it starts.
     HWND m_pageWindow = nullptr;
     HWND m_previewWindow = nullptr;
-    // The worker's own: copies not yet reported, and when it last reported.
-    int m_unreportedSteps = 0;
-    uint64_t m_lastReportMs = 0;
 };

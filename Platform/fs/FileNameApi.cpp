@@ -38,9 +38,23 @@ BOOL CopyContents(const std::filesystem::path& from, const std::filesystem::path
         ::close(in);
         return FailFromErrno(e, to);
     }
-    std::vector<char> buffer(1 << 16);
     int error = 0;
+    // The kernel copies between the files itself where it can; the loop
+    // below takes what it cannot (another file system, an old kernel).
+    off_t copied = 0;
     for (;;) {
+        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            if (copied == 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP)) break;
+            error = errno;
+            break;
+        }
+        if (n == 0) break;
+        copied += n;
+    }
+    std::vector<char> buffer(copied == 0 && !error ? (1 << 16) : 0);
+    for (; !error && !buffer.empty();) {
         const ssize_t n = ::read(in, buffer.data(), buffer.size());
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) { error = errno; break; }
