@@ -92,9 +92,12 @@ protected:
     // either of its closing texts).
     void TransferAndWait() {
         ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
-        ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CTransferringPage::kProgressId); }));
+        ASSERT_TRUE(Automation::WaitUntil(
+            [&] { return CurrentPageHas(CTransferringPage::kProgressId) || m_finished.load(); }));
         m_transfer = Automation::CurrentSheetPage(m_sheet);
-        ASSERT_TRUE(Automation::WaitUntil([&] { return TransferEnded(); }, std::chrono::seconds(30)));
+        // A wizard that ends on its own (a refused delete) may go before it is seen.
+        ASSERT_TRUE(Automation::WaitUntil([&] { return TransferEnded() || !IsWindow(m_transfer); },
+                                          std::chrono::seconds(30)));
         Automation::WaitForIdle(m_sheet);
     }
     bool TransferEnded() {
