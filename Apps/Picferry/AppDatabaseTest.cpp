@@ -179,8 +179,10 @@ TEST_F(EditorTable, EachLaunchModeStartsTheProgramWithItsArgumentsInTheFolder) {
     editor.Launch(folder, {});
     starts = WaitForEditorStarts(3);
     ASSERT_EQ(starts.size(), 3u);
-    EXPECT_EQ(starts[1].arguments, std::vector<std::string>{Narrow(files[0])});
-    EXPECT_TRUE(starts[2].arguments.empty());
+    // The two programs run side by side: either may record first.
+    std::vector<std::vector<std::string>> firsts{starts[1].arguments, starts[2].arguments};
+    std::sort(firsts.begin(), firsts.end());
+    EXPECT_EQ(firsts, (std::vector<std::vector<std::string>>{{}, {Narrow(files[0])}}));
 
     // One start per copy, the variable in a name not expanded.
     editor.m_launchMode = Application::eOpenEachFile;
