@@ -64,6 +64,7 @@ void SimulatedUser::Run(const std::string& plan) {
     const bool hideIcon = words.contains("hide-icon");
     UserScript user("Vigilo");
     std::map<HWND, std::u16string> seen;  // status windows and their titles
+    std::map<HWND, std::u16string> tips;  // the tray icons' tips as last seen
     std::set<HWND> iconsHidden;
     std::set<HWND> alertsAnswered;
     while (!m_stop) {
@@ -76,6 +77,15 @@ void SimulatedUser::Run(const std::string& plan) {
             user.Say("status window closed", entry.second);
             return true;
         });
+
+        for (const auto& icon : TrayIcons()) {
+            if (icon.id != CPrintStatusDialog::kTrayIconId || !seen.contains(icon.hwnd)) continue;
+            auto [tip, added] = tips.try_emplace(icon.hwnd, icon.tip);
+            if (!added && tip->second == icon.tip) continue;
+            tip->second = icon.tip;
+            user.Say("tray icon", icon.tip);
+        }
+        std::erase_if(tips, [&](const auto& entry) { return !seen.contains(entry.first); });
 
         if (hideIcon)
             for (const auto& icon : TrayIcons()) {

@@ -12,6 +12,8 @@
 #include <fstream>
 #include <thread>
 
+#include "Machine/devices/service/DeviceProtocol.h"
+#include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/PrintQueue.h"
@@ -22,6 +24,8 @@
 #include "Platform/base/Utf.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/res/Resources.h"
 #include "Platform/shell/CommandLine.h"
@@ -85,11 +89,12 @@ protected:
         RegCloseKey(key);
         return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
     }
-    // Started as the log-on starts it, the user saying what they see.
-    size_t Start() {
+    // Started as the log-on starts it, the user saying what they see and
+    // doing what `plan` says.
+    size_t Start(std::string_view plan = "watch") {
         const auto command = SplitCommandLine(RunCommand());
         EXPECT_EQ(command, std::vector<std::u16string>{Program()});
-        m_programs.push_back(StartProgramWithUser(command.empty() ? Program() : command[0], u"", "watch", m_log, {}));
+        m_programs.push_back(StartProgramWithUser(command.empty() ? Program() : command[0], u"", plan, m_log, {}));
         EXPECT_EQ(m_programs.back().error, "");
         return m_programs.size() - 1;
     }
@@ -126,6 +131,19 @@ protected:
         std::string text;
         for (const auto& l : lines) text += l + "\n";
         return text;
+    }
+    static void Printer(PrinterAction action, uint32_t arg) {
+        IpcSocketClient devices([] { return ServiceSocketPath(kDeviceServiceName); });
+        ASSERT_EQ(RemotePrinterControl(devices, action, arg), ERROR_SUCCESS);
+    }
+    // Ends the program as the end of the session does; its exit code.
+    std::optional<DWORD> EndSession(size_t program) {
+        EXPECT_EQ(kill(static_cast<pid_t>(m_programs[program].process.dwProcessId), SIGTERM), 0);
+        return WaitForEnd(program);
+    }
+    static std::string TrayTip(int remaining, int capacity) {
+        return Utf16ToUtf8(FormatW(PackText(703), {FormatArg(std::u16string(kQueueName).c_str()), FormatArg(remaining),
+                                                   FormatArg(capacity)}));
     }
     static std::string StatusCaption() {
         return Utf16ToUtf8(FormatW(PackText(731), {FormatArg(std::u16string(kQueueName).c_str())}));
@@ -182,11 +200,41 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     EXPECT_TRUE(Running(running));
 
     // The end of the session ends the program cleanly.
-    ASSERT_EQ(kill(static_cast<pid_t>(m_programs[running].process.dwProcessId), SIGTERM), 0);
-    EXPECT_EQ(WaitForEnd(running), 0u);
+    EXPECT_EQ(EndSession(running), 0u);
     // One window was seen, once.
     lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), window), 1) << Joined(lines);
+}
+
+TEST_F(VigiloOnTheMachine, AUserWhoAsksNotToBeRemindedTurnsThePrintersReminderOff) {
+    Printer(PrinterAction::ePrintsRemaining, 20);
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    const size_t program = Start("no-reminder");
+    ASSERT_FALSE(WaitForLine("Vigilo status window: " + StatusCaption()).empty()) << Joined(Lines());
+    // A poll has seen the ribbon as it is.
+    ASSERT_FALSE(WaitForLine("Vigilo tray icon: " + TrayTip(20, 40)).empty()) << Joined(Lines());
+    auto shown = ShowSimulatedPrinter();
+    ASSERT_TRUE(shown);
+    ASSERT_NE(shown->deviceId.find(u"SLC:0;"), std::u16string::npos);
+
+    // The ribbon runs low: the next poll raises the alert, and the user asks
+    // not to be reminded again, which the printer then keeps.
+    Printer(PrinterAction::ePrintsRemaining, 12);
+    auto lines = WaitForLine("Vigilo click 2: " + Utf16ToUtf8(PackText(741)));
+    ASSERT_FALSE(lines.empty()) << Joined(Lines());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Vigilo alert: " + Utf16ToUtf8(PackText(748))), lines.end())
+        << Joined(lines);
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Vigilo click 1019: ", 0) == 0; }),
+              lines.end())
+        << Joined(lines);
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         shown && shown->deviceId.find(u"SLC:1;") == std::u16string::npos && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms))
+        shown = ShowSimulatedPrinter();
+    ASSERT_TRUE(shown);
+    EXPECT_NE(shown->deviceId.find(u"SLC:1;"), std::u16string::npos) << Utf16ToUtf8(shown->deviceId);
+    EXPECT_EQ(EndSession(program), 0u);
 }
 
 }  // namespace
