@@ -117,12 +117,6 @@ TEST_F(MonitorHostTest, BusyPrinterHoldsDataBackAndResumes) {
 }
 
 TEST_F(MonitorHostTest, RecoverableErrorMidPageResendsThePageOnce) {
-#if defined(__SANITIZE_THREAD__)
-    // Under ThreadSanitizer's slow threads the job is abandoned as the paper
-    // error clears, one page printed: the printer's timed step and the
-    // poller's wait for "ready" race on the test clock. Known fault, to mend.
-    GTEST_SKIP() << "the paper-out re-send races the printer's timeline under ThreadSanitizer";
-#endif
     const auto a = MakePage(1, 4), b = MakePage(1, 5), c = MakePage(1, 6);
     // Paper runs out a million bytes into the second page, and is refilled
     // three seconds later.
@@ -348,6 +342,51 @@ TEST_F(MonitorHostTest, PageReportHeldAcrossTheErrorTextKeepsBoth) {
     EXPECT_TRUE(m->printer->Rejections().empty());
     EXPECT_EQ(m->Job(job)->pagesPrinted, 2u);
     EXPECT_EQ(MaxPagesPrinted(), 2u);
+}
+
+TEST_F(MonitorHostTest, RecordGrownBetweenTheMonitorsSizeQueryAndItsReadLosesNoUpdate) {
+    const auto a = MakePage(1, 22), b = MakePage(1, 23);
+    // Another program puts a status text on the job each time the monitor
+    // has just asked for the size of its record, before it reads it: the
+    // record the monitor then reads is longer than it asked room for. Hit
+    // once are the first page report (level 2) and the printed status at
+    // the document's end (level 1).
+    const auto testThread = std::this_thread::get_id();
+    std::mutex hitMutex;
+    std::set<DWORD> levelsHit;
+    std::atomic<bool> writing{false};   // the other program's own read and write pass
+    DWORD job = 0;
+    m->jobs->SetRecordHook([&](DWORD id, DWORD level, JobQueue::RecordAccess access) {
+        if (std::this_thread::get_id() == testThread || access != JobQueue::RecordAccess::eRead || id != job) return;
+        if (writing.exchange(true)) return;
+        bool first = false;
+        {
+            std::lock_guard lock(hitMutex);
+            first = levelsHit.insert(level).second;
+        }
+        if (auto record = first ? ReadJobRecord(m->client, id, 1) : std::nullopt) {
+            // Longer than any text the job had.
+            auto* info = reinterpret_cast<JOB_INFO_1W*>(record->data());
+            std::u16string text = (info->pStatus ? std::u16string(info->pStatus) + u", " : u"") + u"checked";
+            info->pStatus = text.data();
+            SetJobW(m->client, id, 1, record->data(), 0);
+        }
+        writing = false;
+    });
+    job = m->StartDoc();
+    Watch(job);
+    m->WritePage(a);
+    m->WritePage(b);
+    EndDocPrinter(m->client);
+    ASSERT_TRUE(m->RunUntil([&] { return Printed(job); }));
+    m->jobs->SetRecordHook(nullptr);
+    {
+        std::lock_guard lock(hitMutex);
+        EXPECT_EQ(levelsHit, (std::set<DWORD>{1, 2}));
+    }
+    EXPECT_EQ(MaxPagesPrinted(), 2u) << "the first page's report is read again at the record's new size";
+    EXPECT_TRUE(SawStatus(JOB_STATUS_PRINTED)) << "so is the printed status";
+    EXPECT_EQ(m->printer->PagesComplete(), 2u);
 }
 
 TEST_F(MonitorHostTest, JobCancelledAsItsErrorClearsGetsNoPadding) {

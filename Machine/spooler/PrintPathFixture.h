@@ -163,12 +163,12 @@ public:
         DWORD totalPages = 0;
     };
     std::optional<JobView> Job(DWORD id) {
-        DWORD needed = 0;
-        GetJobW(client, id, 2, nullptr, 0, &needed);
-        if (needed == 0) return std::nullopt;
-        std::vector<BYTE> buffer(needed);
-        if (!GetJobW(client, id, 2, buffer.data(), needed, &needed)) return std::nullopt;
-        const auto* info = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+        // Read whole even when the monitor sets a longer status text
+        // between the size query and the read: a read that failed on that
+        // would pass for a job the spooler dropped.
+        const auto record = ReadJobRecord(client, id, 2);
+        if (!record || record->size() < sizeof(JOB_INFO_2W)) return std::nullopt;
+        const auto* info = reinterpret_cast<const JOB_INFO_2W*>(record->data());
         JobView v{info->Status, std::nullopt, info->PagesPrinted, info->TotalPages};
         if (info->pStatus) v.text = std::u16string(info->pStatus);
         return v;

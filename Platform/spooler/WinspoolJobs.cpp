@@ -63,6 +63,18 @@ BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWOR
     return TRUE;
 }
 
+std::optional<std::vector<BYTE>> ReadJobRecord(HANDLE hPrinter, DWORD JobId, DWORD Level) {
+    DWORD needed = 0;
+    GetJobW(hPrinter, JobId, Level, nullptr, 0, &needed);
+    // A record's texts are bounded, so it cannot outgrow every read; the
+    // bound on the tries only keeps a faulty spooler from holding the caller.
+    for (int tries = 0; tries < 8 && GetLastError() == ERROR_INSUFFICIENT_BUFFER && needed > 0; ++tries) {
+        std::vector<BYTE> record(needed);
+        if (GetJobW(hPrinter, JobId, Level, record.data(), needed, &needed)) return record;
+    }
+    return std::nullopt;
+}
+
 BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command) {
     SetJobRequest request;
     request.jobId = JobId;

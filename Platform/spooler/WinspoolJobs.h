@@ -9,6 +9,9 @@
 // texts and DEVMODEs they point to, all inside the caller's buffer.
 #pragma once
 
+#include <optional>
+#include <vector>
+
 #include "Platform/base/SystemTime.h"
 #include "Platform/base/WinTypes.h"
 #include "Platform/spooler/DevMode.h"
@@ -98,6 +101,12 @@ using LPDOC_INFO_1W = DOC_INFO_1W*;
 
 // Levels 1 and 2. A job the printer no longer has: ERROR_INVALID_PARAMETER.
 BOOL WINAPI GetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD cbBuf, LPDWORD pcbNeeded);
+
+// The job's record at `level`, read whole: when the record grows between the
+// size query and the read (another thread set a longer status text), it is
+// read again at its new size. nullopt with the last error set when the job
+// cannot be read (ERROR_INVALID_PARAMETER: the printer no longer has it).
+std::optional<std::vector<BYTE>> ReadJobRecord(HANDLE hPrinter, DWORD JobId, DWORD Level);
 
 // With a record (levels 1 and 2) and Command 0: takes the record's status
 // text (null clears it), Status (the monitor's bits, exactly), Priority and

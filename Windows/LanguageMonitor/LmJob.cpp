@@ -98,13 +98,10 @@ void LmJob::Restart() {
 void LmJob::ReportPagePrinted() {
     SyncLock lock(recordLock);
     HANDLE printer = port.printerHandle();
-    DWORD needed = 0;
-    GetJobW(printer, jobId, 2, nullptr, 0, &needed);
-    if (needed < sizeof(JOB_INFO_2W)) return;
-    std::vector<BYTE> record(needed);
-    if (!GetJobW(printer, jobId, 2, record.data(), needed, &needed)) return;
+    auto record = ReadJobRecord(printer, jobId, 2);
+    if (!record || record->size() < sizeof(JOB_INFO_2W)) return;
     const int printed = ++pagesPrinted;
-    auto* info = reinterpret_cast<JOB_INFO_2W*>(record.data());
+    auto* info = reinterpret_cast<JOB_INFO_2W*>(record->data());
     info->PagesPrinted = static_cast<DWORD>(printed);
-    SetJobW(printer, jobId, 2, record.data(), 0);
+    SetJobW(printer, jobId, 2, record->data(), 0);
 }

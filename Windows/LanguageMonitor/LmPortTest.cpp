@@ -204,11 +204,9 @@ struct LmPortTest : ::testing::Test {
         DWORD pagesPrinted = 0;
     };
     Record JobRecord(DWORD id) {
-        DWORD needed = 0;
-        GetJobW(client, id, 2, nullptr, 0, &needed);
-        std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-        if (!GetJobW(client, id, 2, buffer.data(), needed, &needed)) return {};
-        const auto* info = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+        const auto record = ReadJobRecord(client, id, 2);
+        if (!record || record->size() < sizeof(JOB_INFO_2W)) return {};
+        const auto* info = reinterpret_cast<const JOB_INFO_2W*>(record->data());
         Record r{info->Status, std::nullopt, info->PagesPrinted};
         if (info->pStatus) r.text = std::u16string(info->pStatus);
         return r;

@@ -52,18 +52,15 @@ DWORD LmPort::JobStatusForError(DWORD code) { return code == 0x0001 ? JOB_STATUS
 bool LmPort::SetJobStatus(const LmJob* job, DWORD bits, const WCHAR* text) {
     if (!job) return false;
     SyncLock lock(job->recordLock);
-    DWORD needed = 0;
-    GetJobW(m_printer, job->jobId, 1, nullptr, 0, &needed);
-    if (needed < sizeof(JOB_INFO_1W)) return false;
-    std::vector<BYTE> record(needed);
-    if (!GetJobW(m_printer, job->jobId, 1, record.data(), needed, &needed)) return false;
-    auto* info = reinterpret_cast<JOB_INFO_1W*>(record.data());
+    auto record = ReadJobRecord(m_printer, job->jobId, 1);
+    if (!record || record->size() < sizeof(JOB_INFO_1W)) return false;
+    auto* info = reinterpret_cast<JOB_INFO_1W*>(record->data());
     // The record's texts point into `record`; the new text is ours for the
     // call, and the spooler copies it.
     std::u16string copy = text ? std::u16string(WideView(text)) : std::u16string();
     info->pStatus = text ? copy.data() : nullptr;
     info->Status = bits;
-    return SetJobW(m_printer, job->jobId, 1, record.data(), 0) != FALSE;
+    return SetJobW(m_printer, job->jobId, 1, record->data(), 0) != FALSE;
 }
 
 void LmPort::StoreDeviceId(const std::string& text) {
