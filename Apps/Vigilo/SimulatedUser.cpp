@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
+#include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 #include "Apps/Vigilo/CPrintStatusDialog.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/shell/NotifyIcon.h"
@@ -22,6 +23,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr UINT kAlertTitleText = 748;
+constexpr UINT kSourcesAlertTitleText = 750;
 // How long the user looks away between two looks, unless the windows change.
 constexpr auto kLookEvery = 200ms;
 
@@ -67,6 +69,7 @@ void SimulatedUser::Run(const std::string& plan) {
     std::map<HWND, std::u16string> tips;  // the tray icons' tips as last seen
     std::set<HWND> iconsHidden;
     std::set<HWND> alertsAnswered;
+    std::set<HWND> sourcesAlertsClosed;
     while (!m_stop) {
         Automation::WaitUntil([&] { return m_stop.load(); }, kLookEvery);
         const std::vector<HWND> windows = StatusWindows();
@@ -99,6 +102,14 @@ void SimulatedUser::Run(const std::string& plan) {
                     continue;
                 user.Say("hid the icon of", seen[icon.hwnd]);
             }
+
+        // The multiple-sources alert is read and closed.
+        HWND sources = Automation::FindTopWindow(StResourceString(kSourcesAlertTitleText).Text());
+        if (sources && Automation::IsShown(sources) && !sourcesAlertsClosed.contains(sources)) {
+            sourcesAlertsClosed.insert(sources);
+            user.Say("multiple sources alert", Automation::ControlText(sources, CMultipleSourcesAlertDialog::kMessageText));
+            user.Press(sources, IDCANCEL);
+        }
 
         HWND alert = Automation::FindTopWindow(StResourceString(kAlertTitleText).Text());
         if (!alert || !Automation::IsShown(alert) || alertsAnswered.contains(alert)) continue;

@@ -5,7 +5,8 @@
 //   no-reminder  answer each low-cartridge alert with "don't remind me", then close it
 //   hide-icon    hide each printer's tray icon through its menu
 // Looking, the user says each status window that appears and goes (by its
-// title), each new tip of its tray icon and each alert that opens. Lines go through UserScript ("Vigilo ..."
+// title), each new tip of its tray icon and each alert that opens; a
+// multiple-sources alert is read (its message) and closed. Lines go through UserScript ("Vigilo ..."
 // lines). The user stops when the program ends.
 #pragma once
 

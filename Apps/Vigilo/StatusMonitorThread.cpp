@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 #include "Common/Headers/PrinterConfiguration.h"
 #include "Common/Headers/PrinterData.h"
 #include "Platform/base/Clock.h"
@@ -31,10 +32,6 @@ HANDLE WatchChanges(HANDLE printer) {
     return change == INVALID_HANDLE_VALUE ? nullptr : change;
 }
 
-// FIXME: the multiple-sources alert dialog is not built yet; until it is, two
-// sources at once start no wizard and show nothing.
-DeviceMonitor::MediaWatcher::AlertFunction MultipleSourcesAlert() { return {}; }
-
 }  // namespace
 
 StatusMonitorThread::~StatusMonitorThread() {
@@ -44,7 +41,7 @@ StatusMonitorThread::~StatusMonitorThread() {
 
 int StatusMonitorThread::Run() {
     try {
-        DeviceMonitor::MediaWatcher media(kWatchedHardwareIds, ProgramFolder() + u"Picferry.exe", MultipleSourcesAlert());
+        DeviceMonitor::MediaWatcher media(kWatchedHardwareIds, ProgramFolder() + u"Picferry.exe", &ShowMultipleSourcesAlert);
         Watch();
     } catch (...) {
         // The watcher ends silently; its printers' windows go with it.

@@ -2,11 +2,13 @@
 // spoolerd as daemons, the system installed as setup installs it with the
 // recording stand-in in the photo wizard's place (Picferry.exe in the
 // program folder), and cards and a camera attached through the device
-// service's controls as the machine tool attaches them.
+// service's controls as the machine tool attaches them; the simulated user
+// reads and closes the alerts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,11 +20,13 @@
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/PrintRun.h"
 #include "Machine/tool/ServiceDaemon.h"
+#include "Platform/base/Utf.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/res/Resources.h"
 #include "Platform/sync/Wait.h"
 
 namespace {
@@ -31,6 +35,16 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 constexpr auto kWait = 60s;
+
+// The text of a string number in the installed English pack.
+std::u16string PackText(UINT id) {
+    HMODULE module = LoadResourcePack((std::u16string(kProgramFolder) + u"\\QRNR_Enu.DLL").c_str());
+    if (!module) return u"<no pack>";
+    WCHAR text[1024] = {};
+    LoadStringW(module, id, text, 1024);
+    FreeResourcePack(module);
+    return text;
+}
 
 class VigiloMedia : public testing::Test {
 protected:
@@ -67,6 +81,9 @@ protected:
         if (!m_vigilo.process.hProcess) return;
         kill(static_cast<pid_t>(m_vigilo.process.dwProcessId), SIGTERM);
         EXPECT_EQ(WaitForSingleObject(m_vigilo.process.hProcess, 60'000), WAIT_OBJECT_0);
+        DWORD code = 1;
+        EXPECT_TRUE(GetExitCodeProcess(m_vigilo.process.hProcess, &code));
+        EXPECT_EQ(code, 0u);
         CloseHandle(m_vigilo.process.hProcess);
         m_vigilo.process = {};
     }
@@ -88,6 +105,18 @@ protected:
             if (lines.size() >= count) break;
         }
         return lines;
+    }
+    // The simulated user's lines once `line` is among them (real time).
+    std::vector<std::string> WaitForUserLine(const std::string& line) {
+        std::vector<std::string> lines;
+        for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;
+             std::this_thread::sleep_for(20ms)) {
+            lines.clear();
+            std::ifstream in(MachineRoot() / "run" / "vigilo-user.log");
+            for (std::string l; std::getline(in, l);) lines.push_back(l);
+            if (std::find(lines.begin(), lines.end(), line) != lines.end()) return lines;
+        }
+        return {};
     }
     std::vector<std::string> Starts() const {
         std::vector<std::string> lines;
@@ -126,6 +155,17 @@ TEST_F(VigiloMedia, ACardInThePrinterAndThenACameraEachStartTheWizardAndTheOther
     EXPECT_EQ(camera.sessionId, 0u);  // asked outside a session
     Stop();
     EXPECT_EQ(Starts().size(), 2u);
+}
+
+TEST_F(VigiloMedia, ACardAndACameraAtOnceRaiseTheAlertAndStartNothing) {
+    ASSERT_EQ(Insert(CardReader::ePrinter, u"C:\\Card"), ERROR_SUCCESS);
+    ASSERT_EQ(PlugCamera(), ERROR_SUCCESS);
+    Start();
+    // Both are new in the first pass; the user reads the alert and closes it.
+    const auto lines = WaitForUserLine("Vigilo multiple sources alert: " + Utf16ToUtf8(PackText(751)));
+    ASSERT_FALSE(lines.empty());
+    Stop();
+    EXPECT_TRUE(Starts().empty());
 }
 
 }  // namespace
