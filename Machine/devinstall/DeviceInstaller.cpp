@@ -13,6 +13,7 @@
 #include "Platform/devices/SetupApi.h"
 #include "Platform/module/Module.h"
 #include "Platform/registry/Registry.h"
+#include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
 
 namespace {
@@ -32,24 +33,6 @@ struct CoInstallerModule {
     std::u16string entry;  // as registered
     HMODULE module = nullptr;
     COINSTALLER_PROC proc = nullptr;
-};
-
-class PrinterHandle {
-public:
-    explicit PrinterHandle(LPCWSTR name, DWORD access) {
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        if (!OpenPrinterW(name, &m_handle, &defaults)) m_handle = nullptr;
-    }
-    explicit PrinterHandle(HANDLE h) : m_handle(h) {}
-    ~PrinterHandle() {
-        if (m_handle) ClosePrinter(m_handle);
-    }
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
 };
 
 std::vector<std::u16string> SplitMultiSz(const std::u16string& text) {

@@ -9,30 +9,8 @@
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
+#include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
-
-namespace {
-
-// A printer handle closed when it goes.
-class QueueHandle {
-public:
-    explicit QueueHandle(std::u16string_view name, DWORD access) {
-        const std::u16string text(name);
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-        if (!OpenPrinterW(text.c_str(), &m_handle, &defaults)) m_handle = nullptr;
-    }
-    ~QueueHandle() {
-        if (m_handle) ClosePrinter(m_handle);
-    }
-    QueueHandle(const QueueHandle&) = delete;
-    QueueHandle& operator=(const QueueHandle&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
-
-}  // namespace
 
 DWORD InstallPrintQueue(bool& added) {
     added = false;
@@ -52,7 +30,7 @@ DWORD InstallPrintQueue(bool& added) {
 }
 
 std::optional<JobReport> FindJob(std::u16string_view queue, std::u16string_view document) {
-    QueueHandle printer(queue, PRINTER_ACCESS_USE);
+    PrinterHandle printer(queue, PRINTER_ACCESS_USE);
     if (!printer.get()) return std::nullopt;
     DWORD needed = 0, returned = 0;
     EnumJobsW(printer.get(), 0, 64, 2, nullptr, 0, &needed, &returned);
@@ -98,7 +76,7 @@ std::string JobStatusWords(DWORD status) {
 }
 
 std::string QueueDeviceId(std::u16string_view queue) {
-    QueueHandle printer(queue, PRINTER_ACCESS_USE);
+    PrinterHandle printer(queue, PRINTER_ACCESS_USE);
     if (!printer.get()) return {};
     WCHAR text[1024] = {};
     DWORD type = 0, needed = 0;

@@ -10,6 +10,7 @@
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/CommandLine.h"
 #include "Platform/shell/Process.h"
+#include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
 #include "Windows/CoInstaller/DeviceExceptions.h"
 #include "Windows/CoInstaller/PhoneListSender.h"
@@ -35,23 +36,6 @@ public:
 
 private:
     HKEY m_key = nullptr;
-};
-
-class PrinterHandle {
-public:
-    explicit PrinterHandle(LPCWSTR name) {
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_ADMINISTER};
-        if (!OpenPrinterW(name, &m_handle, &defaults)) m_handle = nullptr;
-    }
-    ~PrinterHandle() {
-        if (m_handle) ClosePrinter(m_handle);
-    }
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
 };
 
 // The install folder as a path of the machine: without the quote a quoted
@@ -121,7 +105,7 @@ int FindPrintQueue(HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData, WCHA
     for (DWORD i = 0; i < returned; ++i) {
         PRINTER_INFO_2W info;
         std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
-        PrinterHandle printer(info.pPrinterName);
+        PrinterHandle printer(info.pPrinterName, PRINTER_ACCESS_ADMINISTER);
         if (!printer.get()) continue;
         WCHAR value[kPnPDataBytes / sizeof(WCHAR) + 1] = {};
         DWORD type = 0, size = 0;

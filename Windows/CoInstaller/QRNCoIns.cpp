@@ -3,8 +3,6 @@
 #include "Platform/module/Module.h"
 #include "Windows/CoInstaller/CoInstallerFlow.h"
 
-#define QRN_EXPORT __attribute__((visibility("default")))
-
 extern "C" QRN_EXPORT BOOL WINAPI DllMain(HINSTANCE, DWORD, LPVOID) { return TRUE; }
 
 extern "C" QRN_EXPORT DWORD WINAPI CoDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet,

@@ -8,8 +8,6 @@
 #include "Windows/ColorFilter/ColorFilter.h"
 #include "Windows/ColorFilter/LutFilter.h"
 
-#define QRN_EXPORT __attribute__((visibility("default")))
-
 namespace {
 
 std::unique_ptr<LutFilter> g_filter;

@@ -9,27 +9,10 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/print/PrinterDescription.h"
 #include "Platform/print/SpoolFile.h"
+#include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
 
 namespace {
-
-class PrinterHandle {
-public:
-    explicit PrinterHandle(std::u16string_view name) {
-        std::u16string text(name);
-        PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ACCESS_USE};
-        if (!OpenPrinterW(text.c_str(), &m_handle, &defaults)) m_handle = nullptr;
-    }
-    ~PrinterHandle() {
-        if (m_handle) ClosePrinter(m_handle);
-    }
-    PrinterHandle(const PrinterHandle&) = delete;
-    PrinterHandle& operator=(const PrinterHandle&) = delete;
-    HANDLE get() const { return m_handle; }
-
-private:
-    HANDLE m_handle = nullptr;
-};
 
 // Draws the page's calls onto a white page of the PDEV's size and sends it.
 BOOL PlayPage(DriverPdev& pdev, const SpoolPage& page) {
@@ -70,7 +53,7 @@ DWORD PrintProcessor::PrintDocument(std::u16string_view printerName, DWORD jobId
     // that turns out damaged on page 3 prints no half of itself.
     const auto document = ReadSpoolDocument(data);
     if (!document) return ERROR_INVALID_DATA;
-    PrinterHandle printer(printerName);
+    PrinterHandle printer(printerName, PRINTER_ACCESS_USE);
     if (!printer.get()) return GetLastError();
     DWORD error = ERROR_SUCCESS;
     auto core = DriverCore::Load(m_options, error);

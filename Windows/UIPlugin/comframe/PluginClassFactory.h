@@ -9,10 +9,10 @@
 #include "Platform/base/WinError.h"
 #include "Platform/base/WinTypes.h"
 #include "Platform/com/Unknown.h"
+#include "Platform/module/Module.h"
 
-// Exported names keep their default visibility even when the DLL hides
-// everything else.
-#define PLUGIN_EXPORT extern "C" __attribute__((visibility("default")))
+// The frame's exports, with C linkage.
+#define PLUGIN_EXPORT extern "C" QRN_EXPORT
 
 class PluginClassFactory final : public IClassFactory {
 public:
