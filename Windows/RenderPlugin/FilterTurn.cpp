@@ -1,28 +1,38 @@
 // Turns on the process's colour filter.
 #include "Windows/RenderPlugin/FilterTurn.h"
 
-#include <atomic>
+#include <condition_variable>
 #include <mutex>
-#include <shared_mutex>
 #include <string>
 
 #include "Windows/RenderPlugin/PluginPdev.h"
 
 namespace {
 
-// What the filter holds. Turns whose table the filter holds share the lock
-// and correct rows side by side; a turn that needs another table takes it
-// alone, loads the table and keeps it alone for the rest of the turn.
+// What the filter holds and who uses it. Turns whose table the filter holds
+// share it and correct rows side by side; a turn that needs another table
+// waits until nobody uses the filter, loads its table and keeps the filter
+// alone for the rest of the turn. A turn waiting for the filter alone is not
+// overtaken by turns that would share it: two jobs of different tables then
+// take turns band by band, each drawing its next band while the other one
+// corrects rows, instead of one job running on and the other standing still.
 struct SharedFilter {
-    std::shared_mutex mutex;
+    std::mutex mutex;
+    std::condition_variable released;
     // The filter and the table path of the last load; a filter of a
     // library loaded afresh may reuse an old address, so this is forgotten
     // once no PDEV keeps the library.
     const ColorFilter* filter = nullptr;
     std::string tablePath;
     unsigned users = 0;
-    std::atomic<uint64_t> turns{0};
-    std::atomic<uint64_t> tableLoads{0};
+    unsigned sharing = 0;  // turns using the filter side by side
+    bool alone = false;    // a turn (or a join) has the filter alone
+    // Turns wait to have it alone in the order they came: each draws the
+    // next ticket and goes when its ticket is served.
+    uint64_t nextTicket = 0;
+    uint64_t servedTicket = 0;
+    uint64_t turns = 0;
+    uint64_t tableLoads = 0;
 };
 
 SharedFilter& Shared() {
@@ -30,19 +40,40 @@ SharedFilter& Shared() {
     return shared;
 }
 
-// The lock is held, shared at least.
+// The mutex is held.
 bool HoldsOwnTable(const SharedFilter& shared, const PluginPdev& pdev) {
     return shared.filter == pdev.filter && shared.tablePath == pdev.tablePath;
 }
 
-// The PDEV's table into the filter unless it is there; the lock is held
-// alone.
-void LoadOwnTable(SharedFilter& shared, PluginPdev& pdev) {
+// The mutex is held.
+unsigned WaitingAlone(const SharedFilter& shared) {
+    return static_cast<unsigned>(shared.nextTicket - shared.servedTicket);
+}
+
+// Waits until nobody uses the filter and the turns that came before are
+// done, and takes it alone, then puts the
+// PDEV's table into it unless it is there. The table is read with the mutex
+// let go; having the filter alone keeps everybody else out meanwhile.
+void TakeAloneWithOwnTable(SharedFilter& shared, PluginPdev& pdev, std::unique_lock<std::mutex>& lock) {
+    const uint64_t ticket = shared.nextTicket++;
+    shared.released.wait(lock, [&shared, ticket] {
+        return !shared.alone && shared.sharing == 0 && shared.servedTicket == ticket;
+    });
+    ++shared.servedTicket;
+    shared.alone = true;
     if (HoldsOwnTable(shared, pdev)) return;
+    lock.unlock();
     pdev.filter->LoadData(pdev.tablePath.c_str(), static_cast<unsigned>(pdev.tablePath.size()));
+    lock.lock();
     shared.filter = pdev.filter;
     shared.tablePath = pdev.tablePath;
     ++shared.tableLoads;
+}
+
+// The mutex is held.
+void GiveBackAlone(SharedFilter& shared) {
+    shared.alone = false;
+    shared.released.notify_all();
 }
 
 }  // namespace
@@ -50,9 +81,10 @@ void LoadOwnTable(SharedFilter& shared, PluginPdev& pdev) {
 void JoinFilter(PluginPdev& pdev) {
     if (!pdev.filter) return;
     SharedFilter& shared = Shared();
-    std::lock_guard lock(shared.mutex);
+    std::unique_lock lock(shared.mutex);
     ++shared.users;
-    LoadOwnTable(shared, pdev);
+    TakeAloneWithOwnTable(shared, pdev, lock);
+    GiveBackAlone(shared);
 }
 
 void LeaveFilter(PluginPdev& pdev) {
@@ -68,21 +100,26 @@ void LeaveFilter(PluginPdev& pdev) {
 FilterTurn::FilterTurn(PluginPdev& pdev) : m_pdev(pdev) {
     if (!pdev.filter) return;
     SharedFilter& shared = Shared();
+    std::unique_lock lock(shared.mutex);
     ++shared.turns;
-    shared.mutex.lock_shared();
-    if (HoldsOwnTable(shared, pdev)) {
+    if (HoldsOwnTable(shared, pdev) && !shared.alone && WaitingAlone(shared) == 0) {
+        ++shared.sharing;
         m_hold = Hold::eShared;
         return;
     }
-    shared.mutex.unlock_shared();
-    shared.mutex.lock();
+    TakeAloneWithOwnTable(shared, pdev, lock);
     m_hold = Hold::eAlone;
-    LoadOwnTable(shared, pdev);
 }
 
 FilterTurn::~FilterTurn() {
-    if (m_hold == Hold::eShared) Shared().mutex.unlock_shared();
-    if (m_hold == Hold::eAlone) Shared().mutex.unlock();
+    if (m_hold == Hold::eNone) return;
+    SharedFilter& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    if (m_hold == Hold::eAlone) {
+        GiveBackAlone(shared);
+    } else if (--shared.sharing == 0) {
+        shared.released.notify_all();
+    }
 }
 
 bool FilterTurn::Apply(uint8_t* pixels, unsigned byteCount) {
@@ -104,6 +141,7 @@ bool BandTurn::Apply(PluginPdev& pdev, uint8_t* pixels, unsigned byteCount) {
 }
 
 FilterTurnCounts GetFilterTurnCounts() {
-    const SharedFilter& shared = Shared();
-    return {shared.turns.load(), shared.tableLoads.load()};
+    SharedFilter& shared = Shared();
+    std::lock_guard lock(shared.mutex);
+    return {shared.turns, shared.tableLoads, WaitingAlone(shared)};
 }

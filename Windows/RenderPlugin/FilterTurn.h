@@ -1,8 +1,9 @@
 // The one colour filter object serves every PDEV of the process, with one
 // table at a time. PDEVs take turns: whoever corrects rows holds the filter,
 // with its own table in it. PDEVs whose table the filter holds take their
-// turns side by side; the filter reads a table again only when it holds
-// another one, and a banded page takes one turn per band.
+// turns side by side, unless a PDEV of another table waits: then they queue
+// behind it. The filter reads a table again only when it holds another one,
+// and a banded page takes one turn per band.
 #pragma once
 
 #include <cstdint>
@@ -19,8 +20,9 @@ void JoinFilter(PluginPdev& pdev);
 void LeaveFilter(PluginPdev& pdev);
 
 // Holds the filter for one PDEV, with the PDEV's table in it, while it
-// lives: shared with other PDEVs of that table, or alone while another
-// table has to be loaded. A PDEV without a filter holds nothing.
+// lives: shared with other PDEVs of that table, or alone when it had to
+// wait (to load another table, or behind a PDEV that did). A PDEV without a
+// filter holds nothing.
 class FilterTurn {
 public:
     explicit FilterTurn(PluginPdev& pdev);
@@ -52,9 +54,11 @@ private:
     std::optional<FilterTurn> m_turn;
 };
 
-// For tests and benchmarks: turns taken and tables loaded since the start.
+// For tests and benchmarks: turns taken and tables loaded since the start,
+// and the turns waiting now to have the filter alone.
 struct FilterTurnCounts {
     uint64_t turns = 0;
     uint64_t tableLoads = 0;
+    unsigned waitingAlone = 0;
 };
 FilterTurnCounts GetFilterTurnCounts();

@@ -27,9 +27,13 @@ public:
     bool Apply(uint8_t* pixels, unsigned byteCount, uint16_t) override {
         if (m_table.empty()) return false;
         std::fill(pixels, pixels + byteCount, static_cast<uint8_t>(m_table[0]));
+        applied.push_back(m_table[0]);
         return true;
     }
     int loads = 0;
+    // The table of every row corrected, in order (rows of different tables
+    // are never corrected at the same time).
+    std::vector<char> applied;
 
 private:
     std::string m_table;
@@ -83,6 +87,34 @@ TEST(FilterTurnThreads, PdevsOfOneTableCorrectRowsSideBySide) {
     uint8_t row[3] = {};
     EXPECT_TRUE(held.Apply(row, sizeof row));
     EXPECT_EQ(row[0], 'a');
+}
+
+// Waits (without sleeping) until `count` turns wait to have the filter alone.
+void AwaitWaitingTurns(unsigned count) {
+    while (GetFilterTurnCounts().waitingAlone != count) std::this_thread::yield();
+}
+
+// A PDEV of another table waits for the filter; PDEVs of the table held
+// queue behind it instead of sharing the filter on and on.
+TEST(FilterTurnThreads, TurnsOfTheHeldTableDoNotOvertakeAWaitingTable) {
+    MarkingFilter filter;
+    auto a = Pdev(filter, "a.tli");
+    auto alsoA = Pdev(filter, "a.tli");
+    auto b = Pdev(filter, "b.tli");
+    std::thread tableB;
+    std::thread tableA;
+    {
+        FilterTurn held(*a);
+        tableB = std::thread([&] { EXPECT_EQ(Corrected(*b), 'b'); });
+        AwaitWaitingTurns(1);
+        tableA = std::thread([&] { EXPECT_EQ(Corrected(*alsoA), 'a'); });
+        AwaitWaitingTurns(2);
+        uint8_t row[3] = {};
+        EXPECT_TRUE(held.Apply(row, sizeof row));
+    }
+    tableB.join();
+    tableA.join();
+    EXPECT_EQ(filter.applied, (std::vector<char>{'a', 'b', 'a'}));
 }
 
 TEST(FilterTurn, AFilterNobodyUsesIsLoadedAfresh) {
