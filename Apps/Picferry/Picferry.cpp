@@ -5,6 +5,7 @@
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/SimulatedUser.h"
 #include "Platform/base/Utf.h"
+#include "Platform/ui/UserScript.h"
 
 bool RegisterPicferryResources();
 
@@ -14,6 +15,6 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments.push_back(Utf8ToUtf16(argv[i]));
     CPicferryApp app(std::move(arguments));
     // A user at the screen, when the machine asks for one (QRN_SIMULATED_USER).
-    SimulatedUser user;
+    SimulatedUserThread user(&RunSimulatedUser);
     return AfxWinMain(app);
 }

@@ -118,6 +118,7 @@ void SelectPhotos(UserScript& user, HWND sheet, HWND page, const Plan& plan) {
             if (!Automation::ClickListItem(list, photo, true)) user.GiveUp("photo " + std::to_string(photo + 1));
     }
     Automation::WaitForIdle(sheet);
+    user.Picture(sheet, "photos");
 }
 
 void ChooseDestination(UserScript& user, HWND sheet, HWND page, const Plan& plan) {
@@ -140,6 +141,7 @@ void ChooseDestination(UserScript& user, HWND sheet, HWND page, const Plan& plan
     }
     if (plan.deleteOriginals) user.Press(page, P::kDeleteId);
     Automation::WaitForIdle(sheet);
+    user.Picture(sheet, "destination");
 }
 
 // Until the transfer has ended, answering the questions on the way.
@@ -155,6 +157,7 @@ void WatchTransfer(UserScript& user, HWND sheet, HWND page, const std::u16string
                                    120s))
             user.GiveUp("the transfer to end");
         if (box) {
+            user.Picture(sheet, "transfer-question");
             Answer(user, box, plan.answer);
             continue;
         }
@@ -162,6 +165,7 @@ void WatchTransfer(UserScript& user, HWND sheet, HWND page, const std::u16string
     }
     if (!IsWindow(sheet)) return;
     Automation::WaitForIdle(sheet);
+    user.Picture(sheet, "transfer-done");
     user.Say("progress", Automation::ControlText(page, T::kPercentId) + u" " +
                              Automation::ControlText(page, T::kPhotoNumberId));
     user.Say("transfer", Automation::IsShown(Automation::FindControl(page, T::kCompletedId))
@@ -173,16 +177,7 @@ void WatchTransfer(UserScript& user, HWND sheet, HWND page, const std::u16string
 
 }  // namespace
 
-SimulatedUser::SimulatedUser() {
-    const char* plan = std::getenv("QRN_SIMULATED_USER");
-    if (plan && *plan) m_thread = std::thread([p = std::string(plan)] { Run(p); });
-}
-
-SimulatedUser::~SimulatedUser() {
-    if (m_thread.joinable()) m_thread.join();
-}
-
-void SimulatedUser::Run(const std::string& text) {
+void RunSimulatedUser(const std::string& text) {
     UserScript user("Picferry");
     const Plan plan = ReadPlan(text, user);
     const std::u16string caption = StResourceString(kStringCaption).Text();

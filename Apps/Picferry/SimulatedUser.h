@@ -13,17 +13,6 @@
 #pragma once
 
 #include <string>
-#include <thread>
 
-class SimulatedUser {
-public:
-    SimulatedUser();  // starts the user when the environment asks for one
-    ~SimulatedUser();
-    SimulatedUser(const SimulatedUser&) = delete;
-    SimulatedUser& operator=(const SimulatedUser&) = delete;
-
-private:
-    static void Run(const std::string& plan);
-
-    std::thread m_thread;
-};
+// The user's steps for `plan`; runs on the user's own thread (SimulatedUserThread).
+void RunSimulatedUser(const std::string& plan);

@@ -66,3 +66,12 @@ void UserScript::Press(HWND dialog, int id, std::chrono::milliseconds wait) {
     Say("click " + std::to_string(id), Automation::Text(button));
     if (!Automation::Click(button)) GiveUp("a click on button " + std::to_string(id));
 }
+
+SimulatedUserThread::SimulatedUserThread(std::function<void(const std::string& plan)> run) {
+    const char* plan = std::getenv("QRN_SIMULATED_USER");
+    if (plan && *plan) m_thread = std::thread([run = std::move(run), p = std::string(plan)] { run(p); });
+}
+
+SimulatedUserThread::~SimulatedUserThread() {
+    if (m_thread.joinable()) m_thread.join();
+}

@@ -13,9 +13,11 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "Platform/ui/UiTypes.h"
 
@@ -46,4 +48,18 @@ private:
     std::FILE* Log();
 
     std::string m_program;
+};
+
+// The simulated user's own thread, for a program's main: runs `run` with the
+// plan the environment variable QRN_SIMULATED_USER holds, when it holds one,
+// beside the program's windows; the program's end waits for it.
+class SimulatedUserThread {
+public:
+    explicit SimulatedUserThread(std::function<void(const std::string& plan)> run);
+    ~SimulatedUserThread();
+    SimulatedUserThread(const SimulatedUserThread&) = delete;
+    SimulatedUserThread& operator=(const SimulatedUserThread&) = delete;
+
+private:
+    std::thread m_thread;
 };
