@@ -13,6 +13,7 @@
 #include "Machine/tool/Installer.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/Show.h"
+#include "Machine/tool/TrayCommands.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "  demo     on a fresh machine: install, plug the printer in, print a photo (FILE, or the demo's), order supplies\n"
     "  printer|camera|card ...  the simulated printer, camera and card readers of the running devicesd\n"
     "                      (machine printer lists their commands)\n"
+    "  tray show|click ...  the tray of the running machine's programs (machine tray lists its commands)\n"
     "The machine root is --root, else $QRN_MACHINE_ROOT, else ./var/machine.\n";
 
 struct Options {
@@ -82,6 +84,7 @@ int RunInstall(const Options& options) {
 
 int main(int argc, char** argv) {
     if (int status = 0; RunDeviceCommandLine(argc, argv, status)) return status;
+    if (int status = 0; RunTrayCommandLine(argc, argv, status)) return status;
     Options options;
     if (!Parse(argc, argv, options)) {
         std::cerr << kUsage;

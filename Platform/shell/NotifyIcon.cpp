@@ -9,6 +9,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/gdi/Gdi.h"
+#include "Platform/shell/DesktopTray.h"
 #include "Platform/ui/IconApi.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/MouseApi.h"
@@ -47,11 +48,9 @@ constexpr int kMargin = 8;
 
 }  // namespace
 
-BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
-    if (!data || data->cbSize < sizeof(NOTIFYICONDATAW) || message > NIM_DELETE) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
+namespace {
+
+BOOL ChangeTray(DWORD message, const NOTIFYICONDATAW& data) {
     Tray& tray = TheTray();
     std::lock_guard lock(tray.mutex);
     if (tray.failures > 0) {
@@ -59,16 +58,16 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         SetLastError(ERROR_TIMEOUT);
         return FALSE;
     }
-    auto it = FindIcon(tray.icons, data->hWnd, data->uID);
+    auto it = FindIcon(tray.icons, data.hWnd, data.uID);
     switch (message) {
     case NIM_ADD:
-        if (it != tray.icons.end() || !IsWindow(data->hWnd)) break;
-        tray.icons.push_back(TrayIconView{data->hWnd, data->uID, 0, nullptr, {}});
-        Take(tray.icons.back(), *data);
+        if (it != tray.icons.end() || !IsWindow(data.hWnd)) break;
+        tray.icons.push_back(TrayIconView{data.hWnd, data.uID, 0, nullptr, {}});
+        Take(tray.icons.back(), data);
         return TRUE;
     case NIM_MODIFY:
         if (it == tray.icons.end()) break;
-        Take(*it, *data);
+        Take(*it, data);
         return TRUE;
     case NIM_DELETE:
         if (it == tray.icons.end()) break;
@@ -77,6 +76,21 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
     }
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
+}
+
+}  // namespace
+
+BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
+    if (!data || data->cbSize < sizeof(NOTIFYICONDATAW) || message > NIM_DELETE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (!ChangeTray(message, *data)) return FALSE;
+    // Others on the machine see the tray as it is now.
+    const DWORD error = GetLastError();
+    PublishTrayToDesktop();
+    SetLastError(error);
+    return TRUE;
 }
 
 std::vector<TrayIconView> TrayIcons() {

@@ -81,6 +81,23 @@ HICON CreateIconFromDib(std::span<const uint8_t> packedDib) {
     return Register(std::move(icon));
 }
 
+HICON CreateIconFromArgb(int width, int height, std::span<const uint32_t> argb) {
+    if (width <= 0 || height <= 0 || argb.size() != size_t(width) * size_t(height)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    return Register(Icon{width, height, std::vector<uint32_t>(argb.begin(), argb.end()), false});
+}
+
+BOOL GetIconArgb(HICON handle, int& width, int& height, std::vector<uint32_t>& argb) {
+    auto icon = Find(handle);
+    if (!icon) return FALSE;
+    width = icon->width;
+    height = icon->height;
+    argb = icon->argb;
+    return TRUE;
+}
+
 HICON CopyIconScaled(HICON handle, int width, int height) {
     auto icon = Find(handle);
     if (!icon) return nullptr;

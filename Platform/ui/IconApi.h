@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "Platform/gdi/GdiTypes.h"
 #include "Platform/ui/UiTypes.h"
@@ -24,6 +25,13 @@ HICON WINAPI LoadIconW(HINSTANCE instance, LPCWSTR name);
 // its alpha, any other DIB is opaque. The caller destroys it. Null with
 // ERROR_INVALID_DATA for bytes that are not a DIB.
 HICON CreateIconFromDib(std::span<const uint8_t> packedDib);
+// A new icon of `width` x `height` pixels, rows top-down, each 0xAARRGGBB
+// with straight alpha; null with ERROR_INVALID_PARAMETER when the sizes and
+// the pixels disagree. The caller destroys it.
+HICON CreateIconFromArgb(int width, int height, std::span<const uint32_t> argb);
+// The icon's pixels as CreateIconFromArgb takes them; FALSE with
+// ERROR_INVALID_CURSOR_HANDLE for a handle that names no icon.
+BOOL GetIconArgb(HICON icon, int& width, int& height, std::vector<uint32_t>& argb);
 // A new icon of `icon` scaled to `width` x `height` (nearest pixel), or null.
 HICON CopyIconScaled(HICON icon, int width, int height);
 

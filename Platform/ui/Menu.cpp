@@ -2,6 +2,7 @@
 #include "Platform/ui/Menu.h"
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -255,6 +256,18 @@ HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name) {
     return bar;
 }
 
+namespace {
+
+std::atomic<void (*)()> g_menuObserver{nullptr};
+
+void TellMenuObserver() {
+    if (auto observer = g_menuObserver.load()) observer();
+}
+
+}  // namespace
+
+void SetPopupMenuObserver(void (*observer)()) { g_menuObserver.store(observer); }
+
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
     if (!IsMenu(menu)) {
         SetLastError(ERROR_INVALID_MENU_HANDLE);
@@ -278,6 +291,7 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner
         Tracked().push_back(tracking);
         Automation::NotifyChange();
     }
+    TellMenuObserver();
     const auto ended = [&] {
         std::lock_guard lock(WaitHubMutex());
         return tracking->ended;
@@ -300,6 +314,7 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner
         all.erase(std::remove(all.begin(), all.end(), tracking), all.end());
         Automation::NotifyChange();
     }
+    TellMenuObserver();
     if (flags & TPM_RETURNCMD) return static_cast<BOOL>(chosen);
     if (chosen) PostMessageW(owner, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(chosen), 0), 0);
     return TRUE;

@@ -63,6 +63,11 @@ HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
 // dismisses the menu and is posted again for the loop above.
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
+// Called on the owner's thread after a popup menu opened in TrackPopupMenu
+// and again after it closed (null: none). For the desktop, which shows the
+// open menu to other processes.
+void SetPopupMenuObserver(void (*observer)());
+
 // One item as a menu holds it.
 struct MenuItemView {
     UINT flags = 0;

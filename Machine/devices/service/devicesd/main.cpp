@@ -10,6 +10,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "Machine/desktop/DesktopService.h"
 #include "Machine/devices/service/DeviceServer.h"
 #include "Machine/ipc/IpcServer.h"
 #include "Platform/ipc/UnixSocketAddress.h"
@@ -35,12 +36,16 @@ int main(int argc, char** argv) {
     DeviceServer handler(service);
     IpcServer server(ServiceSocketPath(kDeviceServiceName), handler);
     if (DWORD e = server.Start()) return std::fprintf(stderr, "devicesd: cannot listen (error %u)\n", e), 1;
+    DesktopService desktop;
+    IpcServer desktopServer(ServiceSocketPath(kDesktopServiceName), desktop);
+    if (DWORD e = desktopServer.Start()) return std::fprintf(stderr, "devicesd: no desktop endpoint (error %u)\n", e), 1;
     if (notify >= 0) {
         (void)!write(notify, "ready\n", 6);
         close(notify);
     }
     int received = 0;
     sigwait(&stop, &received);
+    desktopServer.Stop();
     server.Stop();
     printer->Unplug();
     return 0;

@@ -1,0 +1,140 @@
+// The desktop endpoint's trays.
+#include "Machine/desktop/DesktopService.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "Platform/base/Clock.h"
+#include "Platform/base/WinError.h"
+
+namespace {
+
+std::vector<uint8_t> Status(uint32_t error) {
+    IpcWriter w;
+    w.U32(error);
+    return w.Take();
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer& peer, uint16_t type,
+                                                                  std::span<const uint8_t> payload) {
+    switch (static_cast<TrayRequest>(type)) {
+    case TrayRequest::ePublish: {
+        TrayState state;
+        if (!DecodeTray(payload, state)) return std::nullopt;
+        std::lock_guard lock(WaitHubMutex());
+        PublishedTray& tray = m_trays[peer.connection];
+        tray.owner = peer;
+        tray.state = std::move(state);
+        NotifyWaitHub();
+        return std::vector<uint8_t>{};
+    }
+    case TrayRequest::eNextAction:
+        if (!payload.empty()) return std::nullopt;
+        return NextAction(peer);
+    case TrayRequest::eList:
+        if (!payload.empty()) return std::nullopt;
+        return List();
+    case TrayRequest::eClick: {
+        TrayClick click;
+        if (!DecodeTray(payload, click)) return std::nullopt;
+        return Status(Click(peer, click));
+    }
+    case TrayRequest::eWaitMenu:
+    case TrayRequest::eChoose: {
+        IpcReader r(payload);
+        uint32_t value = 0;
+        if (!r.U32(value) || !r.Finish()) return std::nullopt;
+        return Status(static_cast<TrayRequest>(type) == TrayRequest::eChoose ? Choose(peer, value)
+                                                                               : WaitForMenu(peer, value));
+    }
+    }
+    return std::nullopt;
+}
+
+bool DesktopService::MayBlock(uint16_t type) const {
+    return type == static_cast<uint16_t>(TrayRequest::eNextAction) ||
+           type == static_cast<uint16_t>(TrayRequest::eWaitMenu);
+}
+
+std::vector<uint8_t> DesktopService::List() {
+    std::vector<TrayListing> listing;
+    {
+        std::lock_guard lock(WaitHubMutex());
+        for (const auto& [connection, tray] : m_trays) listing.push_back(TrayListing{tray.owner.pid, tray.state});
+    }
+    IpcWriter w;
+    EncodeList(w, listing);
+    return w.Take();
+}
+
+uint32_t DesktopService::Click(const IpcPeer& peer, const TrayClick& click) {
+    std::lock_guard lock(WaitHubMutex());
+    for (auto& [connection, tray] : m_trays) {
+        if (tray.owner.pid != click.pid) continue;
+        const bool shown = std::any_of(tray.state.icons.begin(), tray.state.icons.end(), [&](const TrayIconRecord& i) {
+            return i.owner == click.owner && i.id == click.id;
+        });
+        if (!shown) continue;
+        if (!peer.inProcess && peer.uid != tray.owner.uid) return ERROR_ACCESS_DENIED;
+        tray.actions.push_back(TrayAction{TrayAction::eClick, click.owner, click.id, click.mouseMessage});
+        NotifyWaitHub();
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NOT_FOUND;
+}
+
+uint32_t DesktopService::Choose(const IpcPeer& peer, uint32_t item) {
+    std::lock_guard lock(WaitHubMutex());
+    for (auto& [connection, tray] : m_trays) {
+        if (!tray.state.menuOpen) continue;
+        const auto& items = tray.state.menuItems;
+        if (std::none_of(items.begin(), items.end(), [&](const TrayMenuItemRecord& i) { return i.id == item; }))
+            return ERROR_NOT_FOUND;
+        if (!peer.inProcess && peer.uid != tray.owner.uid) return ERROR_ACCESS_DENIED;
+        tray.actions.push_back(TrayAction{TrayAction::eChoose, tray.state.menuOwner, item, 0});
+        NotifyWaitHub();
+        return ERROR_SUCCESS;
+    }
+    return ERROR_NOT_FOUND;
+}
+
+uint32_t DesktopService::WaitForMenu(const IpcPeer& peer, uint32_t waitMs) {
+    std::unique_lock lock(WaitHubMutex());
+    m_cancelledWaits[peer.connection] = false;
+    const bool open = WaitOnHub(lock, std::min(waitMs, kMaxMenuWaitMs), [&] {
+        return m_cancelledWaits[peer.connection] ||
+               std::any_of(m_trays.begin(), m_trays.end(), [](const auto& t) { return t.second.state.menuOpen; });
+    });
+    const bool cancelled = m_cancelledWaits[peer.connection];
+    m_cancelledWaits.erase(peer.connection);
+    return open && !cancelled ? ERROR_SUCCESS : WAIT_TIMEOUT;
+}
+
+std::optional<std::vector<uint8_t>> DesktopService::NextAction(const IpcPeer& peer) {
+    std::unique_lock lock(WaitHubMutex());
+    PublishedTray& tray = m_trays[peer.connection];
+    tray.owner = peer;
+    WaitOnHub(lock, INFINITE, [&] { return tray.cancelled || !tray.actions.empty(); });
+    TrayAction action;  // stop, when the connection is closing
+    if (!tray.cancelled) {
+        action = tray.actions.front();
+        tray.actions.pop_front();
+    }
+    return EncodeTray(action);
+}
+
+void DesktopService::CancelBlocked(const IpcPeer& peer) {
+    std::lock_guard lock(WaitHubMutex());
+    if (auto it = m_trays.find(peer.connection); it != m_trays.end()) it->second.cancelled = true;
+    if (auto it = m_cancelledWaits.find(peer.connection); it != m_cancelledWaits.end()) it->second = true;
+    NotifyWaitHub();
+}
+
+void DesktopService::OnDisconnect(const IpcPeer& peer) {
+    std::lock_guard lock(WaitHubMutex());
+    m_trays.erase(peer.connection);
+    m_cancelledWaits.erase(peer.connection);
+    NotifyWaitHub();
+}

@@ -1,0 +1,47 @@
+// The machine's desktop endpoint: the trays the machine's processes publish
+// (Platform/shell/TrayProtocol.h), listed to anyone on the machine, and the
+// clicks and menu choices sent to them, handed to the process that owns the
+// tray when it next asks. Only a peer of the tray owner's own user may click
+// its icons or choose from its menu.
+#pragma once
+
+#include <deque>
+#include <map>
+
+#include "Platform/ipc/IpcHandler.h"
+#include "Platform/shell/TrayProtocol.h"
+
+class DesktopService final : public IpcHandler {
+public:
+    std::optional<std::vector<uint8_t>> HandleRequest(const IpcPeer& peer, uint16_t type,
+                                                      std::span<const uint8_t> payload) override;
+    bool MayBlock(uint16_t type) const override;
+    void CancelBlocked(const IpcPeer& peer) override;
+    void OnDisconnect(const IpcPeer& peer) override;
+
+    // How many processes have a tray here; the caller holds the wait hub's
+    // mutex, on which every change is announced.
+    size_t TrayCountLocked() const { return m_trays.size(); }
+
+    // Longest a tool may wait for a menu to open.
+    static constexpr uint32_t kMaxMenuWaitMs = 30'000;
+
+private:
+    struct PublishedTray {
+        IpcPeer owner;
+        TrayState state;
+        std::deque<TrayAction> actions;
+        bool cancelled = false;
+    };
+
+    std::vector<uint8_t> List();
+    uint32_t Click(const IpcPeer& peer, const TrayClick& click);
+    uint32_t Choose(const IpcPeer& peer, uint32_t item);
+    uint32_t WaitForMenu(const IpcPeer& peer, uint32_t waitMs);
+    std::optional<std::vector<uint8_t>> NextAction(const IpcPeer& peer);
+
+    // Guarded by the wait hub's mutex, which the blocking requests wait on;
+    // by connection, in the order the trays were first published.
+    std::map<IpcConnectionId, PublishedTray> m_trays;
+    std::map<IpcConnectionId, bool> m_cancelledWaits;  // tools whose menu wait must end
+};

@@ -1,0 +1,260 @@
+// The desktop endpoint: who may click a tray, and the machine tool showing
+// and clicking the tray of a program that runs as a process of its own.
+#include "Machine/desktop/DesktopService.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "Machine/ipc/IpcServer.h"
+#include "Machine/tool/TrayCommands.h"
+#include "Platform/base/Clock.h"
+#include "Platform/base/WinError.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/gdi/Gdi.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
+#include "Platform/shell/NotifyIcon.h"
+#include "Platform/ui/Automation.h"
+
+extern char** environ;
+
+namespace {
+
+using R = TrayRequest;
+
+TrayState OneIcon(uint64_t owner, uint32_t id) {
+    TrayState state;
+    state.icons.push_back(TrayIconRecord{owner, id, u"tip", 1, 1, {0xFF0000FFu}});
+    return state;
+}
+
+std::optional<std::vector<uint8_t>> Call(DesktopService& s, const IpcPeer& peer, R type,
+                                         const std::vector<uint8_t>& payload = {}) {
+    return s.HandleRequest(peer, static_cast<uint16_t>(type), payload);
+}
+
+uint32_t StatusOf(const std::optional<std::vector<uint8_t>>& reply) {
+    IpcReader r(*reply);
+    uint32_t status = 0;
+    EXPECT_TRUE(r.U32(status) && r.Finish());
+    return status;
+}
+
+TEST(DesktopService, OnlyTheOwnersUserClicksAndTheOwnerGetsTheClick) {
+    DesktopService service;
+    const IpcPeer owner{1, 1000, 41, false};
+    ASSERT_TRUE(Call(service, owner, R::ePublish, EncodeTray(OneIcon(0x99, 7))));
+    const struct {
+        IpcPeer from;
+        TrayClick click;
+        uint32_t status;
+    } cases[] = {
+        {{2, 1001, 50, false}, {41, 0x99, 7, WM_RBUTTONUP}, ERROR_ACCESS_DENIED},  // another user
+        {{2, 1000, 50, false}, {41, 0x99, 8, WM_RBUTTONUP}, ERROR_NOT_FOUND},      // no such icon
+        {{2, 1000, 50, false}, {42, 0x99, 7, WM_RBUTTONUP}, ERROR_NOT_FOUND},      // another process
+        {{2, 1000, 50, false}, {41, 0x99, 7, WM_RBUTTONUP}, ERROR_SUCCESS},
+    };
+    for (const auto& c : cases) EXPECT_EQ(StatusOf(Call(service, c.from, R::eClick, EncodeTray(c.click))), c.status);
+    // Only the click that was let through reaches the owner.
+    const auto next = Call(service, owner, R::eNextAction);
+    ASSERT_TRUE(next);
+    TrayAction action;
+    ASSERT_TRUE(DecodeTray(*next, action));
+    EXPECT_EQ(action.kind, TrayAction::eClick);
+    EXPECT_EQ(action.owner, 0x99u);
+    EXPECT_EQ(action.id, 7u);
+    EXPECT_EQ(action.mouseMessage, static_cast<uint32_t>(WM_RBUTTONUP));
+
+    // Malformed payloads close the connection; a tray of a gone process goes with it.
+    EXPECT_FALSE(Call(service, owner, R::ePublish, {1, 2, 3}));
+    EXPECT_FALSE(Call(service, owner, R::eList, {0}));
+    EXPECT_FALSE(service.HandleRequest(owner, 99, {}));
+    service.OnDisconnect(owner);
+    EXPECT_EQ(StatusOf(Call(service, {2, 1000, 50, false}, R::eClick, EncodeTray(TrayClick{41, 0x99, 7, 0}))),
+              ERROR_NOT_FOUND);
+}
+
+TEST(DesktopService, ABadPictureIsRefused) {
+    DesktopService service;
+    TrayState state = OneIcon(1, 1);
+    state.icons[0].width = 2;  // two pixels promised, one sent
+    EXPECT_FALSE(Call(service, {1, 0, 1, false}, R::ePublish, EncodeTray(state)));
+}
+
+// The tray program as a child process, its standard output read line by line.
+class TrayProgram {
+public:
+    TrayProgram() {
+        int out[2];
+        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> env{"QRN_MACHINE_ROOT=" + std::filesystem::absolute(MachineRoot()).string()};
+        for (char** e = environ; *e; ++e)
+            if (std::string_view(*e).rfind("QRN_MACHINE_ROOT=", 0) != 0) env.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : env) envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string program = TRAY_TEST_CHILD;
+        char* argv[] = {program.data(), nullptr};
+        EXPECT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = out[0];
+    }
+    ~TrayProgram() {
+        if (m_pid > 0) {
+            kill(m_pid, SIGTERM);
+            Wait();
+        }
+        close(m_out);
+    }
+    // The next whole line it wrote; "" when none came within 20 s.
+    std::string Line() {
+        for (;;) {
+            if (auto end = m_read.find('\n'); end != std::string::npos) {
+                std::string line = m_read.substr(0, end);
+                m_read.erase(0, end + 1);
+                return line;
+            }
+            pollfd p{m_out, POLLIN, 0};
+            if (poll(&p, 1, 20'000) <= 0) return "";
+            char buffer[256];
+            const ssize_t n = read(m_out, buffer, sizeof buffer);
+            if (n <= 0) return "";
+            m_read.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    int Wait() {
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return status;
+    }
+    pid_t pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_read;
+};
+
+class DesktopTray : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(m_server.Start(), ERROR_SUCCESS); }
+    void TearDown() override { m_server.Stop(); }
+
+    // Runs the tool's command; answers its exit status, with what it said in m_said.
+    int Tool(const std::vector<std::string>& words) {
+        std::string error;
+        const auto command = ParseTrayCommand(words, error);
+        EXPECT_TRUE(command) << error;
+        if (!command) return -1;
+        std::ostringstream out, err;
+        const int status = RunTrayCommand(*command, m_tool, out, err);
+        m_said = out.str() + err.str();
+        return status;
+    }
+    std::vector<TrayListing> Listing() {
+        std::vector<uint8_t> reply;
+        EXPECT_EQ(m_tool.Call(static_cast<uint16_t>(R::eList), {}, reply), ERROR_SUCCESS);
+        IpcReader r(reply);
+        std::vector<TrayListing> trays;
+        EXPECT_TRUE(DecodeList(r, trays) && r.Finish());
+        return trays;
+    }
+
+    ScopedMachineRoot m_root;
+    DesktopService m_service;
+    IpcServer m_server{ServiceSocketPath(kDesktopServiceName), m_service};
+    IpcSocketClient m_tool{[] { return ServiceSocketPath(kDesktopServiceName); }};
+    std::string m_said;
+};
+
+TEST_F(DesktopTray, TheToolShowsAndClicksTheTrayOfAnotherProcess) {
+    TrayProgram program;
+    ASSERT_EQ(program.Line(), "ready");
+
+    ASSERT_EQ(Tool({"tray", "show"}), 0) << m_said;
+    EXPECT_NE(m_said.find("1  \"Test tray\"  (process " + std::to_string(program.pid()) + ", icon 7)"),
+              std::string::npos)
+        << m_said;
+    // The picture shows the program's own icon where it stands.
+    const auto trays = Listing();
+    ASSERT_EQ(trays.size(), 1u);
+    std::vector<RECT> boxes;
+    std::vector<TrayIconView> views{TrayIconView{}};
+    HBITMAP layout = Automation::DrawTray(views, nullptr, &boxes);  // where the one icon stands
+    DeleteObject(layout);
+    HBITMAP picture = DrawPublishedTray(trays);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, picture);
+    EXPECT_EQ(GetPixel(dc, (boxes[0].left + boxes[0].right) / 2, (boxes[0].top + boxes[0].bottom) / 2),
+              RGB(0, 0xC0, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(picture);
+    const auto png = std::filesystem::path(testing::TempDir()) / "desktop-tray.png";
+    ASSERT_EQ(Tool({"tray", "show", "--png", png.string()}), 0) << m_said;
+    EXPECT_GT(std::filesystem::file_size(png), 0u);
+
+    const struct {
+        std::vector<std::string> words;
+        const char* heard;
+    } clicks[] = {
+        {{"tray", "click", "left"}, "left"},
+        {{"tray", "click", "double", "--icon", "1"}, "double"},
+        {{"tray", "click", "right", "--menu", "about"}, "command 11"},     // by its text, any case
+        {{"tray", "click", "right", "--menu", "Show Status"}, "command 10"},  // without its '&'
+        {{"tray", "click", "right", "--menu", "10"}, "command 10"},        // by its id
+    };
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.words.back());
+        ASSERT_EQ(Tool(c.words), 0) << m_said;
+        EXPECT_EQ(program.Line(), c.heard);
+    }
+
+    EXPECT_EQ(Tool({"tray", "click", "left", "--icon", "2"}), 1);
+    EXPECT_NE(m_said.find("there is no icon 2"), std::string::npos) << m_said;
+    // An item the menu lacks: the menu stays open, and the tool shows it.
+    EXPECT_EQ(Tool({"tray", "click", "right", "--menu", "Print"}), 1);
+    EXPECT_NE(m_said.find("no item \"Print\""), std::string::npos) << m_said;
+    ASSERT_EQ(Tool({"tray", "show"}), 0);
+    EXPECT_NE(m_said.find("12  Exit"), std::string::npos) << m_said;
+
+    IpcWriter exit;
+    exit.U32(12);
+    std::vector<uint8_t> reply;
+    ASSERT_EQ(m_tool.Call(static_cast<uint16_t>(R::eChoose), exit.bytes(), reply), ERROR_SUCCESS);
+    EXPECT_EQ(program.Line(), "command 12");
+    EXPECT_EQ(program.Wait(), 0);
+    // The program's tray went with it.
+    {
+        std::unique_lock lock(WaitHubMutex());
+        ASSERT_TRUE(WaitOnHub(lock, 20'000, [&] { return m_service.TrayCountLocked() == 0; }));
+    }
+    ASSERT_EQ(Tool({"tray", "show"}), 0);
+    EXPECT_NE(m_said.find("The tray is empty."), std::string::npos);
+}
+
+TEST_F(DesktopTray, BadCommandsAreRefusedBeforeAnythingHappens) {
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"tray"}, {"tray", "click"}, {"tray", "click", "middle"}, {"tray", "show", "--menu", "x"},
+             {"tray", "click", "left", "--icon", "0"}, {"tray", "click", "left", "--icon"}, {"tray", "wave"}}) {
+        std::string error;
+        EXPECT_FALSE(ParseTrayCommand(words, error)) << words.back();
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+}  // namespace
