@@ -1,0 +1,51 @@
+// Feeds arbitrary bytes, as a process on the machine could send them to the
+// desktop endpoint, to every tray record decoder. Whatever a decoder accepts
+// encodes back to exactly the bytes it came from, and a picture it accepts
+// holds exactly the pixels its size promises.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <span>
+#include <vector>
+
+#include "Platform/shell/TrayProtocol.h"
+
+namespace {
+
+void Check(bool condition) {
+    if (!condition) std::abort();
+}
+
+void CheckPictures(const TrayState& state) {
+    for (const auto& icon : state.icons) Check(icon.argb.size() == size_t(icon.width) * icon.height);
+}
+
+template <class T>
+void TryDecode(std::span<const uint8_t> payload) {
+    T record{};
+    if (!DecodeTray(payload, record)) return;
+    if constexpr (std::is_same_v<T, TrayState>) CheckPictures(record);
+    const auto again = EncodeTray(record);
+    Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
+}
+
+void TryDecodeListing(std::span<const uint8_t> payload) {
+    IpcReader r(payload);
+    std::vector<TrayListing> trays;
+    if (!DecodeList(r, trays) || !r.Finish()) return;
+    for (const auto& tray : trays) CheckPictures(tray.state);
+    IpcWriter w;
+    EncodeList(w, trays);
+    Check(w.bytes().size() == payload.size() && std::equal(w.bytes().begin(), w.bytes().end(), payload.begin()));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::span<const uint8_t> payload(data, size);
+    TryDecode<TrayState>(payload);
+    TryDecode<TrayClick>(payload);
+    TryDecode<TrayAction>(payload);
+    TryDecodeListing(payload);
+    return 0;
+}
