@@ -55,10 +55,16 @@ inline int TileColumns(const uint8_t* source, ptrdiff_t sourceStride, int rows, 
         // The target rows of a group further on, asked for ahead into the
         // second-level cache: their cache lines are a whole stride apart,
         // which the processor does not foresee, and more of them can be on
-        // their way there than into the first level.
+        // their way there than into the first level. Both ends of each
+        // row's run: it may start in a line an earlier block already wrote
+        // and end in a new one.
         constexpr int kAhead = kWide > 64 ? kWide : 64;
-        if (r + kAhead + kWide <= columns) {
-            for (int i = 0; i < kWide; ++i) __builtin_prefetch(target + (r + kAhead + i) * targetStride, 0, 1);
+        if (fullRows > 0 && r + kAhead + kWide <= columns) {
+            for (int i = 0; i < kWide; ++i) {
+                const uint8_t* run = target + (r + kAhead + i) * targetStride;
+                __builtin_prefetch(run, 0, 1);
+                __builtin_prefetch(run + fullRows - 1, 0, 1);
+            }
         }
         for (int s = 0; s < fullRows; s += V::kRows) {
             Tile<V>(source + s * sourceStride + r, sourceStride, target + r * targetStride + s, targetStride);
