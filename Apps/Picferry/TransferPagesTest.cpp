@@ -206,12 +206,19 @@ TEST_F(TransferTest, TheFolderMustExistAndOnlyMyPicturesGetsADatedFolder) {
     Automation::WaitForIdle(m_sheet);
     EXPECT_TRUE(CurrentPageHas(CSelectLocationPage::kFolderId));
     // My Pictures with a trailing backslash is another folder: no dated one.
+    // A file of a copy's name is there already and stays as it is.
+    m_machine.Put(kPictures + u"\\IMG_0002.JPG", "someone else's photo");
     SetFolder(kPictures + u"\\");
     Tick(CSelectLocationPage::kOpenEditorId);
     SendMessageW(Automation::FindControl(m_location, CSelectLocationPage::kEditorsId), CB_SETCURSEL, 1, 0);
     ASSERT_NO_FATAL_FAILURE(TransferAndWait());
     ASSERT_TRUE(Completed());
-    EXPECT_EQ(FilesIn(kPictures).size(), 3u);
+    EXPECT_EQ(FilesIn(kPictures),
+              (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", Machine::Read(kCardA).size()},
+                                                {"IMG_0001.JPG 1", Machine::Read(kCardC).size()},
+                                                {"IMG_0002.JPG", 20u},
+                                                {"IMG_0002.JPG 1", Machine::Read(kCardB).size()}}));
+    EXPECT_EQ(Machine::Read(kPictures + u"\\IMG_0002.JPG 1"), Machine::Read(kCardB));
     EXPECT_TRUE(Machine::Exists(kCardA));  // deletion was not asked
     Finish();
     // Paint gets the first copy alone.
@@ -219,6 +226,24 @@ TEST_F(TransferTest, TheFolderMustExistAndOnlyMyPicturesGetsADatedFolder) {
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].program, "C:\\WINDOWS\\system32\\mspaint.exe");
     EXPECT_EQ(starts[0].arguments, std::vector<std::string>{Utf16ToUtf8(kPictures + u"\\IMG_0001.JPG")});
+}
+
+TEST_F(TransferTest, BackAndNextAgainCopiesTheSelectedPhotosOnceMoreIntoANewDatedFolder) {
+    PutThreePhotos(m_machine);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZBACK));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    // The first pass's temporary copies are gone: the second reads the card.
+    for (const auto& folder : {kPictures + u"\\12-14-2026", kPictures + u"\\12-14-2026 2"})
+        EXPECT_EQ(FilesIn(folder), (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", Machine::Read(kCardA).size()},
+                                                                     {"IMG_0001.JPG 1", Machine::Read(kCardC).size()},
+                                                                     {"IMG_0002.JPG", Machine::Read(kCardB).size()}}))
+            << Utf16ToUtf8(folder);
 }
 
 TEST_F(TransferTest, TheProgressShowsThePercentageAndThePhotoBeingCopied) {
