@@ -4,17 +4,6 @@
 #include "Machine/spooler/SpoolerServer.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 
-namespace {
-
-template <class Request, class Handler>
-std::optional<std::vector<uint8_t>> Serve(std::span<const uint8_t> payload, Handler&& handle) {
-    Request request;
-    if (!DecodeMessage(payload, request)) return std::nullopt;
-    return EncodeMessage(handle(request));
-}
-
-}  // namespace
-
 JobServer::JobServer(JobQueue& jobs) : m_jobs(jobs) {}
 
 std::optional<std::vector<uint8_t>> JobServer::HandleRequest(const IpcPeer& peer, uint16_t type,
@@ -23,40 +12,40 @@ std::optional<std::vector<uint8_t>> JobServer::HandleRequest(const IpcPeer& peer
     const SpoolerCaller caller{peer.connection, !SpoolerServer::VouchedAdministrator(peer)};
     switch (static_cast<JobMessage>(type)) {
     case JobMessage::eStartDocPrinter:
-        return Serve<StartDocRequest>(payload, [&](const StartDocRequest& r) {
+        return ServeMessage<StartDocRequest>(payload, [&](const StartDocRequest& r) {
             JobIdReply reply;
             reply.error = m_jobs.StartDoc(caller, r, reply.jobId);
             return reply;
         });
     case JobMessage::eStartPagePrinter:
-        return Serve<PrinterHandleRequest>(
+        return ServeMessage<PrinterHandleRequest>(
             payload, [&](const PrinterHandleRequest& r) { return ErrorReply{m_jobs.StartPage(caller, r.handle)}; });
     case JobMessage::eEndPagePrinter:
-        return Serve<PrinterHandleRequest>(
+        return ServeMessage<PrinterHandleRequest>(
             payload, [&](const PrinterHandleRequest& r) { return ErrorReply{m_jobs.EndPage(caller, r.handle)}; });
     case JobMessage::eWritePrinter:
-        return Serve<WritePrinterRequest>(payload, [&](const WritePrinterRequest& r) {
+        return ServeMessage<WritePrinterRequest>(payload, [&](const WritePrinterRequest& r) {
             WritePrinterReply reply;
             reply.error = m_jobs.Write(caller, r.handle, r.data, reply.written);
             return reply;
         });
     case JobMessage::eEndDocPrinter:
-        return Serve<PrinterHandleRequest>(
+        return ServeMessage<PrinterHandleRequest>(
             payload, [&](const PrinterHandleRequest& r) { return ErrorReply{m_jobs.EndDoc(caller, r.handle)}; });
     case JobMessage::eAbortPrinter:
-        return Serve<PrinterHandleRequest>(
+        return ServeMessage<PrinterHandleRequest>(
             payload, [&](const PrinterHandleRequest& r) { return ErrorReply{m_jobs.Abort(caller, r.handle)}; });
     case JobMessage::eGetJob:
-        return Serve<GetJobRequest>(payload, [&](const GetJobRequest& r) {
+        return ServeMessage<GetJobRequest>(payload, [&](const GetJobRequest& r) {
             JobReply reply;
             reply.error = m_jobs.GetJob(caller, r.handle, r.jobId, r.level, reply.job);
             return reply;
         });
     case JobMessage::eSetJob:
-        return Serve<SetJobRequest>(payload,
+        return ServeMessage<SetJobRequest>(payload,
                                     [&](const SetJobRequest& r) { return ErrorReply{m_jobs.SetJob(caller, r)}; });
     case JobMessage::eEnumJobs:
-        return Serve<EnumJobsRequest>(payload, [&](const EnumJobsRequest& r) {
+        return ServeMessage<EnumJobsRequest>(payload, [&](const EnumJobsRequest& r) {
             JobsReply reply;
             reply.error = m_jobs.EnumJobs(caller, r, reply.jobs);
             return reply;

@@ -6,17 +6,6 @@
 #include "Platform/spooler/ChangeProtocol.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 
-namespace {
-
-template <class Request, class Handler>
-std::optional<std::vector<uint8_t>> Serve(std::span<const uint8_t> payload, Handler&& handle) {
-    Request request;
-    if (!DecodeMessage(payload, request)) return std::nullopt;
-    return EncodeMessage(handle(request));
-}
-
-}  // namespace
-
 SpoolerServer::SpoolerServer(SpoolerService& service) : m_service(service) {}
 
 bool SpoolerServer::VouchedAdministrator(const IpcPeer& peer) {
@@ -42,71 +31,71 @@ std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& 
 
     switch (static_cast<SpoolerMessage>(type)) {
     case SpoolerMessage::eOpenPrinter:
-        return Serve<OpenPrinterRequest>(payload, [&](const OpenPrinterRequest& r) {
+        return ServeMessage<OpenPrinterRequest>(payload, [&](const OpenPrinterRequest& r) {
             HandleReply reply;
             reply.error = m_service.OpenPrinter(claimed(r.standardUser), r.name, r.defaults, reply.handle);
             return reply;
         });
     case SpoolerMessage::eAddPrinter:
-        return Serve<AddPrinterRequest>(payload, [&](const AddPrinterRequest& r) {
+        return ServeMessage<AddPrinterRequest>(payload, [&](const AddPrinterRequest& r) {
             HandleReply reply;
             reply.error = m_service.AddPrinter(claimed(r.standardUser), r.server, r.level, r.printer, reply.handle);
             return reply;
         });
     case SpoolerMessage::eClosePrinter:
-        return Serve<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
+        return ServeMessage<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
             return ErrorReply{m_service.ClosePrinter(plain, r.handle)};
         });
     case SpoolerMessage::eDeletePrinter:
-        return Serve<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
+        return ServeMessage<PrinterHandleRequest>(payload, [&](const PrinterHandleRequest& r) {
             return ErrorReply{m_service.DeletePrinter(plain, r.handle)};
         });
     case SpoolerMessage::eGetPrinter:
-        return Serve<GetPrinterRequest>(payload, [&](const GetPrinterRequest& r) {
+        return ServeMessage<GetPrinterRequest>(payload, [&](const GetPrinterRequest& r) {
             GetPrinterReply reply;
             reply.error = m_service.GetPrinter(plain, r.handle, r.level, reply.printer);
             return reply;
         });
     case SpoolerMessage::eEnumPrinters:
-        return Serve<EnumPrintersRequest>(payload, [&](const EnumPrintersRequest& r) {
+        return ServeMessage<EnumPrintersRequest>(payload, [&](const EnumPrintersRequest& r) {
             EnumPrintersReply reply;
             reply.error = m_service.EnumPrinters(plain, r.flags, r.name, r.level, reply.printers);
             return reply;
         });
     case SpoolerMessage::eGetPrinterData:
-        return Serve<GetPrinterDataRequest>(payload, [&](const GetPrinterDataRequest& r) {
+        return ServeMessage<GetPrinterDataRequest>(payload, [&](const GetPrinterDataRequest& r) {
             GetPrinterDataReply reply;
             const DWORD e = m_service.GetPrinterData(plain, r.handle, r.key, r.value, r.capacity, reply);
             reply.error = e;
             return reply;
         });
     case SpoolerMessage::eSetPrinterData:
-        return Serve<SetPrinterDataRequest>(payload, [&](const SetPrinterDataRequest& r) {
+        return ServeMessage<SetPrinterDataRequest>(payload, [&](const SetPrinterDataRequest& r) {
             return ErrorReply{m_service.SetPrinterData(plain, r.handle, r.key, r.value, r.type, r.data)};
         });
     case SpoolerMessage::eDeletePrinterData:
-        return Serve<DeletePrinterDataRequest>(payload, [&](const DeletePrinterDataRequest& r) {
+        return ServeMessage<DeletePrinterDataRequest>(payload, [&](const DeletePrinterDataRequest& r) {
             return ErrorReply{m_service.DeletePrinterData(plain, r.handle, r.key, r.value)};
         });
     }
     switch (static_cast<ChangeMessage>(type)) {
     case ChangeMessage::eFindFirstChange:
-        return Serve<FindFirstChangeRequest>(payload, [&](const FindFirstChangeRequest& r) {
+        return ServeMessage<FindFirstChangeRequest>(payload, [&](const FindFirstChangeRequest& r) {
             WatchReply reply;
             reply.error = m_service.FindFirstChange(plain, r.handle, r.filter, r.fields, reply.watch);
             return reply;
         });
     case ChangeMessage::eWaitChange:
-        return Serve<WatchRequest>(
+        return ServeMessage<WatchRequest>(
             payload, [&](const WatchRequest& r) { return WatchErrorReply{m_service.WaitChange(plain, r.watch)}; });
     case ChangeMessage::eFindNextChange:
-        return Serve<WatchRequest>(payload, [&](const WatchRequest& r) {
+        return ServeMessage<WatchRequest>(payload, [&](const WatchRequest& r) {
             FindNextChangeReply reply;
             reply.error = m_service.FindNextChange(plain, r.watch, reply);
             return reply;
         });
     case ChangeMessage::eFindCloseChange:
-        return Serve<WatchRequest>(
+        return ServeMessage<WatchRequest>(
             payload, [&](const WatchRequest& r) { return WatchErrorReply{m_service.FindCloseChange(plain, r.watch)}; });
     }
     // Documents and jobs.

@@ -224,3 +224,12 @@ bool DecodeMessage(std::span<const uint8_t> payload, M& m) {
     IpcReader r(payload);
     return Decode(r, m) && r.Finish();
 }
+
+// The server's side of one call: the payload decoded as a `Request`, handed
+// to `handle`, and its reply encoded; nullopt for a payload that is not one.
+template <class Request, class Handler>
+std::optional<std::vector<uint8_t>> ServeMessage(std::span<const uint8_t> payload, Handler&& handle) {
+    Request request;
+    if (!DecodeMessage(payload, request)) return std::nullopt;
+    return EncodeMessage(handle(request));
+}
