@@ -258,7 +258,8 @@ void LmPort::AfterFailedWrite(DWORD error) {
     // The printer is asked at once: an error shorter than a poll would be
     // over before the poller looks, and the rest of the page would go to a
     // printer that no longer holds it.
-    if (const auto status = ReadStatusNow()) m_poller.Take(*status);
+    std::optional<PrinterStatus> status;
+    m_poller.ReadAndTake(status);
 }
 
 BOOL LmPort::ReadPort(LPBYTE buffer, DWORD count, LPDWORD read) {
@@ -481,9 +482,8 @@ BOOL LmPort::ResendPage() {
     const DWORD n = job->fill;
     // A printer that cannot be reached (unplugged) takes no page: the
     // spooler offers the data again, and the page goes once it is back.
-    const auto status = ReadStatusNow();
-    if (!status) return FALSE;
-    m_poller.Take(*status);
+    std::optional<PrinterStatus> status;
+    if (!m_poller.ReadAndTake(status) || !status) return FALSE;
     bool recoverable = false;
     for (int i = 0; i < 3 && m_poller.HasError(recoverable); ++i)
         if (!WaitUnlessClosing(m_poller.clearedEvent(), kStateWaitMs)) return FALSE;

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -50,6 +51,13 @@ struct FakePort {
     int writesAfterClose = 0;
     // The status packet the printer answers.
     std::array<uint8_t, 12> packet = EncodeStatusPacket(1, 0, false);
+    // Writes fail with this error, taking nothing (0: they succeed).
+    DWORD writeError = 0;
+    // The next read, once it has its packet, waits until `holdRead` is
+    // cleared; reads meanwhile go on as usual.
+    bool holdRead = false;
+    bool readHeld = false;
+    std::condition_variable readChanged;
 };
 FakePort g_fake;
 int g_handle;
@@ -63,6 +71,11 @@ BOOL WINAPI FakeStartDocPort(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) { return TRUE
 BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
     std::lock_guard lock(g_fake.mutex);
     if (g_fake.closed) ++g_fake.writesAfterClose;
+    if (g_fake.writeError) {
+        *written = 0;
+        SetLastError(g_fake.writeError);
+        return FALSE;
+    }
     g_fake.written.insert(g_fake.written.end(), buffer, buffer + count);
     ++g_fake.writes;
     g_fake.writeSizes.push_back(count);
@@ -70,9 +83,15 @@ BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
     return TRUE;
 }
 BOOL WINAPI FakeReadPort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD read) {
-    std::lock_guard lock(g_fake.mutex);
+    std::unique_lock lock(g_fake.mutex);
     *read = std::min<DWORD>(count, 12);
     std::memcpy(buffer, g_fake.packet.data(), *read);
+    if (g_fake.holdRead && !g_fake.readHeld) {
+        g_fake.readHeld = true;
+        g_fake.readChanged.notify_all();
+        g_fake.readChanged.wait(lock, [] { return !g_fake.holdRead; });
+        g_fake.readHeld = false;
+    }
     return TRUE;
 }
 BOOL WINAPI FakeEndDocPort(HANDLE) { return TRUE; }
@@ -138,6 +157,9 @@ struct LmPortTest : ::testing::Test {
             g_fake.closed = false;
             g_fake.writesAfterClose = 0;
             g_fake.packet = EncodeStatusPacket(1, 0, false);
+            g_fake.writeError = 0;
+            g_fake.holdRead = false;
+            g_fake.readHeld = false;
             g_fake.deviceIdFails = false;
             g_fake.openFails = false;
             g_fake.deviceId = "MFG:Varnel;MDL:Photo Printer 770;PRB:0;";
@@ -683,6 +705,46 @@ TEST_F(LmPortTest, PollerReactsToEachStatus) {
         EndDocPrinter(printer);
         ClosePrinter(printer);
     }
+}
+
+TEST_F(LmPortTest, PacketReadBeforeAFailedWritesIsNotTakenAfterIt) {
+    // The poller has read "ready" and is slow to take it; meanwhile paper
+    // runs out, a write fails and the data path reads the printer at once.
+    // Taken after the data path's packet, the poller's older one would
+    // clear the paper-out the printer still has: the port would go on
+    // sending and the job would show "printing".
+    ASSERT_TRUE(Start());
+    WritePage(1'000);   // part of a page, the second one running
+    {
+        std::unique_lock lock(g_fake.mutex);
+        g_fake.holdRead = true;
+        ASSERT_TRUE(g_fake.readChanged.wait_for(lock, std::chrono::seconds(10), [] { return g_fake.readHeld; }));
+        g_fake.packet = EncodeStatusPacket(4, 0x0001, false);
+        g_fake.writeError = ERROR_GEN_FAILURE;
+    }
+    std::atomic<bool> wrote{false};
+    std::thread data([&] {
+        std::vector<uint8_t> rest(1'000, 0x22);
+        DWORD written = 0;
+        EXPECT_FALSE(port->WritePort(rest.data(), DWORD(rest.size()), &written));
+        wrote = true;
+    });
+    // The failed write's own read waits for the poller's packet to be taken
+    // first; it is let go once the write ended or a while passed.
+    const uint64_t until = clock.NowMs() + 5'000;
+    while (!wrote && clock.NowMs() < until) std::this_thread::yield();
+    {
+        std::lock_guard lock(g_fake.mutex);
+        g_fake.holdRead = false;
+        g_fake.readChanged.notify_all();
+    }
+    data.join();
+    StopPolling();
+    EXPECT_EQ(port->poller().Status().errorFlags, 0x0001) << "the newest packet is the one kept";
+    EXPECT_TRUE(port->paused());
+    const Record r = JobRecord(jobId);
+    EXPECT_EQ(r.text, Text(1));
+    EXPECT_TRUE(r.status & JOB_STATUS_PAPEROUT);
 }
 
 TEST_F(LmPortTest, FatalErrorWhileThePortLockIsHeldAbortsAtTheNextPacket) {

@@ -74,26 +74,26 @@ void StatusPoller::Store(const PrinterStatus& status) {
     m_status = status;
 }
 
-bool StatusPoller::ReadStatus(PrinterStatus& status) {
+bool StatusPoller::ReadAndTake(std::optional<PrinterStatus>& status) {
+    SyncLock lock(m_takeLock);
+    status.reset();
     BYTE packet[kStatusPacketSize];
-    for (;;) {
-        DWORD got = 0;
-        if (m_port->ReadPort(packet, kStatusPacketSize, &got) && got == kStatusPacketSize) break;
-        // A printer that stopped answering is asked again; the loop also
-        // ends once the document it polls for is over, so housekeeping and
-        // device-ID refreshes go on while the printer is gone.
-        Pause(kPollIntervalMs);
-        if (IsStopRequested() || !m_port->CurrentJob()) return false;
-    }
-    const auto decoded = DecodeStatusPacket(packet);
-    if (!decoded) return false;
-    status = *decoded;
+    DWORD got = 0;
+    if (!m_port->ReadPort(packet, kStatusPacketSize, &got) || got != kStatusPacketSize) return false;
+    status = DecodeStatusPacket(packet);
+    if (status) Take(*status);
     return true;
 }
 
 void StatusPoller::Poll() {
-    PrinterStatus now;
-    if (ReadStatus(now)) Take(now);
+    std::optional<PrinterStatus> status;
+    // A printer that stopped answering is asked again; the loop also ends
+    // once the document it polls for is over, so housekeeping and device-ID
+    // refreshes go on while the printer is gone.
+    while (!ReadAndTake(status)) {
+        Pause(kPollIntervalMs);
+        if (IsStopRequested() || !m_port->CurrentJob()) return;
+    }
 }
 
 void StatusPoller::Take(const PrinterStatus& now) {

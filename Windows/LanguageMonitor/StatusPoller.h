@@ -5,6 +5,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 
 #include "Platform/base/WinTypes.h"
 #include "Windows/LanguageMonitor/PrinterStatus.h"
@@ -32,13 +33,16 @@ public:
     bool IsReady() const;
     PrinterStatus Status() const;
 
-    // Reads packets until one of 12 bytes with a valid state code comes in;
-    // FALSE when a stop is asked for, the port has no document any more, or
-    // the packet's state code is not valid.
-    bool ReadStatus(PrinterStatus& status);
+    // Reads one packet and takes it, as one step: a packet read before
+    // another thread's is never taken after it, where it would undo what the
+    // newer one showed (an error "cleared" while the printer still has it).
+    // FALSE when the printer could not be read; `status` is then, and for a
+    // packet without a valid state code, nullopt.
+    bool ReadAndTake(std::optional<PrinterStatus>& status);
     static bool IsValidStateCode(int code) { return ::IsValidStateCode(code); }
     static bool IsRecoverableError(uint16_t flags) { return ::IsRecoverableError(flags); }
-    // One status read and what follows from it.
+    // One status read and what follows from it; a printer that does not
+    // answer is asked again each poll interval while the port has a document.
     void Poll();
     // What follows from a packet taken now, read by the poller or by the
     // data path after a failed write. Packets are taken one at a time. The
