@@ -91,6 +91,7 @@ protected:
     // Next on page 2; waits until the transfer has ended (page 3 shows
     // either of its closing texts).
     void TransferAndWait() {
+        ASSERT_TRUE(NextEnabled());
         ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
         ASSERT_TRUE(Automation::WaitUntil(
             [&] { return CurrentPageHas(CTransferringPage::kProgressId) || m_finished.load(); }));
