@@ -12,6 +12,7 @@
 #include "Platform/devices/ConfigManager.h"
 #include "Platform/devices/SetupApi.h"
 #include "Platform/devices/UsbPrint.h"
+#include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
 
 namespace {
@@ -131,6 +132,18 @@ TEST_F(DeviceServiceTreeTest, ServiceOutOfReachFailsTheCalls) {
     EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
     DEVINST root = 0;
     EXPECT_EQ(CM_Locate_DevNodeW(&root, nullptr, 0), CR_FAILURE);
+}
+
+TEST_F(DeviceServiceTreeTest, TheProcessFollowsTheTransportItIsGivenAndFallsBackToTheSocket) {
+    ScopedMachineRoot root;  // no service listens on this machine's socket
+    SetDeviceTreeSource({});
+    EXPECT_TRUE(Printers().empty());
+    SetDeviceServiceTransport(transport);
+    EXPECT_EQ(Printers().size(), 1u);
+    SetDeviceServiceTransport(nullptr);
+    SetLastError(0);
+    EXPECT_EQ(SetupDiGetClassDevsW(&GUID_DEVCLASS_PRINTER, nullptr, nullptr, DIGCF_PRESENT), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), RPC_S_SERVER_UNAVAILABLE);
 }
 
 }  // namespace
