@@ -60,6 +60,19 @@ SimulatedUser::~SimulatedUser() {
     if (m_thread.joinable()) m_thread.join();
 }
 
+void SimulatedUser::LookAtShownWindow(UserScript& user, HWND window) {
+    // A shown status window says what it follows; each new text is read
+    // (and pictured) once.
+    if (!Automation::IsShown(window)) return;
+    const std::u16string status = Automation::ControlText(window, CPrintStatusDialog::kDocumentText) + u" | " +
+                                  Automation::ControlText(window, CPrintStatusDialog::kPageCopyText) + u" | " +
+                                  Automation::ControlText(window, CPrintStatusDialog::kStatusText);
+    if (m_statusShown[window] == status) return;
+    m_statusShown[window] = status;
+    user.Say("status shows", status);
+    user.Picture(window, "status-window-" + std::to_string(++m_pictures));
+}
+
 void SimulatedUser::Run(const std::string& plan) {
     const std::set<std::string> words = PlanWords(plan);
     const bool noReminder = words.contains("no-reminder");
@@ -75,6 +88,7 @@ void SimulatedUser::Run(const std::string& plan) {
         const std::vector<HWND> windows = StatusWindows();
         for (HWND w : windows)
             if (!seen.contains(w)) user.Say("status window", seen[w] = Automation::Text(w));
+        for (HWND w : windows) LookAtShownWindow(user, w);
         std::erase_if(seen, [&](const auto& entry) {
             if (IsWindow(entry.first)) return false;
             user.Say("status window closed", entry.second);
@@ -87,6 +101,9 @@ void SimulatedUser::Run(const std::string& plan) {
             if (!added && tip->second == icon.tip) continue;
             tip->second = icon.tip;
             user.Say("tray icon", icon.tip);
+            user.Picture("tray-" + std::to_string(++m_pictures), [](const std::filesystem::path& path) {
+                return Automation::SaveTrayToPng(path) != FALSE;
+            });
         }
         std::erase_if(tips, [&](const auto& entry) { return !seen.contains(entry.first); });
 
@@ -115,6 +132,7 @@ void SimulatedUser::Run(const std::string& plan) {
         if (!alert || !Automation::IsShown(alert) || alertsAnswered.contains(alert)) continue;
         alertsAnswered.insert(alert);
         user.Say("alert", Automation::Text(alert));
+        user.Picture(alert, "low-cartridge-alert-" + std::to_string(alertsAnswered.size()));
         if (!noReminder) continue;
         user.Press(alert, CLowCartridgeAlertDialog::kReminderCheck);
         user.Press(alert, IDCANCEL);

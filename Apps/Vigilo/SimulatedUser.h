@@ -6,13 +6,20 @@
 //   hide-icon    hide each printer's tray icon through its menu
 // Looking, the user says each status window that appears and goes (by its
 // title), each new tip of its tray icon and each alert that opens; a
-// multiple-sources alert is read (its message) and closed. Lines go through UserScript ("Vigilo ..."
+// multiple-sources alert is read (its message) and closed. It also says what
+// a shown status window says each time that changes, and takes pictures of
+// it, of the tray and of the alerts (UserScript's pictures). Lines go through UserScript ("Vigilo ..."
 // lines). The user stops when the program ends.
 #pragma once
 
 #include <atomic>
+#include <map>
 #include <string>
 #include <thread>
+
+#include "Platform/ui/UiTypes.h"
+
+class UserScript;
 
 class SimulatedUser {
 public:
@@ -23,7 +30,11 @@ public:
 
 private:
     void Run(const std::string& plan);
+    void LookAtShownWindow(UserScript& user, HWND window);
 
     std::atomic<bool> m_stop{false};
+    // What the user last read, on its own thread only.
+    std::map<HWND, std::u16string> m_statusShown;
+    int m_pictures = 0;
     std::thread m_thread;
 };

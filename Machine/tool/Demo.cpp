@@ -75,16 +75,19 @@ bool DemoRun::StartServices() {
     m_story.Tell("Started the device service: the simulated printer stands beside the machine, unplugged.");
     if (!m_spooler.Start(message)) return m_story.Failed(message);
     m_story.Tell("Started the spooler: it has no print queue yet.");
-    return true;
+    return StartStatusMonitor();
 }
 
 bool DemoRun::StopAll() {
+    const bool monitorRan = m_statusMonitor.process.hProcess != nullptr;
     const bool spoolerRan = m_spooler.Running(), devicesRan = m_devices.Running();
+    const int monitor = EndStatusMonitor();
     const int spooler = m_spooler.Stop(), devices = m_devices.Stop();
-    if (!spoolerRan && !devicesRan) return true;
+    if (!monitorRan && !spoolerRan && !devicesRan) return true;
     m_story.Step("Everything stops");
     bool clean = true;
-    for (const auto& [name, ran, status] : {std::tuple{"the spooler", spoolerRan, spooler},
+    for (const auto& [name, ran, status] : {std::tuple{"Vigilo.exe (the session ended)", monitorRan, monitor},
+                                            std::tuple{"the spooler", spoolerRan, spooler},
                                             std::tuple{"the device service", devicesRan, devices}}) {
         if (!ran) continue;
         m_story.Tell("Stopped " + std::string(name) + (status == 0 ? "." : ": exit status " + std::to_string(status) + "."));
@@ -98,7 +101,7 @@ int RunDemo(const DemoSettings& settings) {
     DemoStory story(report);
     DemoRun run(story, settings.dataFolder, settings.photo);
     const bool ran = run.FreshMachine() && run.StartServices() && run.PlugPrinterIn() && run.PrintPhoto() &&
-                     run.OrderSupplies();
+                     run.ReminderTurnedOff() && run.OrderSupplies();
     const bool stopped = run.StopAll();
     return story.Finish() == 0 && ran && stopped ? 0 : 1;
 }

@@ -98,7 +98,7 @@ bool DemoRun::PlugPrinterIn() {
                               (lines.empty() ? std::string() : " (its user's last word: " + lines.back() + ")"));
     if (!TellPrinted(TestPageLayout::kDocumentName, watch, before)) return false;
     m_story.Tell("The printer's device ID: " + QueueDeviceId(kQueueName));
-    return true;
+    return StatusMonitorPicksUpTheQueue();
 }
 
 bool DemoRun::PrintPhoto() {
@@ -122,5 +122,5 @@ bool DemoRun::PrintPhoto() {
     m_story.TellPictures(run.userLines, "printphoto");
     if (!run.ended || run.exitCode != 0)
         return m_story.Failed(run.error.empty() ? "the photo did not print" : run.error);
-    return TellPrinted(document, watch, before);
+    return TellPrinted(document, watch, before) && StatusMonitorFollowedTheJob(document);
 }

@@ -1,17 +1,21 @@
 // The main job's steps on one machine, in the order a new user meets them:
-// setup on a fresh machine, the services, the printer plugged in (its
-// device installer, co-installer and test print), a photo printed with the
-// document's preferences chosen in the driver's pages, and the supplies
-// order dialog; then everything stops. Every program runs as a process of
+// setup on a fresh machine, the services and the status monitor started as
+// at log-on, the printer plugged in (its device installer, co-installer and
+// test print, the monitor picking the queue up), a photo printed with the
+// document's preferences chosen in the driver's pages (the monitor following
+// its job), the ribbon running low (the monitor's alert answered "don't
+// remind me"), and the supplies order dialog; then everything stops. Every program runs as a process of
 // its own with a simulated user, who takes pictures of the windows it meets.
 // Each step answers false after telling why it failed.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/DemoStory.h"
+#include "Machine/tool/PrintRun.h"
 #include "Machine/tool/ServiceDaemon.h"
 
 class DemoRun {
@@ -22,11 +26,24 @@ public:
     bool StartServices();
     bool PlugPrinterIn();
     bool PrintPhoto();
+    bool ReminderTurnedOff();
     bool OrderSupplies();
-    // Stops the services (also when a step failed); false when one did not stop cleanly.
+    // Ends the status monitor and stops the services (also when a step
+    // failed); false when one did not end cleanly.
     bool StopAll();
 
 private:
+    bool StartStatusMonitor();
+    bool StatusMonitorPicksUpTheQueue();
+    bool StatusMonitorFollowedTheJob(std::u16string_view document);
+    // Tells the status monitor's user's lines (and pictures) not told yet,
+    // up to the first one that satisfies `until`; false, after telling that
+    // it never came, when none does in time.
+    bool TellStatusMonitor(const std::function<bool(const std::string&)>& until, const std::string& waitingFor);
+    // The end of the session: the monitor's exit code (-1 when it was not running).
+    int EndStatusMonitor();
+    static std::filesystem::path StatusMonitorLog();
+
     // Where the users' pictures go, as the environment setting programs get.
     std::string PicturesSetting() const;
     // Waits for what `watch` saw of the queue's job of `document`, then
@@ -39,4 +56,6 @@ private:
     BuildOutputs m_build;
     ServiceDaemon m_devices;
     ServiceDaemon m_spooler;
+    StartedProgram m_statusMonitor;
+    size_t m_statusMonitorLinesTold = 0;
 };

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -195,19 +196,36 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
     return RunHostTool(tool, arguments, environment, MachineRoot() / "run" / "printphoto.log", timeout);
 }
 
-std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
-                                           std::chrono::milliseconds timeout) {
+namespace {
+
+// The program is not this process's child: its log is all there is to watch.
+std::vector<std::string> LinesOnceDone(const std::filesystem::path& log, std::chrono::milliseconds timeout,
+                                       const std::function<bool(const std::vector<std::string>&)>& done) {
     std::vector<std::string> lines;
-    const auto done = [&] {
-        if (lines.empty()) return false;
-        const std::string& last = lines.back();
-        return last == lastLine || last.find(" gave up waiting for: ") != std::string::npos;
-    };
-    // The program is not this process's child: its log is all there is to watch.
     for (const auto deadline = std::chrono::steady_clock::now() + timeout;
-         (lines = ReadLines(log), !done()) && std::chrono::steady_clock::now() < deadline;)
+         (lines = ReadLines(log), !done(lines)) && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(kPollInterval);
     return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
+                                           std::chrono::milliseconds timeout) {
+    return LinesOnceDone(log, timeout, [&](const std::vector<std::string>& lines) {
+        return !lines.empty() &&
+               (lines.back() == lastLine || lines.back().find(" gave up waiting for: ") != std::string::npos);
+    });
+}
+
+std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,
+                                           const std::function<bool(const std::string&)>& said,
+                                           std::chrono::milliseconds timeout, bool& found) {
+    found = false;
+    return LinesOnceDone(log, timeout, [&](const std::vector<std::string>& lines) {
+        found = lines.size() > from && std::any_of(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.end(), said);
+        return found;
+    });
 }
 
 std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,

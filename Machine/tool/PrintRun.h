@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -74,6 +75,11 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
 // they stand when `timeout` has passed.
 std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
                                            std::chrono::milliseconds timeout);
+// The lines of a simulated user's log once one of them from line `from` on
+// satisfies `said`, or as they stand when `timeout` has passed; `found` tells which.
+std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,
+                                           const std::function<bool(const std::string&)>& said,
+                                           std::chrono::milliseconds timeout, bool& found);
 
 // Waits until the queue's job of that document has printed (or failed, or
 // left the queue) and answers the last state the spooler showed of it.

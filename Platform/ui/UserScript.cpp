@@ -2,7 +2,6 @@
 #include "Platform/ui/UserScript.h"
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "Platform/base/Utf.h"
 #include "Platform/ui/Automation.h"
@@ -49,13 +48,19 @@ void UserScript::SayDialog(HWND dialog, std::initializer_list<int> controls) {
 }
 
 void UserScript::Picture(HWND window, std::string_view name) {
+    Picture(name, [&](const std::filesystem::path& path) {
+        Automation::WaitForIdle(window);
+        return Automation::SaveToPng(window, path) != FALSE;
+    });
+}
+
+void UserScript::Picture(std::string_view name, const std::function<bool(const std::filesystem::path&)>& save) {
     const char* folder = std::getenv("QRN_SIMULATED_USER_PICTURES");
     if (!folder || !*folder) return;
-    Automation::WaitForIdle(window);
     const std::filesystem::path path = std::filesystem::path(folder) / (m_program + "-" + std::string(name) + ".png");
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (Automation::SaveToPng(window, path)) Say("picture", Utf8ToUtf16(path.string()));
+    if (save(path)) Say("picture", Utf8ToUtf16(path.string()));
     else Say("no picture", Utf8ToUtf16(name));
 }
 

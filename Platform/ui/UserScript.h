@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <initializer_list>
 #include <string>
@@ -43,6 +44,9 @@ public:
     // there and says "picture: <path>"; a picture that cannot be saved is
     // said as "no picture: <name>". Without one it does nothing.
     void Picture(HWND window, std::string_view name);
+    // The same for a picture that `save` draws into the file it is given
+    // (the tray, say); `save` answers whether it could.
+    void Picture(std::string_view name, const std::function<bool(const std::filesystem::path&)>& save);
 
 private:
     std::FILE* Log();

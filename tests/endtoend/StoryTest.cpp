@@ -1,9 +1,12 @@
-// The main job's story on a fresh machine, step by step as the demo runs it,
-// with its outcomes checked: the queue the printer's installation created,
+// The main job's story on a fresh machine, step by step as the demo runs it
+// (the status monitor running from the log-on on), with its outcomes
+// checked: the queue the printer's installation created,
 // the phone list the printer stored, what the printer received for the test
 // page and for a photo printed with the colour table and picture size a user
 // chose in the driver's pages, the order dialog's counts and phone numbers,
-// and the users' pictures in the report in the order they were taken.
+// the reminder flag the printer stores when the low-cartridge alert is
+// answered "don't remind me", and the users' pictures in the report in the
+// order they were taken.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +15,7 @@
 #include <iterator>
 
 #include "Apps/Restocker/COrderSuppliesDialog.h"
+#include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 #include "Common/Headers/DeviceId.h"
 #include "Machine/tool/DemoRun.h"
 #include "Machine/tool/PrintQueue.h"
@@ -151,11 +155,26 @@ TEST_F(Story, FromAFreshMachineToSuppliesOrdered) {
               (std::vector<std::string>{"printphoto-colour-page-table-0.png", "printphoto-colour-page-table-2.png",
                                         "printphoto-colour-page-chosen.png"}));
 
+    // The ribbon runs low: the monitor's user turns the reminder off, and the
+    // printer stores the flag and reports it in its device ID.
+    ASSERT_TRUE(run.ReminderTurnedOff()) << story.Failure();
+    ASSERT_TRUE(id.Parse(Utf16ToUtf8(ShowSimulatedPrinter()->deviceId).c_str()));
+    bool reminderOff = false;
+    ASSERT_TRUE(id.GetSLC(&reminderOff));
+    EXPECT_TRUE(reminderOff);
+    const auto monitor = ReadLines(MachineRoot() / "run" / "Vigilo-user.log");
+    const std::string reminderCheck = "Vigilo click " + std::to_string(CLowCartridgeAlertDialog::kReminderCheck) + ": ";
+    EXPECT_EQ(std::count(monitor.begin(), monitor.end(), reminderCheck), 1) << "one alert, answered once";
+    const auto monitorPictures = PicturesSaid(monitor, "Vigilo");
+    EXPECT_NE(std::find(monitorPictures.begin(), monitorPictures.end(), "Vigilo-low-cartridge-alert-1.png"),
+              monitorPictures.end());
+
     // The order dialog: the ribbon's prints the printer reports, every shipped number.
     ASSERT_TRUE(run.OrderSupplies()) << story.Failure();
     const auto restocker = ReadLines(MachineRoot() / "run" / "Restocker.exe-user.log");
     int16_t prints = -1;
     ASSERT_TRUE(id.GetPrintsRemaining(&prints));
+    EXPECT_EQ(prints, 15);
     const std::string remaining =
         Said(restocker, "Restocker text " + std::to_string(COrderSuppliesDialog::kRemainingText) + ": ");
     EXPECT_NE(remaining.find(std::to_string(prints)), std::string::npos) << remaining;
@@ -174,7 +193,8 @@ TEST_F(Story, FromAFreshMachineToSuppliesOrdered) {
     const std::string html{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
     size_t at = 0;
     for (const char* name : {"QRNTPA-test-print-dialog.png", "QRNTPA-reminder.png", "page-1.png",
-                             "printphoto-colour-page-chosen.png", "one-colour-ppm-page-1.png", "Restocker-order-dialog.png"}) {
+                             "printphoto-colour-page-chosen.png", "one-colour-ppm-page-1.png", "Vigilo-low-cartridge-alert-1.png",
+                             "Restocker-order-dialog.png"}) {
         const size_t found = html.find(name, at);
         EXPECT_NE(found, std::string::npos) << name;
         if (found != std::string::npos) at = found;

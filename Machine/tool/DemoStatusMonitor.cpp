@@ -1,0 +1,151 @@
+// The main job's status monitor: Vigilo.exe started as at log-on, picking
+// up the new queue, following the photo's job in its status window and tray
+// tip, and the low-cartridge alert, which its user answers "don't remind
+// me"; the printer's device ID then says so. The end of the session ends it.
+#include <signal.h>
+
+#include <thread>
+
+#include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
+#include "Common/Headers/DeviceId.h"
+#include "Machine/tool/DemoRun.h"
+#include "Machine/tool/Installer.h"
+#include "Machine/tool/PrintRun.h"
+#include "Platform/base/Utf.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/registry/Registry.h"
+#include "Platform/shell/CommandLine.h"
+#include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Sync.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kLookTimeout = 60s;
+constexpr auto kEndTimeout = 30s;
+// Prints left on the ribbon once it runs low: 15 of a 40-print pack is one
+// step down from a good pack, where the monitor raises its alert.
+constexpr uint32_t kLowRibbon = 15;
+
+// The command of the Run value setup wrote, which starts the monitor at log-on.
+std::u16string RunCommand() {
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(kRunKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return {};
+    WCHAR text[512] = {};
+    DWORD type = 0, size = sizeof text - sizeof(WCHAR);
+    const LSTATUS rc = RegQueryValueExW(key, std::u16string(kRunValueName).c_str(), nullptr, &type,
+                                        reinterpret_cast<BYTE*>(text), &size);
+    RegCloseKey(key);
+    return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
+}
+
+bool StartsWith(const std::string& line, std::string_view prefix) { return line.compare(0, prefix.size(), prefix) == 0; }
+
+// The reminder flag the printer's device ID reports; nullopt when it shows none.
+std::optional<bool> ReminderFlag() {
+    const auto printer = ShowSimulatedPrinter();
+    DeviceId id;
+    bool flag = false;
+    if (!printer || !id.Parse(Utf16ToUtf8(printer->deviceId).c_str()) || !id.GetSLC(&flag)) return std::nullopt;
+    return flag;
+}
+
+}  // namespace
+
+std::filesystem::path DemoRun::StatusMonitorLog() { return MachineRoot() / "run" / "Vigilo-user.log"; }
+
+bool DemoRun::StartStatusMonitor() {
+    const std::u16string command = RunCommand();
+    const auto words = SplitCommandLine(command);
+    if (words.empty()) return m_story.Failed("setup wrote no Run value for the status monitor");
+    m_story.Tell("The user logs on: the Run value starts " + Utf16ToUtf8(command) +
+                 "; its simulated user looks at its windows and answers alerts \"don't remind me\".");
+    m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(), {PicturesSetting()});
+    if (!m_statusMonitor.error.empty()) return m_story.Failed(m_statusMonitor.error);
+    return true;
+}
+
+bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& until, const std::string& waitingFor) {
+    bool found = false;
+    const auto lines = UserLinesOnceSaid(StatusMonitorLog(), m_statusMonitorLinesTold, until, kLookTimeout, found);
+    std::vector<std::string> told;
+    for (size_t i = m_statusMonitorLinesTold; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        told.push_back(line);
+        if (line.find(" picture: ") == std::string::npos) m_story.Tell(line, 2);
+    }
+    m_story.TellPictures(told, "Vigilo");
+    m_statusMonitorLinesTold = lines.size();
+    if (!found) m_story.Failed("the status monitor's user never saw " + waitingFor);
+    return found;
+}
+
+bool DemoRun::StatusMonitorPicksUpTheQueue() {
+    m_story.Tell("The status monitor picked the new queue up:");
+    const std::string window = "Vigilo status window: ";
+    const std::string queue = Utf16ToUtf8(kQueueName);
+    return TellStatusMonitor(
+        [&](const std::string& line) { return StartsWith(line, window) && line.find(queue) != std::string::npos; },
+        "the queue's status window");
+}
+
+bool DemoRun::StatusMonitorFollowedTheJob(std::u16string_view document) {
+    m_story.Tell("The status monitor followed the job in its status window and tray tip:");
+    const std::string shows = "Vigilo status shows: " + Utf16ToUtf8(document) + " | ";
+    return TellStatusMonitor([&](const std::string& line) { return StartsWith(line, shows); },
+                             "the job in the status window");
+}
+
+bool DemoRun::ReminderTurnedOff() {
+    m_story.Step("The ribbon runs low: the low-cartridge alert");
+    m_story.Tell("machine printer ribbon " + std::to_string(kLowRibbon) + ": the ribbon has " +
+                 std::to_string(kLowRibbon) + " prints left.");
+    const ProgramRun ribbon =
+        RunHostTool(m_build.machineTool, {"--root", MachineRoot().string(), "printer", "ribbon", std::to_string(kLowRibbon)},
+                    {}, MachineRoot() / "run" / "ribbon.log", kEndTimeout);
+    for (const auto& line : ribbon.userLines) m_story.Tell(line, 2);
+    if (!ribbon.ended || ribbon.exitCode != 0)
+        return m_story.Failed(ribbon.error.empty() ? "the printer did not take the ribbon's count" : ribbon.error);
+
+    m_story.Tell("The status monitor's next look at the printer raised its alert, which its user answered:");
+    const std::string check = "Vigilo click " + std::to_string(CLowCartridgeAlertDialog::kReminderCheck) + ": ";
+    const std::string close = "Vigilo click " + std::to_string(IDCANCEL) + ": ";
+    bool answered = false;
+    if (!TellStatusMonitor(
+            [&](const std::string& line) {
+                answered = answered || StartsWith(line, check);
+                return answered && StartsWith(line, close);
+            },
+            "the low-cartridge alert"))
+        return false;
+    // The flag goes to the printer with the vendor command; its device ID says it.
+    std::optional<bool> flag;
+    for (const auto deadline = std::chrono::steady_clock::now() + kEndTimeout;
+         (flag = ReminderFlag(), flag != true) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(50ms);
+    const auto printer = ShowSimulatedPrinter();
+    m_story.Tell("The printer's device ID: " + (printer ? Utf16ToUtf8(printer->deviceId) : std::string("(none)")));
+    if (flag != true) return m_story.Failed("the printer's device ID does not report the reminder turned off (SLC:1)");
+    m_story.Tell("SLC:1: the printer keeps the reminder turned off.", 2);
+    return true;
+}
+
+int DemoRun::EndStatusMonitor() {
+    HANDLE process = m_statusMonitor.process.hProcess;
+    if (!process) return -1;
+    m_statusMonitor.process.hProcess = nullptr;
+    DWORD code = 1;
+    // The end of the session, as the desktop sends it at log-off.
+    if (kill(static_cast<pid_t>(m_statusMonitor.process.dwProcessId), SIGTERM) == 0 &&
+        WaitForSingleObject(process, static_cast<DWORD>(std::chrono::milliseconds(kEndTimeout).count())) ==
+            WAIT_OBJECT_0) {
+        GetExitCodeProcess(process, &code);
+    } else {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+    }
+    CloseHandle(process);
+    return static_cast<int>(code);
+}
