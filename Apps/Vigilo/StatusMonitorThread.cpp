@@ -56,8 +56,13 @@ void StatusMonitorThread::Watch() {
     // printer added meanwhile is reported rather than missed.
     if (OpenPrinterW(nullptr, &m_server, nullptr)) m_serverChange = WatchChanges(m_server);
     else m_server = nullptr;
-    for (const auto& name : LocalPrinters())
+    // A printer still being installed (its model not readable yet) is looked
+    // at again for a while, as one added later would be: no notification
+    // comes for it, since it was added before the server was watched.
+    for (const auto& name : LocalPrinters()) {
         if (IsOwnPrinter(name)) m_printers.Watch(name);
+        else m_rechecks.push_back({name, GetTickCount64() + kRecheckForMs});
+    }
 
     std::vector<HANDLE> handles;
     std::vector<WatchedPrinters::WaitTarget> targets;

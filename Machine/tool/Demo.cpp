@@ -40,6 +40,8 @@ DemoRun::DemoRun(DemoStory& story, std::filesystem::path dataFolder, std::option
       m_devices("the device service", m_build.devicesd, {ReceivedBytesSetting()}),
       m_spooler("the spooler", m_build.spoolerd) {}
 
+DemoRun::~DemoRun() { EndStatusMonitor(); }
+
 std::string DemoRun::PicturesSetting() const {
     return "QRN_SIMULATED_USER_PICTURES=" + (MachineRoot() / "run" / "pictures").string();
 }

@@ -21,6 +21,9 @@
 class DemoRun {
 public:
     DemoRun(DemoStory& story, std::filesystem::path dataFolder, std::optional<std::filesystem::path> photo);
+    ~DemoRun();  // ends a status monitor still running
+    DemoRun(const DemoRun&) = delete;
+    DemoRun& operator=(const DemoRun&) = delete;
 
     bool FreshMachine();
     bool StartServices();

@@ -78,8 +78,11 @@ bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& u
     }
     m_story.TellPictures(told, "Vigilo");
     m_statusMonitorLinesTold = lines.size();
-    if (!found) m_story.Failed("the status monitor's user never saw " + waitingFor);
-    return found;
+    if (found) return true;
+    DWORD code = STILL_ACTIVE;
+    if (m_statusMonitor.process.hProcess) GetExitCodeProcess(m_statusMonitor.process.hProcess, &code);
+    return m_story.Failed("the status monitor's user never saw " + waitingFor +
+                          (code == STILL_ACTIVE ? std::string() : " (Vigilo.exe ended with exit code " + std::to_string(code) + ")"));
 }
 
 bool DemoRun::StatusMonitorPicksUpTheQueue() {
