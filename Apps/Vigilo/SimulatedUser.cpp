@@ -15,6 +15,7 @@
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/Menu.h"
+#include "Platform/ui/MessageBox.h"
 #include "Platform/ui/UserScript.h"
 #include "Platform/ui/WinUser.h"
 
@@ -24,6 +25,8 @@ using namespace std::chrono_literals;
 
 constexpr UINT kAlertTitleText = 748;
 constexpr UINT kSourcesAlertTitleText = 750;
+constexpr UINT kProductText = 742;
+constexpr UINT kProgramText = 743;
 // How long the user looks away between two looks, unless the windows change.
 constexpr auto kLookEvery = 200ms;
 
@@ -117,6 +120,12 @@ void SimulatedUser::Run(const std::string& plan) {
                     !Automation::WaitForOpenMenu(icon.hwnd) ||
                     !Automation::ChooseMenuItem(icon.hwnd, kHideIconCommand))
                     continue;
+                // The window asks first; the user confirms.
+                const std::u16string caption = std::u16string(StResourceString(kProductText).Text()) + u" " +
+                                               StResourceString(kProgramText).Text();
+                HWND question = user.WaitForDialog(caption, kMessageBoxTextId, "the question before hiding the icon");
+                user.Say("question", Automation::ControlText(question, kMessageBoxTextId));
+                user.Press(question, IDOK);
                 user.Say("hid the icon of", seen[icon.hwnd]);
             }
 

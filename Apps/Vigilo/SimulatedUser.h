@@ -3,7 +3,7 @@
 // QRN_SIMULATED_USER names what the user does besides looking; its words:
 //   watch        look only
 //   no-reminder  answer each low-cartridge alert with "don't remind me", then close it
-//   hide-icon    hide each printer's tray icon through its menu
+//   hide-icon    hide each printer's tray icon through its menu, confirming the question
 // Looking, the user says each status window that appears and goes (by its
 // title), each new tip of its tray icon and each alert that opens; a
 // multiple-sources alert is read (its message) and closed. It also says what

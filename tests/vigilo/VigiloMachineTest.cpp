@@ -237,4 +237,25 @@ TEST_F(VigiloOnTheMachine, AUserWhoAsksNotToBeRemindedTurnsThePrintersReminderOf
     EXPECT_EQ(EndSession(program), 0u);
 }
 
+TEST_F(VigiloOnTheMachine, AUserWhoHidesTheTrayIconThroughItsMenuHasTheChoiceStored) {
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    const size_t program = Start("hide-icon");
+    ASSERT_FALSE(WaitForLine("Vigilo hid the icon of: " + StatusCaption()).empty()) << Joined(Lines());
+    // The printer's setting that keeps the icon away on the polls to come.
+    std::optional<DWORD> showStatus;
+    for (auto deadline = std::chrono::steady_clock::now() + kWait;
+         showStatus != 0u && std::chrono::steady_clock::now() < deadline; std::this_thread::sleep_for(20ms)) {
+        HANDLE queue = nullptr;
+        if (!OpenPrinterW(std::u16string(kQueueName).c_str(), &queue, nullptr)) continue;
+        DWORD type = 0, value = 0, needed = 0;
+        if (GetPrinterDataW(queue, u"SHOW_STATUS", &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed) ==
+            ERROR_SUCCESS)
+            showStatus = value;
+        ClosePrinter(queue);
+    }
+    EXPECT_EQ(showStatus, 0u);
+    EXPECT_EQ(EndSession(program), 0u);
+}
+
 }  // namespace
