@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <fstream>
 
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Machine/spooler/SpoolerServer.h"
@@ -25,6 +24,7 @@
 #include "Platform/registry/Registry.h"
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/Winspool.h"
+#include "ShippedPhoneList.h"
 #include "TestPageChecks.h"
 
 namespace {
@@ -33,15 +33,10 @@ using namespace std::chrono_literals;
 
 constexpr char kPrinterDevice[] = "USBPRINT\\VARNELPHOTO_PRINTER_770\\7&2A3B4C5D&0&USB001";
 
-// The entries of the shipped phone file: every line but comments and sections.
+// The entries of the shipped phone file, as the printer stores them.
 std::vector<std::u16string> ShippedPhoneEntries() {
     std::vector<std::u16string> entries;
-    std::ifstream in(std::string(QRN_DATA_DIR) + "/PhoneNum.txt", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';' || line[0] == '[') continue;
-        entries.push_back(Utf8ToUtf16(line));
-    }
+    for (const auto& line : ShippedPhoneListLines()) entries.push_back(Utf8ToUtf16(line));
     return entries;
 }
 

@@ -25,6 +25,7 @@
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/spooler/Winspool.h"
+#include "ShippedPhoneList.h"
 #include "TestPageChecks.h"
 #include "Windows/ColorFilter/ApplyLut.h"
 #include "Windows/ColorFilter/LutTable.h"
@@ -53,12 +54,7 @@ std::vector<std::string> ReadLines(const std::filesystem::path& file) {
 // The phone numbers of the shipped phone file: the text after each entry's locale.
 std::vector<std::string> ShippedPhoneNumbers() {
     std::vector<std::string> numbers;
-    std::ifstream in(std::string(QRN_DATA_DIR) + "/PhoneNum.txt", std::ios::binary);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.empty() || line[0] == ';' || line[0] == '[') continue;
-        numbers.push_back(line.substr(line.find(' ') + 1));
-    }
+    for (const auto& line : ShippedPhoneListLines()) numbers.push_back(line.substr(line.find(' ') + 1));
     return numbers;
 }
 
