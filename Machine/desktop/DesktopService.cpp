@@ -22,7 +22,7 @@ std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer&
     switch (static_cast<TrayRequest>(type)) {
     case TrayRequest::ePublish: {
         TrayState state;
-        if (!DecodeTray(payload, state)) return std::nullopt;
+        if (!DecodePayload(payload, state)) return std::nullopt;
         std::lock_guard lock(WaitHubMutex());
         PublishedTray& tray = m_trays[peer.connection];
         tray.owner = peer;
@@ -38,7 +38,7 @@ std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer&
         return List();
     case TrayRequest::eClick: {
         TrayClick click;
-        if (!DecodeTray(payload, click)) return std::nullopt;
+        if (!DecodePayload(payload, click)) return std::nullopt;
         return Status(Click(peer, click));
     }
     case TrayRequest::eWaitMenu:
@@ -122,7 +122,7 @@ std::optional<std::vector<uint8_t>> DesktopService::NextAction(const IpcPeer& pe
         action = tray.actions.front();
         tray.actions.pop_front();
     }
-    return EncodeTray(action);
+    return EncodePayload(action);
 }
 
 void DesktopService::CancelBlocked(const IpcPeer& peer) {

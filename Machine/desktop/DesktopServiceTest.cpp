@@ -52,7 +52,7 @@ uint32_t StatusOf(const std::optional<std::vector<uint8_t>>& reply) {
 TEST(DesktopService, OnlyTheOwnersUserClicksAndTheOwnerGetsTheClick) {
     DesktopService service;
     const IpcPeer owner{1, 1000, 41, false};
-    ASSERT_TRUE(Call(service, owner, R::ePublish, EncodeTray(OneIcon(0x99, 7))));
+    ASSERT_TRUE(Call(service, owner, R::ePublish, EncodePayload(OneIcon(0x99, 7))));
     const struct {
         IpcPeer from;
         TrayClick click;
@@ -63,12 +63,12 @@ TEST(DesktopService, OnlyTheOwnersUserClicksAndTheOwnerGetsTheClick) {
         {{2, 1000, 50, false}, {42, 0x99, 7, WM_RBUTTONUP}, ERROR_NOT_FOUND},      // another process
         {{2, 1000, 50, false}, {41, 0x99, 7, WM_RBUTTONUP}, ERROR_SUCCESS},
     };
-    for (const auto& c : cases) EXPECT_EQ(StatusOf(Call(service, c.from, R::eClick, EncodeTray(c.click))), c.status);
+    for (const auto& c : cases) EXPECT_EQ(StatusOf(Call(service, c.from, R::eClick, EncodePayload(c.click))), c.status);
     // Only the click that was let through reaches the owner.
     const auto next = Call(service, owner, R::eNextAction);
     ASSERT_TRUE(next);
     TrayAction action;
-    ASSERT_TRUE(DecodeTray(*next, action));
+    ASSERT_TRUE(DecodePayload(*next, action));
     EXPECT_EQ(action.kind, TrayAction::eClick);
     EXPECT_EQ(action.owner, 0x99u);
     EXPECT_EQ(action.id, 7u);
@@ -79,7 +79,7 @@ TEST(DesktopService, OnlyTheOwnersUserClicksAndTheOwnerGetsTheClick) {
     EXPECT_FALSE(Call(service, owner, R::eList, {0}));
     EXPECT_FALSE(service.HandleRequest(owner, 99, {}));
     service.OnDisconnect(owner);
-    EXPECT_EQ(StatusOf(Call(service, {2, 1000, 50, false}, R::eClick, EncodeTray(TrayClick{41, 0x99, 7, 0}))),
+    EXPECT_EQ(StatusOf(Call(service, {2, 1000, 50, false}, R::eClick, EncodePayload(TrayClick{41, 0x99, 7, 0}))),
               ERROR_NOT_FOUND);
 }
 
@@ -87,7 +87,7 @@ TEST(DesktopService, ABadPictureIsRefused) {
     DesktopService service;
     TrayState state = OneIcon(1, 1);
     state.icons[0].width = 2;  // two pixels promised, one sent
-    EXPECT_FALSE(Call(service, {1, 0, 1, false}, R::ePublish, EncodeTray(state)));
+    EXPECT_FALSE(Call(service, {1, 0, 1, false}, R::ePublish, EncodePayload(state)));
 }
 
 // The tray program as a child process, its standard output read line by line.

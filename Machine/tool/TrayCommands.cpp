@@ -122,7 +122,7 @@ int Click(const TrayCommand& command, IpcTransport& transport, const std::vector
     }
     const ShownIcon& target = icons[command.icon - 1];
     const TrayClick click{target.pid, target.icon->owner, target.icon->id, command.mouseMessage};
-    if (DWORD e = Ask(transport, TrayRequest::eClick, EncodeTray(click))) {
+    if (DWORD e = Ask(transport, TrayRequest::eClick, EncodePayload(click))) {
         err << "machine tray click: " << Message(e) << "\n";
         return 1;
     }

@@ -86,3 +86,18 @@ bool DecodeList(IpcReader& r, std::vector<T>& items) {
     }
     return true;
 }
+
+// A whole payload of one record, by the record's own Encode / Decode
+// overloads; a payload with bytes after the record is malformed.
+template <class T>
+std::vector<uint8_t> EncodePayload(const T& record) {
+    IpcWriter w;
+    Encode(w, record);
+    return w.Take();
+}
+
+template <class T>
+bool DecodePayload(std::span<const uint8_t> payload, T& out) {
+    IpcReader r(payload);
+    return Decode(r, out) && r.Finish();
+}

@@ -67,7 +67,7 @@ void TakeActions(std::shared_ptr<IpcTransport> transport) {
         std::vector<uint8_t> reply;
         TrayAction action;
         if (transport->Call(static_cast<uint16_t>(TrayRequest::eNextAction), {}, reply) != ERROR_SUCCESS ||
-            !DecodeTray(reply, action) || action.kind == TrayAction::eStop)
+            !DecodePayload(reply, action) || action.kind == TrayAction::eStop)
             break;
         Perform(action);
     }
@@ -95,7 +95,7 @@ void PublishTrayToDesktop() {
     (void)observing;
     const auto transport = Transport();
     std::vector<uint8_t> reply;
-    if (transport->Call(static_cast<uint16_t>(TrayRequest::ePublish), EncodeTray(CurrentTray()), reply) ==
+    if (transport->Call(static_cast<uint16_t>(TrayRequest::ePublish), EncodePayload(CurrentTray()), reply) ==
         ERROR_SUCCESS)
         StartListening(transport);
 }

@@ -77,16 +77,3 @@ void Encode(IpcWriter& w, const TrayClick& r);
 bool Decode(IpcReader& r, TrayClick& out);
 void Encode(IpcWriter& w, const TrayAction& r);
 bool Decode(IpcReader& r, TrayAction& out);
-
-// A whole payload of one record (or a list of them); nothing may follow it.
-template <class T>
-std::vector<uint8_t> EncodeTray(const T& record) {
-    IpcWriter w;
-    Encode(w, record);
-    return w.Take();
-}
-template <class T>
-bool DecodeTray(std::span<const uint8_t> payload, T& out) {
-    IpcReader r(payload);
-    return Decode(r, out) && r.Finish();
-}

@@ -23,9 +23,9 @@ void CheckPictures(const TrayState& state) {
 template <class T>
 void TryDecode(std::span<const uint8_t> payload) {
     T record{};
-    if (!DecodeTray(payload, record)) return;
+    if (!DecodePayload(payload, record)) return;
     if constexpr (std::is_same_v<T, TrayState>) CheckPictures(record);
-    const auto again = EncodeTray(record);
+    const auto again = EncodePayload(record);
     Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
 }
 
