@@ -103,7 +103,7 @@ int RunDemo(const DemoSettings& settings) {
     DemoStory story(report);
     DemoRun run(story, settings.dataFolder, settings.photo);
     const bool ran = run.FreshMachine() && run.StartServices() && run.PlugPrinterIn() && run.PrintPhoto() &&
-                     run.ReminderTurnedOff() && run.OrderSupplies();
+                     run.ReminderTurnedOff() && run.OrderSupplies() && run.CardOfPhotos();
     const bool stopped = run.StopAll();
     return story.Finish() == 0 && ran && stopped ? 0 : 1;
 }

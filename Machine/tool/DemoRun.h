@@ -4,7 +4,9 @@
 // test print, the monitor picking the queue up), a photo printed with the
 // document's preferences chosen in the driver's pages (the monitor following
 // its job), the ribbon running low (the monitor's alert answered "don't
-// remind me"), and the supplies order dialog; then everything stops. Every program runs as a process of
+// remind me"), the supplies order dialog, and a card of photos in the
+// printer's reader copied by the wizard the monitor starts; then everything
+// stops. Every program runs as a process of
 // its own with a simulated user, who takes pictures of the windows it meets.
 // Each step answers false after telling why it failed.
 #pragma once
@@ -31,6 +33,9 @@ public:
     bool PrintPhoto();
     bool ReminderTurnedOff();
     bool OrderSupplies();
+    bool CardOfPhotos();
+    // Where the card's photos are on the host.
+    static std::filesystem::path CardPhotoFolder();
     // Ends the status monitor and stops the services (also when a step
     // failed); false when one did not end cleanly.
     bool StopAll();

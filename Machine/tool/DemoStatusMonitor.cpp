@@ -62,7 +62,10 @@ bool DemoRun::StartStatusMonitor() {
     if (words.empty()) return m_story.Failed("setup wrote no Run value for the status monitor");
     m_story.Tell("The user logs on: the Run value starts " + Utf16ToUtf8(command) +
                  "; its simulated user looks at its windows and answers alerts \"don't remind me\".");
-    m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(), {PicturesSetting()});
+    // The wizard the monitor starts for a card has a user of its own: all the
+    // photos into the default dated folder, nothing deleted.
+    m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(),
+                                           {PicturesSetting(), "QRN_SIMULATED_USER_PICFERRY=select all; finish"});
     if (!m_statusMonitor.error.empty()) return m_story.Failed(m_statusMonitor.error);
     return true;
 }
@@ -76,7 +79,8 @@ bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& u
         told.push_back(line);
         if (line.find(" picture: ") == std::string::npos) m_story.Tell(line, 2);
     }
-    m_story.TellPictures(told, "Vigilo");
+    // The programs the monitor starts share its user's log.
+    m_story.TellPictures(told, {});
     m_statusMonitorLinesTold = lines.size();
     if (found) return true;
     DWORD code = STILL_ACTIVE;

@@ -80,10 +80,12 @@ bool DemoStory::Failed(const std::string& why) {
 }
 
 void DemoStory::TellPictures(const std::vector<std::string>& userLines, std::string_view program) {
-    const std::string prefix = std::string(program) + " picture: ";
+    constexpr std::string_view kPicture = " picture: ";
     for (const auto& line : userLines) {
-        if (line.compare(0, prefix.size(), prefix) != 0) continue;
-        const std::filesystem::path picture = line.substr(prefix.size());
+        const size_t at = line.find(kPicture);
+        const bool named = at != std::string::npos && line.find(' ') == at;
+        if (!named || (!program.empty() && line.compare(0, at, program) != 0)) continue;
+        const std::filesystem::path picture = line.substr(at + kPicture.size());
         m_report.Picture(picture, CaptionOf(picture));
     }
 }

@@ -23,8 +23,8 @@ public:
     const std::string& Failure() const { return m_failure; }
 
     // The pictures a simulated user said it took ("<program> picture: <path>"
-    // lines), in the report in the order it took them, each captioned with
-    // the program and what it shows.
+    // lines; with no `program`, those of any program), in the report in the
+    // order it took them, each captioned with the program and what it shows.
     void TellPictures(const std::vector<std::string>& userLines, std::string_view program);
     // The job as the spooler showed it last.
     void TellJob(const JobReport& job);

@@ -72,8 +72,9 @@ void UserScript::Press(HWND dialog, int id, std::chrono::milliseconds wait) {
     if (!Automation::Click(button)) GiveUp("a click on button " + std::to_string(id));
 }
 
-SimulatedUserThread::SimulatedUserThread(std::function<void(const std::string& plan)> run) {
-    const char* plan = std::getenv("QRN_SIMULATED_USER");
+SimulatedUserThread::SimulatedUserThread(std::function<void(const std::string& plan)> run, std::string_view program) {
+    const char* own = program.empty() ? nullptr : std::getenv(("QRN_SIMULATED_USER_" + std::string(program)).c_str());
+    const char* plan = own ? own : std::getenv("QRN_SIMULATED_USER");
     if (plan && *plan) m_thread = std::thread([run = std::move(run), p = std::string(plan)] { run(p); });
 }
 

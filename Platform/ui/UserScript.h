@@ -59,7 +59,10 @@ private:
 // beside the program's windows; the program's end waits for it.
 class SimulatedUserThread {
 public:
-    explicit SimulatedUserThread(std::function<void(const std::string& plan)> run);
+    // A program started by another one inherits its user's plan; with a
+    // `program` name, QRN_SIMULATED_USER_<program> (when set) holds a plan
+    // of this program's own instead.
+    explicit SimulatedUserThread(std::function<void(const std::string& plan)> run, std::string_view program = {});
     ~SimulatedUserThread();
     SimulatedUserThread(const SimulatedUserThread&) = delete;
     SimulatedUserThread& operator=(const SimulatedUserThread&) = delete;

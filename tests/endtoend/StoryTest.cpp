@@ -5,14 +5,16 @@
 // page and for a photo printed with the colour table and picture size a user
 // chose in the driver's pages, the order dialog's counts and phone numbers,
 // the reminder flag the printer stores when the low-cartridge alert is
-// answered "don't remind me", and the users' pictures in the report in the
-// order they were taken.
+// answered "don't remind me", the card's photos copied byte for byte into a
+// dated folder under My Pictures with the card untouched, and the users'
+// pictures in the report in the order they were taken.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 #include "Apps/Restocker/COrderSuppliesDialog.h"
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
@@ -22,8 +24,10 @@
 #include "Machine/tool/PrintRun.h"
 #include "Machine/tool/ReceivedStream.h"
 #include "Platform/base/Utf.h"
+#include "Platform/fs/KnownPaths.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
 #include "Platform/spooler/Winspool.h"
 #include "ShippedPhoneList.h"
 #include "TestPageChecks.h"
@@ -56,6 +60,13 @@ std::vector<std::string> ShippedPhoneNumbers() {
     std::vector<std::string> numbers;
     for (const auto& line : ShippedPhoneListLines()) numbers.push_back(line.substr(line.find(' ') + 1));
     return numbers;
+}
+
+// A folder's files by name, with their bytes.
+std::map<std::string, std::vector<uint8_t>> FilesIn(const std::filesystem::path& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) files[e.path().filename().string()] = ReadBytes(e.path());
+    return files;
 }
 
 // The pictures a user's lines name, in order, each checked to be a PNG file.
@@ -91,7 +102,7 @@ protected:
     std::filesystem::path m_photo;
 };
 
-TEST_F(Story, FromAFreshMachineToSuppliesOrdered) {
+TEST_F(Story, FromAFreshMachineToPhotosInMyPictures) {
     DemoReport report(MachineRoot() / "report");
     DemoStory story(report);
     DemoRun run(story, QRN_DATA_DIR, m_photo);
@@ -182,6 +193,17 @@ TEST_F(Story, FromAFreshMachineToSuppliesOrdered) {
     }
     EXPECT_EQ(PicturesSaid(restocker, "Restocker"), std::vector<std::string>{"Restocker-order-dialog.png"});
 
+    // A card in the printer's reader: the wizard the monitor starts copies its
+    // photos into one dated folder under My Pictures and deletes none.
+    ASSERT_TRUE(run.CardOfPhotos()) << story.Failure();
+    const auto card = FilesIn(DemoRun::CardPhotoFolder());
+    EXPECT_EQ(card.size(), 3u) << "the card keeps every photo";
+    std::vector<std::filesystem::path> dated;
+    for (const auto& e : std::filesystem::directory_iterator(*MapWindowsPath(kMyPicturesDirectory)))
+        if (e.is_directory()) dated.push_back(e.path());
+    ASSERT_EQ(dated.size(), 1u);
+    EXPECT_EQ(FilesIn(dated[0]), card);
+
     EXPECT_TRUE(run.StopAll()) << story.Failure();
     EXPECT_EQ(story.Finish(), 0);
     // The report shows the pictures in the order they were taken, the pages among them.
@@ -190,7 +212,7 @@ TEST_F(Story, FromAFreshMachineToSuppliesOrdered) {
     size_t at = 0;
     for (const char* name : {"QRNTPA-test-print-dialog.png", "QRNTPA-reminder.png", "page-1.png",
                              "printphoto-colour-page-chosen.png", "one-colour-ppm-page-1.png", "Vigilo-low-cartridge-alert-1.png",
-                             "Restocker-order-dialog.png"}) {
+                             "Restocker-order-dialog.png", "Picferry-"}) {
         const size_t found = html.find(name, at);
         EXPECT_NE(found, std::string::npos) << name;
         if (found != std::string::npos) at = found;
