@@ -45,7 +45,7 @@ target_link_libraries(printphoto PRIVATE machine_uihost platform_ui platform_pri
                       ${QRN_FREEIMAGE_LIBRARY})
 
 qrn_library(machine_demo_lib LAYER MACHINE
-  SOURCES Deliverables.cpp Demo.cpp DemoCard.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp DemoStatusMonitor.cpp DemoStory.cpp
+  SOURCES Deliverables.cpp Demo.cpp DemoPhotoTransfer.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp DemoStatusMonitor.cpp DemoStory.cpp
           DemoSupplies.cpp
           PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
   DEPS machine_tool_lib machine_device_service picferry_fixtures qrn_common platform_spooler platform_shell platform_gdi platform_ipc

@@ -77,7 +77,8 @@ bool DemoRun::StartServices() {
     m_story.Tell("Started the device service: the simulated printer stands beside the machine, unplugged.");
     if (!m_spooler.Start(message)) return m_story.Failed(message);
     m_story.Tell("Started the spooler: it has no print queue yet.");
-    return StartStatusMonitor();
+    // The wizard's user copies all the photos into the default dated folder and deletes nothing.
+    return StartStatusMonitor("select all; finish");
 }
 
 bool DemoRun::StopAll() {
@@ -103,7 +104,8 @@ int RunDemo(const DemoSettings& settings) {
     DemoStory story(report);
     DemoRun run(story, settings.dataFolder, settings.photo);
     const bool ran = run.FreshMachine() && run.StartServices() && run.PlugPrinterIn() && run.PrintPhoto() &&
-                     run.ReminderTurnedOff() && run.OrderSupplies() && run.CardOfPhotos();
+                     run.ReminderTurnedOff() && run.OrderSupplies() && run.CardOfPhotos() &&
+                     run.CameraOfPhotos();
     const bool stopped = run.StopAll();
     return story.Finish() == 0 && ran && stopped ? 0 : 1;
 }

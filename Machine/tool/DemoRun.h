@@ -4,15 +4,16 @@
 // test print, the monitor picking the queue up), a photo printed with the
 // document's preferences chosen in the driver's pages (the monitor following
 // its job), the ribbon running low (the monitor's alert answered "don't
-// remind me"), the supplies order dialog, and a card of photos in the
-// printer's reader copied by the wizard the monitor starts; then everything
-// stops. Every program runs as a process of
+// remind me"), the supplies order dialog, a card of photos in the
+// printer's reader and then a camera, each copied by the wizard the monitor
+// starts (the camera's originals deleted); then everything stops. Every program runs as a process of
 // its own with a simulated user, who takes pictures of the windows it meets.
 // Each step answers false after telling why it failed.
 #pragma once
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
 
 #include "Machine/tool/Deliverables.h"
@@ -34,14 +35,23 @@ public:
     bool ReminderTurnedOff();
     bool OrderSupplies();
     bool CardOfPhotos();
-    // Where the card's photos are on the host.
+    bool CameraOfPhotos();
+    // Where the card's and the camera's photos are on the host.
     static std::filesystem::path CardPhotoFolder();
+    static std::filesystem::path CameraPhotoFolder();
     // Ends the status monitor and stops the services (also when a step
     // failed); false when one did not end cleanly.
     bool StopAll();
 
 private:
-    bool StartStatusMonitor();
+    // With the plan of the user of the photo wizard it starts.
+    bool StartStatusMonitor(std::string_view wizardPlan);
+    // Runs the machine tool with these words; false, after telling why, when it failed.
+    bool Machine(const std::vector<std::string>& words, const std::string& what);
+    // Waits for the wizard the monitor started to close; true when it made
+    // one new folder under My Pictures holding exactly `photos`.
+    bool WizardCopied(const std::vector<std::filesystem::path>& foldersBefore,
+                      const std::map<std::string, std::vector<uint8_t>>& photos);
     bool StatusMonitorPicksUpTheQueue();
     bool StatusMonitorFollowedTheJob(std::u16string_view document);
     // Tells the status monitor's user's lines (and pictures) not told yet,

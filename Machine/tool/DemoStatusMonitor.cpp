@@ -56,16 +56,15 @@ std::optional<bool> ReminderFlag() {
 
 std::filesystem::path DemoRun::StatusMonitorLog() { return MachineRoot() / "run" / "Vigilo-user.log"; }
 
-bool DemoRun::StartStatusMonitor() {
+bool DemoRun::StartStatusMonitor(std::string_view wizardPlan) {
     const std::u16string command = RunCommand();
     const auto words = SplitCommandLine(command);
     if (words.empty()) return m_story.Failed("setup wrote no Run value for the status monitor");
     m_story.Tell("The user logs on: the Run value starts " + Utf16ToUtf8(command) +
                  "; its simulated user looks at its windows and answers alerts \"don't remind me\".");
-    // The wizard the monitor starts for a card has a user of its own: all the
-    // photos into the default dated folder, nothing deleted.
+    // The wizard the monitor starts has a user of its own.
     m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(),
-                                           {PicturesSetting(), "QRN_SIMULATED_USER_PICFERRY=select all; finish"});
+                                           {PicturesSetting(), "QRN_SIMULATED_USER_PICFERRY=" + std::string(wizardPlan)});
     if (!m_statusMonitor.error.empty()) return m_story.Failed(m_statusMonitor.error);
     return true;
 }

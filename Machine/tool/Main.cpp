@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "  install  copy the data files and what the build made into the machine, write the product's registry values\n"
     "  show     list the machine's files and registry\n"
     "  demo     on a fresh machine: install, log on, plug the printer in, print a photo (FILE, or the demo's),\n"
-    "           run the ribbon low, order supplies\n"
+    "           run the ribbon low, order supplies, copy a card's and a camera's photos\n"
     "  printer|camera|card ...  the simulated printer, camera and card readers of the running devicesd\n"
     "                      (machine printer lists their commands)\n"
     "  tray show|click ...  the tray of the running machine's programs (machine tray lists its commands)\n"

@@ -6,8 +6,9 @@
 // chose in the driver's pages, the order dialog's counts and phone numbers,
 // the reminder flag the printer stores when the low-cartridge alert is
 // answered "don't remind me", the card's photos copied byte for byte into a
-// dated folder under My Pictures with the card untouched, and the users'
-// pictures in the report in the order they were taken.
+// dated folder under My Pictures with the card untouched, the camera's into
+// another with its originals deleted, and the users' pictures in the report
+// in the order they were taken.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -203,6 +204,18 @@ TEST_F(Story, FromAFreshMachineToPhotosInMyPictures) {
         if (e.is_directory()) dated.push_back(e.path());
     ASSERT_EQ(dated.size(), 1u);
     EXPECT_EQ(FilesIn(dated[0]), card);
+
+    // Then a camera, its originals deleted on request: a second dated folder
+    // holds its photos, and the camera's card is empty.
+    ASSERT_TRUE(run.CameraOfPhotos()) << story.Failure();
+    EXPECT_TRUE(FilesIn(DemoRun::CameraPhotoFolder()).empty());
+    std::vector<std::filesystem::path> all;
+    for (const auto& e : std::filesystem::directory_iterator(*MapWindowsPath(kMyPicturesDirectory)))
+        if (e.is_directory()) all.push_back(e.path());
+    ASSERT_EQ(all.size(), 2u);
+    const auto camera = all[0] == dated[0] ? all[1] : all[0];
+    EXPECT_EQ(FilesIn(camera).size(), 2u);
+    EXPECT_EQ(FilesIn(dated[0]), card) << "the card's copies stay as they were";
 
     EXPECT_TRUE(run.StopAll()) << story.Failure();
     EXPECT_EQ(story.Finish(), 0);
