@@ -149,7 +149,11 @@ BOOL Click(HWND control) {
 BOOL ClickControl(HWND window, int id) { return Click(FindControl(window, id)); }
 
 BOOL PressKey(HWND hwnd, WORD virtualKey) {
-    return PostMessageW(hwnd, WM_KEYDOWN, virtualKey, 1) && PostMessageW(hwnd, WM_KEYUP, virtualKey, 1);
+    if (!PostMessageW(hwnd, WM_KEYDOWN, virtualKey, 1)) return FALSE;
+    // The key going down may already have closed the window (Escape on a
+    // box that cancels) before it comes up: the key was pressed all the same.
+    PostMessageW(hwnd, WM_KEYUP, virtualKey, 1);
+    return TRUE;
 }
 
 BOOL PressCloseBox(HWND hwnd) { return PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0); }
