@@ -13,23 +13,8 @@
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/LocalizedHelp.h"
 #include "Common/Headers/StResourceString.h"
-
-namespace {
-
-// "E:\a" is inside "E:\" and "E:\a", not inside "E:\ab"; case does not count.
-bool IsInside(const std::u16string& folder, const std::u16string& root) {
-    auto lower = [](std::u16string s) {
-        for (char16_t& c : s)
-            if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
-        while (s.size() > 3 && s.back() == u'\\') s.pop_back();
-        return s;
-    };
-    const std::u16string f = lower(folder), r = lower(root);
-    if (f.size() < r.size() || f.compare(0, r.size(), r) != 0) return false;
-    return f.size() == r.size() || r.back() == u'\\' || f[r.size()] == u'\\';
-}
-
-}  // namespace
+#include "Platform/com/TaskMemory.h"
+#include "Platform/shell/BrowseForFolder.h"
 
 CPicferryApp::CPicferryApp(std::vector<std::u16string> arguments)
     : m_source(arguments.empty() ? std::u16string() : arguments.front()), m_hasSource(!arguments.empty()) {
@@ -78,11 +63,21 @@ bool CPicferryApp::InitializeImageDatabase() {
 }
 
 std::u16string CPicferryApp::BrowseForFolder(UINT titleId, const std::u16string& root) {
-    if (!m_browser) return u"";
-    std::u16string chosen = m_browser(titleId, root);
-    // A browser rooted at a folder offers nothing outside it.
-    if (!root.empty() && !chosen.empty() && !IsInside(chosen, root)) return u"";
-    return chosen;
+    PIDLIST_ABSOLUTE rootList = nullptr;
+    if (!root.empty() && FAILED(SHParseDisplayName(root.c_str(), nullptr, &rootList, 0, nullptr))) rootList = nullptr;
+    const StResourceString title(titleId);
+    BROWSEINFOW info{};
+    info.hwndOwner = m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr;
+    info.pidlRoot = rootList;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_DONTGOBELOWDOMAIN;
+    PIDLIST_ABSOLUTE chosen = SHBrowseForFolderW(&info);
+    CoTaskMemFree(rootList);
+    WCHAR path[MAX_PATH];
+    std::u16string folder;
+    if (chosen && SHGetPathFromIDListW(chosen, path)) folder = path;
+    CoTaskMemFree(chosen);
+    return folder;
 }
 
 AppDatabase CPicferryApp::DiscoverEditors() const {

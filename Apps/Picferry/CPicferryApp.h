@@ -13,9 +13,6 @@
 
 class CPicferryApp : public CWinApp {
 public:
-    // Asks for a folder inside `root` ("" for anywhere) under title `titleId`;
-    // "" when cancelled.
-    using FolderBrowser = std::function<std::u16string(UINT titleId, const std::u16string& root)>;
     // Looks for the photo editors of this computer.
     using EditorDiscovery = std::function<AppDatabase()>;
 
@@ -28,13 +25,12 @@ public:
     // least one photo, false on a silent failure. No photo shows message 790
     // and throws.
     bool InitializeImageDatabase();
+    // Asks the user for a folder in the shell's folder browser, titled with
+    // language string `titleId`: only `root` or a folder inside it can be
+    // chosen ("" or a root that is not there: any folder). "" when cancelled.
     std::u16string BrowseForFolder(UINT titleId, const std::u16string& root);
     void WinHelp();
 
-    // FIXME: the window layer has no folder browser dialog yet; the folder
-    // comes from this browser (a test's or the simulated user's), and without
-    // one the browse counts as cancelled.
-    void SetFolderBrowser(FolderBrowser browser) { m_browser = std::move(browser); }
     // The editors found by `discovery` in place of the editor table's (tests).
     void SetEditorDiscovery(EditorDiscovery discovery) { m_discoverEditors = std::move(discovery); }
     AppDatabase DiscoverEditors() const;
@@ -48,7 +44,6 @@ public:
 private:
     std::u16string m_source;  // the first command-line argument
     bool m_hasSource;
-    FolderBrowser m_browser;
     EditorDiscovery m_discoverEditors;
 };
 

@@ -12,6 +12,8 @@
 #include "Apps/Picferry/CTransferringPage.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/base/Utf.h"
+#include "Platform/shell/BrowseForFolder.h"
+#include "Platform/shell/FolderBrowserAutomation.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
 #include "Platform/ui/ListView.h"
@@ -28,6 +30,7 @@ using namespace std::chrono_literals;
 struct Plan {
     bool selectAll = false;
     std::vector<int> photos;  // 0-based
+    std::u16string browse;  // chosen in the folder browser
     std::u16string folder;
     int editor = -1;  // 0-based
     bool deleteOriginals = false;
@@ -52,6 +55,8 @@ Plan ReadPlan(const std::string& text, UserScript& user) {
         } else if (verb == "select") {
             std::stringstream numbers(rest);
             for (std::string n; std::getline(numbers, n, ',');) plan.photos.push_back(std::atoi(n.c_str()) - 1);
+        } else if (verb == "browse") {
+            plan.browse = Utf8ToUtf16(rest);
         } else if (verb == "folder") {
             plan.folder = Utf8ToUtf16(rest);
         } else if (verb == "editor") {
@@ -123,6 +128,13 @@ void SelectPhotos(UserScript& user, HWND sheet, HWND page, const Plan& plan) {
 
 void ChooseDestination(UserScript& user, HWND sheet, HWND page, const Plan& plan) {
     using P = CSelectLocationPage;
+    if (!plan.browse.empty()) {
+        user.Press(page, P::kBrowseId);
+        HWND browser = user.WaitForDialog(kBrowseForFolderCaption, kBrowseListId, "the folder browser");
+        if (!Automation::ChooseFolderInBrowser(browser, plan.browse))
+            user.GiveUp("folder " + Utf16ToUtf8(plan.browse) + " in the folder browser");
+        Automation::WaitForIdle(sheet);
+    }
     if (!plan.folder.empty())
         SendMessageW(Automation::FindControl(page, P::kFolderId), WM_SETTEXT, 0,
                      reinterpret_cast<LPARAM>(plan.folder.c_str()));

@@ -2,6 +2,7 @@
 // (the end-to-end tests, the demo). The environment variable
 // QRN_SIMULATED_USER holds the user's plan, steps separated by ';':
 //   select all | select <n>,<n>...   the photos to transfer (1 is the first)
+//   browse <path>                    choose the destination in the folder browser
 //   folder <path>                    type another destination folder
 //   editor <n>                       open the copies in editor n of the list
 //   delete                           delete the photos from the source afterwards

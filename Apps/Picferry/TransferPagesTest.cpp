@@ -12,7 +12,10 @@
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/EditorTestSupport.h"
 #include "Apps/Picferry/WizardTestSupport.h"
+#include "Common/Headers/StResourceString.h"
 #include "Platform/fs/KnownPaths.h"
+#include "Platform/shell/BrowseForFolder.h"
+#include "Platform/shell/FolderBrowserAutomation.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/DateFormat.h"
 #include "Platform/shell/UserLocale.h"
@@ -449,6 +452,43 @@ TEST_F(TransferTest, ACameraThatSendsTooLittleGoesAwayOrRefusesToDeleteLosesNoPh
         m_ui.reset();
         for (const auto& v : camera.camera->Violations()) ADD_FAILURE() << v;
     }
+}
+
+TEST_F(TransferTest, BrowseReplacesTheFolderWithTheOneChosenAndCancelKeepsIt) {
+    PutThreePhotos(m_machine);
+    CreateDirectoryW(u"C:\\Backup", nullptr);
+    CreateDirectoryW(u"C:\\Backup\\Photos", nullptr);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    const std::u16string title(StResourceString(kStringDestinationBrowseTitle).Text());
+    ASSERT_FALSE(title.empty());
+    // Each browse: the browser over the whole machine, then the folder field.
+    const struct {
+        std::u16string choice;  // "": cancelled
+        std::u16string folder;
+    } cases[] = {
+        {u"C:\\Backup\\Photos", u"C:\\Backup\\Photos"},
+        {u"", u"C:\\Backup\\Photos"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(Automation::ClickControl(m_location, CSelectLocationPage::kBrowseId));
+        HWND browser = Automation::WaitForTopWindow(kBrowseForFolderCaption);
+        ASSERT_NE(browser, nullptr);
+        Automation::WaitForIdle(browser);
+        EXPECT_EQ(Automation::ControlText(browser, kBrowseTitleId), title);
+        EXPECT_EQ(Automation::ControlText(browser, kBrowseFolderId), kBrowseComputerName);
+        if (c.choice.empty())
+            ASSERT_TRUE(Automation::PressFolderBrowserButton(browser, IDCANCEL));
+        else
+            ASSERT_TRUE(Automation::ChooseFolderInBrowser(browser, c.choice));
+        Automation::WaitForIdle(m_sheet);
+        EXPECT_EQ(Automation::ControlText(m_location, CSelectLocationPage::kFolderId), c.folder);
+    }
+    // The chosen folder is where the photos go.
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    EXPECT_EQ(FilesIn(u"C:\\Backup\\Photos").size(), 3u);
+    EXPECT_EQ(Machine::Read(u"C:\\Backup\\Photos\\IMG_0002.JPG"), Machine::Read(kCardB));
 }
 
 }  // namespace

@@ -72,7 +72,6 @@ protected:
         m_ui = std::make_unique<TestThread>([this, source] {
             {
                 CPicferryApp app({source});
-                app.SetFolderBrowser([](UINT, const std::u16string&) { return std::u16string(); });
                 if (m_configure) m_configure(app);
                 m_app = &app;
                 app.InitInstance();
