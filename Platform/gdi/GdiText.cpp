@@ -8,6 +8,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -40,13 +41,20 @@ struct Metrics {
     LONG height = 0;
 };
 
+// Threads that draw or measure text now: each holds fonts in cairo's caches
+// until it ends.
+std::atomic<int> g_textThreads{0};
+
 // cairo keeps the fonts it has opened (and fontconfig their patterns) for
-// the life of the process; they are given back at exit, after every thread's
-// own text context is gone, so leak checks see only what the program leaked.
+// the life of the process; they are given back at exit, so that leak checks
+// see only what the program leaked. Only when no thread that still runs holds
+// fonts: a program may end while some of its threads still draw, and
+// emptying caches whose fonts are in use aborts.
 void ReleaseFontCachesAtExit() {
     static std::once_flag once;
     std::call_once(once, [] {
         std::atexit([] {
+            if (g_textThreads.load() != 0) return;
             cairo_debug_reset_static_data();
             FcFini();
         });
@@ -58,10 +66,14 @@ cairo_font_options_t* FontOptions() {
     thread_local struct Holder {
         cairo_font_options_t* options = cairo_font_options_create();
         Holder() {
+            ++g_textThreads;
             cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
             cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
         }
-        ~Holder() { cairo_font_options_destroy(options); }
+        ~Holder() {
+            cairo_font_options_destroy(options);
+            --g_textThreads;
+        }
     } holder;
     return holder.options;
 }
@@ -69,6 +81,9 @@ cairo_font_options_t* FontOptions() {
 // A private context for measuring text without a target.
 cairo_t* Measurer() {
     thread_local struct Holder {
+        // The thread's font options first, so that they (and the thread's
+        // count) outlive this context's fonts.
+        cairo_font_options_t* options = FontOptions();
         cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
         cairo_t* cr = cairo_create(surface);
         ~Holder() {

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/GdiTestSupport.h"
 
@@ -204,4 +210,31 @@ TEST(GdiText, UnderlinedFontsDrawALineUnderTheText) {
     }
     EXPECT_GT(under.Count(kInk), plain.Count(kInk));
     EXPECT_GE(under.InkBox(kInk)->bottom, plain.InkBox(kInk)->bottom);
+}
+
+// A program may end while another of its threads still holds fonts (a
+// window thread between two paints): the end gives back the font caches only
+// when no such thread is left, instead of aborting on fonts in use.
+TEST(GdiTextDeathTest, AProgramEndsCleanlyWhileAnotherThreadHoldsFonts) {
+    EXPECT_EXIT(
+        {
+            std::mutex m;
+            std::condition_variable measured;
+            bool done = false;
+            std::thread drawer([&] {
+                FontCanvas canvas(40, 20, MakeFont(-12));
+                Extent(canvas.dc(), u"Printing");
+                {
+                    std::lock_guard lock(m);
+                    done = true;
+                }
+                measured.notify_one();
+                for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+            });
+            drawer.detach();
+            std::unique_lock lock(m);
+            measured.wait(lock, [&] { return done; });
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
