@@ -165,6 +165,20 @@ std::u16string AppDatabase::DoHardPathDiscovery(const ApplicationEntry& row) {
     return expanded;
 }
 
+namespace {
+
+// The title from the program's version resource; false (the string table's
+// title is used) when it has none or none that can be read.
+bool AutodetectTitleOf(Application& found) {
+    try {
+        return found.AutodetectTitle();
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+}  // namespace
+
 AppDatabase::AppDatabase(std::span<const ApplicationEntry> entries) {
     try {
         for (const ApplicationEntry& row : entries) {
@@ -175,9 +189,7 @@ AppDatabase::AppDatabase(std::span<const ApplicationEntry> entries) {
             if (path.empty()) continue;
             try {
                 Application found(path);
-                // The programs' version resources are not read here: each is
-                // listed under its title from the string table.
-                found.m_title = TitleString(row.title);
+                if (!row.autodetect || !AutodetectTitleOf(found)) found.m_title = TitleString(row.title);
                 found.m_launchMode = row.launchMode;
                 found.m_quotePaths = row.quote;
                 found.m_parameterFormat = row.parameterFormat;

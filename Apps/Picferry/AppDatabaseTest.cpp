@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <optional>
 #include <thread>
 
 #include "Apps/Picferry/EditorTestSupport.h"
@@ -13,6 +17,11 @@
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
+#include "Platform/res/ResourcePackWriter.h"
+#include "Platform/res/VersionApi.h"
+#include "Platform/res/VersionBlockWriter.h"
+#include "Platform/shell/UserLocale.h"
 #include "Platform/ui/KeyboardInput.h"
 
 bool RegisterPicferryResources();
@@ -230,6 +239,132 @@ TEST_F(EditorTable, TheSlideShowGetsTheFolderThenF11PressedAndReleasedAfterItsDe
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments,
               (std::vector<std::string>{"C:\\WINDOWS\\system32\\shimgvw.dll,ImageView_Fullscreen", "C:\\Pics"}));
+}
+
+// Gives the program at `program` a version resource: the pack beside it.
+void GiveVersionResource(const std::u16string& program, const VersionInfoSpec& spec) {
+    ResourcePackWriter writer;
+    const std::vector<uint8_t> block = BuildVersionBlock(spec);
+    writer.AddRaw(kResourceTypeVersion, kVersionResourceId, block);
+    const auto bytes = writer.Build();
+    ASSERT_TRUE(bytes.has_value());
+    const auto host = *MapWindowsPath(ProgramResourcePackPath(program));
+    {
+        std::ofstream out(host, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes->data()), std::streamsize(bytes->size()));
+    }
+    // Packs are known again by size and time: a rewrite of the same size
+    // within the file system's time step gets a time of its own.
+    static int rewrites = 0;
+    std::filesystem::last_write_time(host, std::filesystem::file_time_type::clock::now() +
+                                               std::chrono::seconds(++rewrites));
+}
+
+VersionInfoSpec ProductNamed(std::vector<std::pair<uint16_t, uint16_t>> translations,
+                             std::vector<std::pair<std::u16string, std::u16string>> tableNames) {
+    VersionInfoSpec spec;
+    spec.translations = std::move(translations);
+    for (auto& [table, name] : tableNames) spec.tables.push_back({table, {{u"ProductName", name}}});
+    return spec;
+}
+
+TEST_F(EditorTable, AnAutodetectedRowIsTitledByItsProgramsProductNameOrElseByTheStringTable) {
+    const std::u16string acdsee = u"C:\\Program Files\\ACD Systems\\ACDSee\\6.0a\\ACDSee6.exe";
+    const std::u16string explorer = u"C:\\WINDOWS\\explorer.exe";
+    VersionInfoSpec noTranslations = ProductNamed({}, {{u"040904b0", u"Lumen Viewer"}});
+    noTranslations.withVarFileInfo = false;
+    const struct {
+        const char* what;
+        std::optional<VersionInfoSpec> version;  // of both programs; nullopt: none
+        std::u16string acdseeTitle;
+    } cases[] = {
+        {"product name", ProductNamed({{0x0409, 1200}}, {{u"040904b0", u"Lumen Viewer"}}), u"Lumen Viewer"},
+        {"no version resource", std::nullopt, u"ACDSee"},
+        {"no translation list", noTranslations, u"ACDSee"},
+        {"an empty translation list", ProductNamed({}, {{u"040904b0", u"Lumen Viewer"}}), u"ACDSee"},
+        {"no product name in the translation", ProductNamed({{0x0409, 1252}}, {{u"040904b0", u"Lumen Viewer"}}),
+         u"ACDSee"},
+    };
+    SetUserDefaultLCID(0x0409);
+    for (const auto& c : cases) {
+        for (const auto& program : {acdsee, explorer}) {
+            InstallEditor(program);
+            std::filesystem::remove(*MapWindowsPath(ProgramResourcePackPath(program)));
+            if (c.version) {
+                ASSERT_NO_FATAL_FAILURE(GiveVersionResource(program, *c.version));
+            }
+        }
+        const AppDatabase found(kApplicationEntries);
+        ASSERT_EQ(Paths(found), (std::vector<std::u16string>{explorer, acdsee})) << c.what;
+        // Explorer's row never looks at the version resource.
+        EXPECT_EQ(found[0].m_title, u"Windows Explorer") << c.what;
+        EXPECT_EQ(found[1].m_title, c.acdseeTitle) << c.what;
+    }
+    SetUserDefaultLCID(0);
+}
+
+TEST_F(EditorTable, TheTranslationThatFitsTheUsersLocaleGivesTheTitle) {
+    const std::u16string program = u"C:\\Tools\\Viewer.exe";
+    InstallEditor(program);
+    using Pairs = std::vector<std::pair<uint16_t, uint16_t>>;
+    const struct {
+        LCID locale;
+        Pairs pairs;
+        std::u16string title;  // each pair's table names the product by its own pair
+    } cases[] = {
+        {0x0407, {{0x0409, 1200}, {0x0407, 1200}}, u"0407 1200"},           // language, Unicode
+        {0x0409, {{0x0009, 1200}, {0x0409, 1252}}, u"0409 1252"},           // language, ANSI before primary
+        {0x0407, {{0x0409, 1200}, {0x0007, 1252}, {0x0007, 1200}}, u"0007 1200"},  // primary, Unicode
+        {0x0407, {{0x0409, 1200}, {0x0007, 1252}}, u"0007 1252"},           // primary, ANSI
+        {0x0411, {{0x0409, 1252}, {0x0407, 1200}}, u"0409 1252"},           // none fits: the first
+        {0x0407, {{0x0409, 1252}}, u"0409 1252"},                           // one pair: that one
+    };
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::u16string, std::u16string>> tables;
+        for (const auto& [language, codePage] : c.pairs) {
+            char text[16];
+            std::snprintf(text, sizeof text, "%04x%04x", language, codePage);
+            char title[16];
+            std::snprintf(title, sizeof title, "%04x %u", language, codePage);
+            tables.push_back({Utf8ToUtf16(text), Utf8ToUtf16(title)});
+        }
+        ASSERT_NO_FATAL_FAILURE(GiveVersionResource(program, ProductNamed(c.pairs, tables)));
+        SetUserDefaultLCID(c.locale);
+        Application application(program);
+        EXPECT_TRUE(application.AutodetectTitle()) << c.locale;
+        EXPECT_EQ(application.m_title, c.title) << c.locale;
+    }
+    SetUserDefaultLCID(0);
+}
+
+TEST_F(EditorTable, AutodetectionSaysWhatTheVersionResourceLacks) {
+    const std::u16string program = u"C:\\Tools\\Viewer.exe";
+    InstallEditor(program);
+    Application application(program);
+    application.m_title = u"unchanged";
+    EXPECT_FALSE(application.AutodetectTitle());
+    VersionInfoSpec noTranslations = ProductNamed({}, {{u"040904b0", u"Lumen Viewer"}});
+    noTranslations.withVarFileInfo = false;
+    const struct {
+        VersionInfoSpec version;
+        const char* error;
+    } cases[] = {
+        {noTranslations, "Failed to get the list of languages in Application::AutodetectTitle"},
+        {ProductNamed({}, {{u"040904b0", u"Lumen Viewer"}}),
+         "Failed to get the list of languages in Application::AutodetectTitle"},
+        {ProductNamed({{0x0409, 1200}}, {{u"040704b0", u"Lumen Betrachter"}}),
+         "Failed to get the product name in Application::AutodetectTitle"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(GiveVersionResource(program, c.version));
+        try {
+            application.AutodetectTitle();
+            ADD_FAILURE() << "no error: " << c.error;
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), c.error);
+        }
+        EXPECT_EQ(application.m_title, u"unchanged");
+    }
 }
 
 }  // namespace

@@ -16,6 +16,12 @@ public:
     // when nothing exists at `path`.
     explicit Application(std::u16string path);
 
+    // Takes m_title from the product name of the program's version resource,
+    // in the translation that best fits the user's locale. False when the
+    // program has none; throws std::runtime_error when the resource has no
+    // translation list or no product name for the chosen translation.
+    bool AutodetectTitle();
+
     // Starts the program (see Application.cpp) in `folder` for the copies
     // `files`; throws std::runtime_error when it cannot be started.
     void Launch(const std::u16string& folder, const std::vector<std::u16string>& files) const;

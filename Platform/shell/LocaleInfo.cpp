@@ -35,6 +35,21 @@ const LocaleFacts* Find(LCID locale) {
     return it != std::end(kLocales) && it->locale == locale ? &*it : nullptr;
 }
 
+// The ANSI code page by the locale's primary language (traditional and
+// simplified Chinese apart); Western languages use 1252.
+std::u16string_view AnsiCodePage(LCID locale) {
+    switch (locale & 0x3FF) {
+    case 0x04: return locale == 0x0404 ? u"950" : u"936";
+    case 0x05: case 0x0E: case 0x15: return u"1250";
+    case 0x08: return u"1253";
+    case 0x11: return u"932";
+    case 0x12: return u"949";
+    case 0x19: return u"1251";
+    case 0x1F: return u"1254";
+    default: return u"1252";
+    }
+}
+
 }  // namespace
 
 int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity) {
@@ -47,11 +62,11 @@ int WINAPI GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, int capacity) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (type != LOCALE_SABBREVCTRYNAME) {
+    if (type != LOCALE_SABBREVCTRYNAME && type != LOCALE_IDEFAULTANSICODEPAGE) {
         SetLastError(ERROR_INVALID_FLAGS);
         return 0;
     }
-    const std::u16string_view value = facts->abbreviatedCountry;
+    const std::u16string_view value = type == LOCALE_SABBREVCTRYNAME ? facts->abbreviatedCountry : AnsiCodePage(locale);
     const int needed = static_cast<int>(value.size()) + 1;
     if (capacity == 0) return needed;
     if (capacity < needed) {

@@ -22,6 +22,20 @@ TEST(LocaleInfo, AbbreviatedCountryNames) {
     }
 }
 
+TEST(LocaleInfo, DefaultAnsiCodePages) {
+    const struct {
+        LCID locale;
+        std::u16string codePage;
+    } cases[] = {{0x0409, u"1252"}, {0x0407, u"1252"}, {0x0411, u"932"}, {0x0419, u"1251"},
+                 {0x0415, u"1250"}, {0x0404, u"950"},  {0x0804, u"936"},  {0x041F, u"1254"}};
+    for (const auto& c : cases) {
+        WCHAR text[16] = {};
+        EXPECT_EQ(GetLocaleInfoW(c.locale, LOCALE_IDEFAULTANSICODEPAGE, text, 16), int(c.codePage.size() + 1))
+            << c.locale;
+        EXPECT_EQ(std::u16string(text), c.codePage) << c.locale;
+    }
+}
+
 TEST(LocaleInfo, FailuresLeaveTheBufferAndSayWhy) {
     const struct {
         LCID locale;
