@@ -6,6 +6,7 @@
 #include "Platform/gdi/Dib.h"
 #include "Platform/res/ResourcePack.h"
 #include "Platform/res/ResourcePackFormat.h"
+#include "Platform/res/VersionApi.h"
 #include "tools/make_respack/Art.h"
 #include "tools/make_respack/DialogLayout.h"
 #include "tools/make_respack/MenuLayout.h"
@@ -385,6 +386,42 @@ TEST(ProgramPacks, KeyedTextsAreRefused) {
     Diagnostics diag;
     EXPECT_FALSE(BuildProgramPack(s.dir(), diag));
     EXPECT_TRUE(HasError(diag, "carry their texts in place"));
+}
+
+TEST(ProgramPacks, AVersionFileGivesTheProgramItsVersionResource) {
+    Sources s;
+    s.Write("version.txt", "translation 0409 04b0\n040904b0 ProductName Lumen\\sViewer\n040904b0 CompanyName Lumen\n");
+    Diagnostics diag;
+    const auto bytes = BuildProgramPack(s.dir(), diag);
+    ASSERT_TRUE(bytes) << (diag.Errors().empty() ? "" : diag.Errors()[0]);
+    const auto pack = ResourcePack::Parse(*bytes).pack;
+    ASSERT_TRUE(pack);
+    const ResourceEntry* entry = pack->Find(kResourceTypeVersion, kVersionResourceId);
+    ASSERT_NE(entry, nullptr);
+    const std::vector<uint8_t> block(entry->data.begin(), entry->data.end());
+    LPVOID value = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\StringFileInfo\\040904b0\\ProductName", &value, &length));
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(value), length - 1), u"Lumen Viewer");
+    ASSERT_TRUE(VerQueryValueW(block.data(), u"\\VarFileInfo\\Translation", &value, &length));
+    EXPECT_EQ(length, 4u);
+
+    const struct {
+        const char* line;
+        const char* error;
+    } bad[] = {
+        {"translation 409 04b0", "four hexadecimal digits"},
+        {"translation 0409", "expected a translation"},
+        {"0409x4b0 ProductName Lumen", "eight hexadecimal digits"},
+        {"040904b0 ProductName", "expected a translation"},
+    };
+    for (const auto& b : bad) {
+        Sources broken;
+        broken.Write("version.txt", std::string(b.line) + "\n");
+        Diagnostics errors;
+        EXPECT_FALSE(BuildProgramPack(broken.dir(), errors)) << b.line;
+        EXPECT_TRUE(HasError(errors, b.error)) << b.line;
+    }
 }
 
 TEST(Art, LogoIsTheNameOnABand) {

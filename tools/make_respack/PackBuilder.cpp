@@ -2,6 +2,7 @@
 #include "tools/make_respack/PackBuilder.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,8 @@
 
 #include "Platform/res/ResourcePack.h"
 #include "Platform/res/ResourcePackFormat.h"
+#include "Platform/res/VersionApi.h"
+#include "Platform/res/VersionBlockWriter.h"
 #include "tools/make_respack/Art.h"
 #include "tools/make_respack/DialogLayout.h"
 #include "tools/make_respack/MenuLayout.h"
@@ -153,6 +156,63 @@ void AddManifest(ResourcePackWriter& writer, const std::filesystem::path& file, 
     writer.AddRaw(respack::kTypeManifest, kManifestId, bytes);
 }
 
+// "0409" -> 0x0409: exactly four hexadecimal digits.
+std::optional<uint16_t> Hex4(std::string_view word) {
+    if (word.size() != 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : word) {
+        const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                          : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
+                          : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
+                                                                      : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + unsigned(digit);
+    }
+    return static_cast<uint16_t>(value);
+}
+
+// The version resource of version.txt: "translation <language> <code page>"
+// lines (four hexadecimal digits each) and "<language><code page> <name>
+// <text>" lines, the texts of that translation's string table.
+void AddVersion(ResourcePackWriter& writer, const std::filesystem::path& file, Diagnostics& diag) {
+    const auto lines = ReadSourceLines(file, diag);
+    if (!lines) return;
+    VersionInfoSpec spec;
+    for (const auto& line : *lines) {
+        const auto split = SplitKeyAndText(line.text);
+        const auto rest = split ? SplitKeyAndText(split->second) : std::nullopt;
+        if (!split || !rest || rest->second.empty()) {
+            diag.Error(file, line.number, "expected a translation or a text of a translation");
+            continue;
+        }
+        if (split->first == "translation") {
+            const auto language = Hex4(rest->first), codePage = Hex4(rest->second);
+            if (!language || !codePage) {
+                diag.Error(file, line.number, "a translation is a language and a code page of four hexadecimal digits");
+                continue;
+            }
+            spec.translations.emplace_back(*language, *codePage);
+            continue;
+        }
+        if (split->first.size() != 8 || !Hex4(split->first.substr(0, 4)) || !Hex4(split->first.substr(4))) {
+            diag.Error(file, line.number, "a string table is named by eight hexadecimal digits");
+            continue;
+        }
+        std::string error;
+        const auto text = UnescapeText(rest->second, error);
+        if (!text) {
+            diag.Error(file, line.number, error);
+            continue;
+        }
+        const std::u16string table(split->first.begin(), split->first.end());
+        auto it = std::find_if(spec.tables.begin(), spec.tables.end(),
+                               [&](const VersionStringTable& t) { return t.key == table; });
+        if (it == spec.tables.end()) it = spec.tables.insert(spec.tables.end(), VersionStringTable{table, {}});
+        it->strings.emplace_back(std::u16string(rest->first.begin(), rest->first.end()), *text);
+    }
+    writer.AddRaw(kResourceTypeVersion, kVersionResourceId, BuildVersionBlock(spec));
+}
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::filesystem::path>& folders,
@@ -175,6 +235,7 @@ std::optional<std::vector<uint8_t>> BuildProgramPack(const std::vector<std::file
         }
         if (std::filesystem::exists(folder / "bitmaps.txt")) AddBitmaps(writer, folder / "bitmaps.txt", diag);
         if (std::filesystem::exists(folder / "manifest.xml")) AddManifest(writer, folder / "manifest.xml", diag);
+        if (std::filesystem::exists(folder / "version.txt")) AddVersion(writer, folder / "version.txt", diag);
     }
     return Finish(writer, diag);
 }

@@ -11,7 +11,8 @@
 //
 // A program's own pack comes from one folder or more, each with any of
 // strings.txt, dialogs.txt (texts in place only), bitmaps.txt and
-// manifest.xml (the application manifest, resource 1 of type 24); a dialog
+// manifest.xml (the application manifest, resource 1 of type 24) and
+// version.txt (the version resource, VersionApi.h); a dialog
 // that programs share (and its pictures) has a folder of its own that each
 // of them adds to its own.
 //
