@@ -27,11 +27,12 @@ inline void InstallEditor(const std::u16string& path) {
     std::filesystem::copy_file(EDITOR_STANDIN, host, std::filesystem::copy_options::overwrite_existing);
 }
 
-// The starts recorded so far, oldest first.
+// The starts recorded so far, oldest first; only whole lines count.
 inline std::vector<EditorStart> EditorStarts() {
     std::vector<EditorStart> starts;
     std::ifstream in(MachineRoot() / "C" / "editor-starts.txt", std::ios::binary);
     for (std::string line; std::getline(in, line);) {
+        if (in.eof()) break;  // a start still being written: no newline yet
         std::vector<std::string> fields;
         std::stringstream split(line);
         for (std::string field; std::getline(split, field, '\t');) fields.push_back(field);

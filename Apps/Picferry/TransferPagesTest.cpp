@@ -363,11 +363,11 @@ TEST_F(TransferTest, CancelWhileTheWorkerAsksEndsTheWizardWithoutDeletingOrStart
         // The user cancels the wizard while the worker's question is up, and
         // keeps answering Retry: the main thread's wait must not hold the
         // question up, and the worker must stop asking once it is cancelled.
+        // The flag belongs to this run, so a repeated run cancels again.
         std::lock_guard g(m_boxes.lock);
-        m_boxes.answer = [&](UINT text) {
+        m_boxes.answer = [&, cancelled = std::make_shared<std::atomic<bool>>(false)](UINT text) {
             if (text != kStringCopyFailed) return IDOK;
-            static std::atomic<bool> cancelled{false};
-            if (!cancelled.exchange(true)) {
+            if (!cancelled->exchange(true)) {
                 Automation::SaveToPng(m_sheet, PngPath("transfer-running"));
                 Automation::ClickControl(m_sheet, IDCANCEL);
             }
