@@ -30,6 +30,7 @@ using namespace std::chrono_literals;
 struct Plan {
     bool selectAll = false;
     std::vector<int> photos;  // 0-based
+    std::u16string scan;    // chosen in the folder browser of a card too deep to read whole
     std::u16string browse;  // chosen in the folder browser
     std::u16string folder;
     int editor = -1;  // 0-based
@@ -55,6 +56,8 @@ Plan ReadPlan(const std::string& text, UserScript& user) {
         } else if (verb == "select") {
             std::stringstream numbers(rest);
             for (std::string n; std::getline(numbers, n, ',');) plan.photos.push_back(std::atoi(n.c_str()) - 1);
+        } else if (verb == "scan") {
+            plan.scan = Utf8ToUtf16(rest);
         } else if (verb == "browse") {
             plan.browse = Utf8ToUtf16(rest);
         } else if (verb == "folder") {
@@ -193,6 +196,12 @@ void RunSimulatedUser(const std::string& text) {
     UserScript user("Picferry");
     const Plan plan = ReadPlan(text, user);
     const std::u16string caption = StResourceString(kStringCaption).Text();
+    if (!plan.scan.empty()) {
+        HWND browser = user.WaitForDialog(kBrowseForFolderCaption, kBrowseListId, "the folder browser", 60s);
+        user.Say("browse", Automation::ControlText(browser, kBrowseFolderId));
+        if (!Automation::ChooseFolderInBrowser(browser, plan.scan))
+            user.GiveUp("folder " + Utf16ToUtf8(plan.scan) + " in the folder browser");
+    }
     HWND sheet = user.WaitForDialog(caption, ID_WIZNEXT, "the photo wizard", 60s);
     HWND page = WaitForPage(user, sheet, CSelectImagesPage::kListId, "the photos");
     SelectPhotos(user, sheet, page, plan);

@@ -1,6 +1,7 @@
 // A user at the screen, for runs of the photo transfer wizard that have none
 // (the end-to-end tests, the demo). The environment variable
 // QRN_SIMULATED_USER holds the user's plan, steps separated by ';':
+//   scan <path>                      the folder to read of a source too deep to read whole
 //   select all | select <n>,<n>...   the photos to transfer (1 is the first)
 //   browse <path>                    choose the destination in the folder browser
 //   folder <path>                    type another destination folder
