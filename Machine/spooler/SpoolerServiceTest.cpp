@@ -210,26 +210,26 @@ TEST_F(SpoolerServiceTest, TheServerBelievesOnlyWhatTheKernelVouchesFor) {
         OpenPrinterRequest open{std::u16string(kPrinter), PrinterDefaults{std::nullopt, {}, PRINTER_ALL_ACCESS},
                                 c.claimsStandard};
         auto reply = server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eOpenPrinter),
-                                          EncodeMessage(open));
+                                          EncodePayload(open));
         ASSERT_TRUE(reply) << c.what;
         HandleReply opened;
-        ASSERT_TRUE(DecodeMessage(*reply, opened)) << c.what;
+        ASSERT_TRUE(DecodePayload(*reply, opened)) << c.what;
         EXPECT_EQ(opened.error, c.getsAllAccess ? ERROR_SUCCESS : ERROR_ACCESS_DENIED) << c.what;
 
         // The read-only handle is there for everyone.
         open.defaults->desiredAccess = PRINTER_READ;
-        reply = server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eOpenPrinter), EncodeMessage(open));
-        ASSERT_TRUE(reply && DecodeMessage(*reply, opened)) << c.what;
+        reply = server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eOpenPrinter), EncodePayload(open));
+        ASSERT_TRUE(reply && DecodePayload(*reply, opened)) << c.what;
         EXPECT_EQ(opened.error, ERROR_SUCCESS) << c.what;
 
         AddPrinterRequest add{std::nullopt, 2, Printer(u"New"), c.claimsStandard};
-        reply = server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eAddPrinter), EncodeMessage(add));
-        ASSERT_TRUE(reply && DecodeMessage(*reply, opened)) << c.what;
+        reply = server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eAddPrinter), EncodePayload(add));
+        ASSERT_TRUE(reply && DecodePayload(*reply, opened)) << c.what;
         EXPECT_EQ(opened.error, c.getsAllAccess ? ERROR_SUCCESS : ERROR_ACCESS_DENIED) << c.what;
         if (opened.error == ERROR_SUCCESS) {
             // Leave the name free for the next case.
             PrinterHandleRequest del{opened.handle};
-            server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eDeletePrinter), EncodeMessage(del));
+            server.HandleRequest(c.peer, static_cast<uint16_t>(SpoolerMessage::eDeletePrinter), EncodePayload(del));
         }
         server.OnDisconnect(c.peer);
     }
@@ -241,15 +241,15 @@ TEST_F(SpoolerServiceTest, MalformedRequestsCloseTheConnection) {
     SpoolerServer server(s);
     const IpcPeer peer{20, static_cast<uint32_t>(geteuid()), 1, false};
     const std::vector<std::pair<SpoolerMessage, std::vector<uint8_t>>> good = {
-        {SpoolerMessage::eOpenPrinter, EncodeMessage(OpenPrinterRequest{std::u16string(u"P"), std::nullopt, false})},
-        {SpoolerMessage::eClosePrinter, EncodeMessage(PrinterHandleRequest{1})},
-        {SpoolerMessage::eDeletePrinter, EncodeMessage(PrinterHandleRequest{1})},
-        {SpoolerMessage::eGetPrinter, EncodeMessage(GetPrinterRequest{1, 2})},
-        {SpoolerMessage::eEnumPrinters, EncodeMessage(EnumPrintersRequest{2, std::nullopt, 2})},
-        {SpoolerMessage::eGetPrinterData, EncodeMessage(GetPrinterDataRequest{1, std::nullopt, u"X", 4})},
-        {SpoolerMessage::eSetPrinterData, EncodeMessage(SetPrinterDataRequest{1, std::nullopt, u"X", 4, {1}})},
-        {SpoolerMessage::eDeletePrinterData, EncodeMessage(DeletePrinterDataRequest{1, std::nullopt, u"X"})},
-        {SpoolerMessage::eAddPrinter, EncodeMessage(AddPrinterRequest{std::nullopt, 2, Printer(u"P"), false})},
+        {SpoolerMessage::eOpenPrinter, EncodePayload(OpenPrinterRequest{std::u16string(u"P"), std::nullopt, false})},
+        {SpoolerMessage::eClosePrinter, EncodePayload(PrinterHandleRequest{1})},
+        {SpoolerMessage::eDeletePrinter, EncodePayload(PrinterHandleRequest{1})},
+        {SpoolerMessage::eGetPrinter, EncodePayload(GetPrinterRequest{1, 2})},
+        {SpoolerMessage::eEnumPrinters, EncodePayload(EnumPrintersRequest{2, std::nullopt, 2})},
+        {SpoolerMessage::eGetPrinterData, EncodePayload(GetPrinterDataRequest{1, std::nullopt, u"X", 4})},
+        {SpoolerMessage::eSetPrinterData, EncodePayload(SetPrinterDataRequest{1, std::nullopt, u"X", 4, {1}})},
+        {SpoolerMessage::eDeletePrinterData, EncodePayload(DeletePrinterDataRequest{1, std::nullopt, u"X"})},
+        {SpoolerMessage::eAddPrinter, EncodePayload(AddPrinterRequest{std::nullopt, 2, Printer(u"P"), false})},
     };
     for (const auto& [type, payload] : good) {
         const auto t = static_cast<uint16_t>(type);

@@ -255,11 +255,11 @@ std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_vi
 std::optional<PrinterShowReply> ShowSimulatedPrinter() {
     IpcSocketClient devices([] { return ServiceSocketPath(kDeviceServiceName); });
     std::vector<uint8_t> reply;
-    if (devices.Call(static_cast<uint16_t>(DeviceMessage::ePrinterShow), EncodeDeviceMessage(EmptyRequest{}), reply) !=
+    if (devices.Call(static_cast<uint16_t>(DeviceMessage::ePrinterShow), EncodePayload(EmptyRequest{}), reply) !=
         ERROR_SUCCESS)
         return std::nullopt;
     PrinterShowReply show;
-    if (!DecodeDeviceMessage(reply, show) || show.error != ERROR_SUCCESS) return std::nullopt;
+    if (!DecodePayload(reply, show) || show.error != ERROR_SUCCESS) return std::nullopt;
     return show;
 }
 

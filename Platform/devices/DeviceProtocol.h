@@ -120,15 +120,3 @@ struct EmptyRequest {};
 inline void Encode(IpcWriter&, const EmptyRequest&) {}
 inline bool Decode(IpcReader& r, EmptyRequest&) { return r.ok(); }
 
-template <class M>
-std::vector<uint8_t> EncodeDeviceMessage(const M& m) {
-    IpcWriter w;
-    Encode(w, m);
-    return w.Take();
-}
-
-template <class M>
-bool DecodeDeviceMessage(std::span<const uint8_t> payload, M& m) {
-    IpcReader r(payload);
-    return Decode(r, m) && r.Finish();
-}

@@ -21,10 +21,10 @@ template <class Request, class Reply>
 DWORD CallDeviceService(IpcTransport& transport, DeviceMessage type, const Request& request, Reply& reply,
                         IpcConnectionId connection = 0, IpcConnectionId* used = nullptr) {
     std::vector<uint8_t> answer;
-    if (DWORD e = transport.Call(static_cast<uint16_t>(type), EncodeDeviceMessage(request), answer, connection, used))
+    if (DWORD e = transport.Call(static_cast<uint16_t>(type), EncodePayload(request), answer, connection, used))
         return e;
     // The reply is checked like any input.
-    if (!DecodeDeviceMessage(answer, reply)) return RPC_S_CALL_FAILED;
+    if (!DecodePayload(answer, reply)) return RPC_S_CALL_FAILED;
     return ERROR_SUCCESS;
 }
 

@@ -13,11 +13,11 @@ template <class Request, class Reply>
 DWORD SpoolerClient::Exchange(SpoolerMessage type, const Request& request, Reply& reply,
                               IpcConnectionId connection, IpcConnectionId* used) {
     std::vector<uint8_t> answer;
-    if (DWORD e = m_transport->Call(static_cast<uint16_t>(type), EncodeMessage(request), answer, connection, used))
+    if (DWORD e = m_transport->Call(static_cast<uint16_t>(type), EncodePayload(request), answer, connection, used))
         return e;
     // The reply is checked like any input: a service that answers garbage
     // fails the call rather than the caller.
-    if (!DecodeMessage(answer, reply)) return RPC_S_CALL_FAILED;
+    if (!DecodePayload(answer, reply)) return RPC_S_CALL_FAILED;
     return reply.error;
 }
 

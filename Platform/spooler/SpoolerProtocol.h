@@ -211,25 +211,11 @@ bool Decode(IpcReader& r, SetPrinterDataRequest& m);
 bool Decode(IpcReader& r, DeletePrinterDataRequest& m);
 bool Decode(IpcReader& r, AddPrinterRequest& m);
 
-// A whole payload of one message.
-template <class M>
-std::vector<uint8_t> EncodeMessage(const M& m) {
-    IpcWriter w;
-    Encode(w, m);
-    return w.Take();
-}
-
-template <class M>
-bool DecodeMessage(std::span<const uint8_t> payload, M& m) {
-    IpcReader r(payload);
-    return Decode(r, m) && r.Finish();
-}
-
 // The server's side of one call: the payload decoded as a `Request`, handed
 // to `handle`, and its reply encoded; nullopt for a payload that is not one.
 template <class Request, class Handler>
 std::optional<std::vector<uint8_t>> ServeMessage(std::span<const uint8_t> payload, Handler&& handle) {
     Request request;
-    if (!DecodeMessage(payload, request)) return std::nullopt;
-    return EncodeMessage(handle(request));
+    if (!DecodePayload(payload, request)) return std::nullopt;
+    return EncodePayload(handle(request));
 }

@@ -26,18 +26,18 @@ PrinterRecord SamplePrinter() {
 // of its payload is refused (no decoder reads past the end or accepts half).
 template <class M>
 void ExpectRoundTripAndPrefixesRefused(const M& m) {
-    const auto bytes = EncodeMessage(m);
+    const auto bytes = EncodePayload(m);
     M back{};
-    ASSERT_TRUE(DecodeMessage(bytes, back));
+    ASSERT_TRUE(DecodePayload(bytes, back));
     EXPECT_EQ(back, m);
     for (size_t n = 0; n < bytes.size(); ++n) {
         M part{};
-        EXPECT_FALSE(DecodeMessage(std::span(bytes).first(n), part)) << "prefix of " << n << " bytes";
+        EXPECT_FALSE(DecodePayload(std::span(bytes).first(n), part)) << "prefix of " << n << " bytes";
     }
     auto longer = bytes;
     longer.push_back(0);
     M extra{};
-    EXPECT_FALSE(DecodeMessage(longer, extra));
+    EXPECT_FALSE(DecodePayload(longer, extra));
 }
 
 TEST(SpoolerProtocol, EveryMessageRoundTrips) {
@@ -67,15 +67,15 @@ TEST(SpoolerProtocol, APrinterCountBeyondWhatFollowsIsRefused) {
     w.U32(0);
     w.U32(0xFFFFFFFF);   // four billion printers, none of them present
     EnumPrintersReply reply;
-    EXPECT_FALSE(DecodeMessage(w.bytes(), reply));
+    EXPECT_FALSE(DecodePayload(w.bytes(), reply));
 }
 
 TEST(SpoolerProtocol, BooleansAreStrict) {
-    auto bytes = EncodeMessage(OpenPrinterRequest{std::nullopt, std::nullopt, true});
+    auto bytes = EncodePayload(OpenPrinterRequest{std::nullopt, std::nullopt, true});
     ASSERT_EQ(bytes.back(), 1);
     bytes.back() = 2;
     OpenPrinterRequest r;
-    EXPECT_FALSE(DecodeMessage(bytes, r));
+    EXPECT_FALSE(DecodePayload(bytes, r));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ template <class Request, class Reply>
 DWORD Exchange(const ResolvedPrinterHandle& h, JobMessage type, Request request, Reply& reply) {
     request.handle = h.remote.handle;
     std::vector<uint8_t> answer;
-    if (DWORD e = h.client->CallRaw(static_cast<uint16_t>(type), EncodeMessage(request), answer, h.remote)) return e;
-    if (!DecodeMessage(answer, reply)) return RPC_S_CALL_FAILED;
+    if (DWORD e = h.client->CallRaw(static_cast<uint16_t>(type), EncodePayload(request), answer, h.remote)) return e;
+    if (!DecodePayload(answer, reply)) return RPC_S_CALL_FAILED;
     return reply.error;
 }
 

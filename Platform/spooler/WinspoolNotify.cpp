@@ -39,8 +39,8 @@ struct WatchState {
     template <class Request, class Reply>
     DWORD Call(ChangeMessage type, const Request& request, Reply& reply) {
         std::vector<uint8_t> answer;
-        if (DWORD e = client->CallRaw(static_cast<uint16_t>(type), EncodeMessage(request), answer, watch)) return e;
-        if (!DecodeMessage(answer, reply)) return RPC_S_CALL_FAILED;
+        if (DWORD e = client->CallRaw(static_cast<uint16_t>(type), EncodePayload(request), answer, watch)) return e;
+        if (!DecodePayload(answer, reply)) return RPC_S_CALL_FAILED;
         return reply.error;
     }
 
@@ -180,11 +180,11 @@ HANDLE WINAPI FindFirstPrinterChangeNotification(HANDLE hPrinter, DWORD fdwFilte
 
     FindFirstChangeRequest request{h.remote.handle, fdwFilter, std::move(fields)};
     std::vector<uint8_t> answer;
-    if (DWORD e = h.client->CallRaw(static_cast<uint16_t>(ChangeMessage::eFindFirstChange), EncodeMessage(request),
+    if (DWORD e = h.client->CallRaw(static_cast<uint16_t>(ChangeMessage::eFindFirstChange), EncodePayload(request),
                                     answer, h.remote))
         return fail(e);
     WatchReply reply;
-    if (!DecodeMessage(answer, reply)) return fail(RPC_S_CALL_FAILED);
+    if (!DecodePayload(answer, reply)) return fail(RPC_S_CALL_FAILED);
     if (reply.error) return fail(reply.error);
 
     auto state = std::make_unique<WatchState>();

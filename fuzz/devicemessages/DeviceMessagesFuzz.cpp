@@ -23,8 +23,8 @@ void Check(bool condition) {
 template <class M>
 void TryDecode(std::span<const uint8_t> payload) {
     M m{};
-    if (!DecodeDeviceMessage(payload, m)) return;
-    const auto again = EncodeDeviceMessage(m);
+    if (!DecodePayload(payload, m)) return;
+    const auto again = EncodePayload(m);
     Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
 }
 

@@ -21,8 +21,8 @@ void Check(bool condition) {
 template <class M>
 void TryDecode(std::span<const uint8_t> payload) {
     M m{};
-    if (!DecodeMessage(payload, m)) return;
-    const auto again = EncodeMessage(m);
+    if (!DecodePayload(payload, m)) return;
+    const auto again = EncodePayload(m);
     Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
 }
 

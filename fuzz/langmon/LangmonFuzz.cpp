@@ -69,7 +69,7 @@ void DecodeAs(std::span<const uint8_t> bytes, Decoder decode) {
 }
 
 void DecodeMessages(std::span<const uint8_t> bytes) {
-    auto job = [](std::span<const uint8_t> b, auto& m) { return DecodeMessage(b, m); };
+    auto job = [](std::span<const uint8_t> b, auto& m) { return DecodePayload(b, m); };
     DecodeAs<StartDocRequest>(bytes, job);
     DecodeAs<WritePrinterRequest>(bytes, job);
     DecodeAs<GetJobRequest>(bytes, job);
@@ -77,7 +77,7 @@ void DecodeMessages(std::span<const uint8_t> bytes) {
     DecodeAs<EnumJobsRequest>(bytes, job);
     DecodeAs<JobReply>(bytes, job);
     DecodeAs<JobsReply>(bytes, job);
-    auto device = [](std::span<const uint8_t> b, auto& m) { return DecodeDeviceMessage(b, m); };
+    auto device = [](std::span<const uint8_t> b, auto& m) { return DecodePayload(b, m); };
     DecodeAs<OpenDeviceRequest>(bytes, device);
     DecodeAs<BulkOutRequest>(bytes, device);
     DecodeAs<ControlRequest>(bytes, device);

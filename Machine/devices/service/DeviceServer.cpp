@@ -8,8 +8,8 @@ namespace {
 template <class Request, class Handler>
 std::optional<std::vector<uint8_t>> Serve(std::span<const uint8_t> payload, Handler&& handle) {
     Request request;
-    if (!DecodeDeviceMessage(payload, request)) return std::nullopt;
-    return EncodeDeviceMessage(handle(request));
+    if (!DecodePayload(payload, request)) return std::nullopt;
+    return EncodePayload(handle(request));
 }
 
 bool MayControl(const IpcPeer& peer) {

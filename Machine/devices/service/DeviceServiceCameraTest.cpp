@@ -341,17 +341,17 @@ TEST_F(DeviceServiceCameraTest, ControlsAreForTheServicesOwnUserShowIsForAll) {
     CameraControlRequest unplug;
     unplug.action = CameraAction::eUnplug;
     auto reply = server.HandleRequest(stranger, static_cast<uint16_t>(DeviceMessage::eCameraControl),
-                                      EncodeDeviceMessage(unplug));
+                                      EncodePayload(unplug));
     ASSERT_TRUE(reply);
     ErrorOnlyReply refused;
-    ASSERT_TRUE(DecodeDeviceMessage(*reply, refused));
+    ASSERT_TRUE(DecodePayload(*reply, refused));
     EXPECT_EQ(refused.error, ERROR_ACCESS_DENIED);
     EXPECT_TRUE(Show().plugged);
 
     reply = server.HandleRequest(stranger, static_cast<uint16_t>(DeviceMessage::eCameraShow), {});
     ASSERT_TRUE(reply);
     CameraShowReply show;
-    ASSERT_TRUE(DecodeDeviceMessage(*reply, show));
+    ASSERT_TRUE(DecodePayload(*reply, show));
     EXPECT_TRUE(show.plugged);
 }
 
@@ -379,20 +379,20 @@ TEST_F(DeviceServiceCameraTest, MalformedCameraMessages) {
     plug.action = CameraAction::ePlug;
     plug.folder = u"C:\\Card";
     plug.fault.dataset = {1, 2, 3};
-    const auto bytes = EncodeDeviceMessage(plug);
+    const auto bytes = EncodePayload(plug);
     CameraControlRequest back;
-    ASSERT_TRUE(DecodeDeviceMessage(bytes, back));
+    ASSERT_TRUE(DecodePayload(bytes, back));
     EXPECT_EQ(back.folder, plug.folder);
     EXPECT_EQ(back.fault.dataset, plug.fault.dataset);
     // Cut anywhere, or with a byte too many, the request does not decode and
     // the service drops the connection unanswered.
     for (size_t n = 0; n < bytes.size(); ++n) {
         std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(n));
-        EXPECT_FALSE(DecodeDeviceMessage(cut, back)) << n;
+        EXPECT_FALSE(DecodePayload(cut, back)) << n;
     }
     auto longer = bytes;
     longer.push_back(0);
-    EXPECT_FALSE(DecodeDeviceMessage(longer, back));
+    EXPECT_FALSE(DecodePayload(longer, back));
     std::vector<uint8_t> reply;
     EXPECT_EQ(transport->Call(static_cast<uint16_t>(DeviceMessage::eCameraControl), longer, reply), RPC_S_CALL_FAILED);
     EXPECT_FALSE(Show().plugged);
@@ -400,14 +400,14 @@ TEST_F(DeviceServiceCameraTest, MalformedCameraMessages) {
     // A show reply whose record count is more than it carries.
     CameraShowReply show;
     show.lastCommands = {{Camera::kGetObject, 1, Camera::kOk}};
-    auto shown = EncodeDeviceMessage(show);
+    auto shown = EncodePayload(show);
     CameraShowReply read;
-    ASSERT_TRUE(DecodeDeviceMessage(shown, read));
+    ASSERT_TRUE(DecodePayload(shown, read));
     ASSERT_EQ(read.lastCommands.size(), 1u);
     EXPECT_EQ(read.lastCommands[0].code, Camera::kGetObject);
     const size_t countAt = 4 + 1 + 4 + 4 + 1 + 6 * 4;
     shown[countAt] = 0xFF;
-    EXPECT_FALSE(DecodeDeviceMessage(shown, read));
+    EXPECT_FALSE(DecodePayload(shown, read));
 }
 
 }  // namespace
