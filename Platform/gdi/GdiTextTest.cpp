@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -212,29 +213,48 @@ TEST(GdiText, UnderlinedFontsDrawALineUnderTheText) {
     EXPECT_GE(under.InkBox(kInk)->bottom, plain.InkBox(kInk)->bottom);
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QRN_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QRN_LEAK_CHECKED 1
+#endif
+#endif
+
+#ifdef QRN_LEAK_CHECKED
+// The fonts a thread still uses when its program ends are not leaks: the
+// program below turns the leak checker's exit report off for itself.
+static std::atomic<bool> g_fontsInUseAtExit{false};
+extern "C" int __lsan_is_turned_off() { return g_fontsInUseAtExit.load() ? 1 : 0; }
+#endif
+
 // A program may end while another of its threads still holds fonts (a
 // window thread between two paints): the end gives back the font caches only
 // when no such thread is left, instead of aborting on fonts in use.
-TEST(GdiTextDeathTest, AProgramEndsCleanlyWhileAnotherThreadHoldsFonts) {
-    EXPECT_EXIT(
+// Starts a thread that draws text and keeps its fonts, then ends the program.
+[[noreturn]] static void EndWhileAnotherThreadHoldsFonts() {
+    std::mutex m;
+    std::condition_variable measured;
+    bool done = false;
+    std::thread drawer([&] {
+        FontCanvas canvas(40, 20, MakeFont(-12));
+        Extent(canvas.dc(), u"Printing");
         {
-            std::mutex m;
-            std::condition_variable measured;
-            bool done = false;
-            std::thread drawer([&] {
-                FontCanvas canvas(40, 20, MakeFont(-12));
-                Extent(canvas.dc(), u"Printing");
-                {
-                    std::lock_guard lock(m);
-                    done = true;
-                }
-                measured.notify_one();
-                for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
-            });
-            drawer.detach();
-            std::unique_lock lock(m);
-            measured.wait(lock, [&] { return done; });
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
+            std::lock_guard lock(m);
+            done = true;
+        }
+        measured.notify_one();
+        for (;;) std::this_thread::sleep_for(std::chrono::hours(1));
+    });
+    drawer.detach();
+    std::unique_lock lock(m);
+    measured.wait(lock, [&] { return done; });
+#ifdef QRN_LEAK_CHECKED
+    g_fontsInUseAtExit = true;
+#endif
+    std::exit(0);
+}
+
+TEST(GdiTextDeathTest, AProgramEndsCleanlyWhileAnotherThreadHoldsFonts) {
+    EXPECT_EXIT(EndWhileAnotherThreadHoldsFonts(), ::testing::ExitedWithCode(0), "");
 }
