@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include "FreshMachine.h"
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/MachineLayout.h"
@@ -53,10 +54,8 @@ std::string German(UINT id) {
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
         SetInstallLanguage(kGerman);
         std::error_code ec;
         std::filesystem::create_directories(ReceivedBytesFile().parent_path(), ec);

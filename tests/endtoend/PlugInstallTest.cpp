@@ -8,6 +8,7 @@
 
 #include <chrono>
 
+#include "FreshMachine.h"
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
@@ -72,10 +73,8 @@ bool DeleteQueue() {
 class PlugInstall : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
         std::error_code ec;
         std::filesystem::create_directories(ReceivedBytesFile().parent_path(), ec);
         std::string error;

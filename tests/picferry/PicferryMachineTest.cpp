@@ -13,6 +13,7 @@
 #include <iterator>
 #include <map>
 
+#include "FreshMachine.h"
 #include "Apps/Picferry/EditorTestSupport.h"
 #include "Apps/Picferry/PhotoFixtures.h"
 #include "Machine/devices/camera/CameraCodes.h"
@@ -49,13 +50,9 @@ std::vector<uint8_t> Read(const fs::path& p) {
 class PicferryOnTheMachine : public testing::Test {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
-        ASSERT_NE(std::find(installed.installed.begin(), installed.installed.end(),
-                            std::u16string(kProgramFolder) + u"\\Picferry.exe"),
-                  installed.installed.end());
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
+        ASSERT_TRUE(InstalledProgram(installed, u"Picferry.exe"));
         // The editors: Explorer opens the folder, Paint the first copy.
         InstallEditor(u"C:\\WINDOWS\\explorer.exe");
         InstallEditor(u"C:\\WINDOWS\\system32\\mspaint.exe");

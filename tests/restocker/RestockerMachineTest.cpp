@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "FreshMachine.h"
 #include "Apps/Restocker/COrderSuppliesDialog.h"
 #include "Apps/Restocker/OrderDialogTesting.h"
 #include "Apps/Restocker/PhoneListSelection.h"
@@ -39,15 +40,11 @@ using D = COrderSuppliesDialog;
 class RestockerOnTheMachine : public OrderDialogTest {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
         // Setup puts the program and its phone list into the program folder.
         for (const char16_t* file : {u"Restocker.exe", u"PhoneNum.txt"})
-            EXPECT_NE(std::find(installed.installed.begin(), installed.installed.end(),
-                                std::u16string(kProgramFolder) + u'\\' + file),
-                      installed.installed.end());
+            EXPECT_TRUE(InstalledProgram(installed, file)) << Utf16ToUtf8(file);
         std::string error;
         ASSERT_TRUE(m_devices.Start(error)) << error;
         ASSERT_TRUE(m_spooler.Start(error)) << error;

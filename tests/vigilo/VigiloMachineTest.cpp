@@ -12,6 +12,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FreshMachine.h"
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/Deliverables.h"
@@ -39,25 +40,12 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 60s;
 
-// The text of a string number in the installed English pack.
-std::u16string PackText(UINT id) {
-    HMODULE module = LoadResourcePack((std::u16string(kProgramFolder) + u"\\QRNR_Enu.DLL").c_str());
-    if (!module) return u"<no pack>";
-    WCHAR text[1024] = {};
-    LoadStringW(module, id, text, 1024);
-    FreeResourcePack(module);
-    return text;
-}
-
 class VigiloOnTheMachine : public testing::Test {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
-        ASSERT_NE(std::find(installed.installed.begin(), installed.installed.end(), Program()),
-                  installed.installed.end());
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
+        ASSERT_TRUE(InstalledProgram(installed, u"Vigilo.exe"));
         std::string error;
         ASSERT_TRUE(m_devices.Start(error)) << error;
         ASSERT_TRUE(m_spooler.Start(error)) << error;
@@ -142,11 +130,11 @@ protected:
         return WaitForEnd(program);
     }
     static std::string TrayTip(int remaining, int capacity) {
-        return Utf16ToUtf8(FormatW(PackText(703), {FormatArg(std::u16string(kQueueName).c_str()), FormatArg(remaining),
+        return Utf16ToUtf8(FormatW(InstalledPackText(703), {FormatArg(std::u16string(kQueueName).c_str()), FormatArg(remaining),
                                                    FormatArg(capacity)}));
     }
     static std::string StatusCaption() {
-        return Utf16ToUtf8(FormatW(PackText(731), {FormatArg(std::u16string(kQueueName).c_str())}));
+        return Utf16ToUtf8(FormatW(InstalledPackText(731), {FormatArg(std::u16string(kQueueName).c_str())}));
     }
 
     ScopedMachineRoot m_root;
@@ -221,9 +209,9 @@ TEST_F(VigiloOnTheMachine, AUserWhoAsksNotToBeRemindedTurnsThePrintersReminderOf
     // The ribbon runs low: the next poll raises the alert, and the user asks
     // not to be reminded again, which the printer then keeps.
     Printer(PrinterAction::ePrintsRemaining, 12);
-    auto lines = WaitForLine("Vigilo click 2: " + Utf16ToUtf8(PackText(741)));
+    auto lines = WaitForLine("Vigilo click 2: " + Utf16ToUtf8(InstalledPackText(741)));
     ASSERT_FALSE(lines.empty()) << Joined(Lines());
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Vigilo alert: " + Utf16ToUtf8(PackText(748))), lines.end())
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Vigilo alert: " + Utf16ToUtf8(InstalledPackText(748))), lines.end())
         << Joined(lines);
     EXPECT_NE(std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("Vigilo click 1019: ", 0) == 0; }),
               lines.end())

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <thread>
 
+#include "FreshMachine.h"
 #include "Machine/devices/camera/CameraUsb.h"
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/Deliverables.h"
@@ -36,23 +37,11 @@ using namespace std::chrono_literals;
 
 constexpr auto kWait = 60s;
 
-// The text of a string number in the installed English pack.
-std::u16string PackText(UINT id) {
-    HMODULE module = LoadResourcePack((std::u16string(kProgramFolder) + u"\\QRNR_Enu.DLL").c_str());
-    if (!module) return u"<no pack>";
-    WCHAR text[1024] = {};
-    LoadStringW(module, id, text, 1024);
-    FreeResourcePack(module);
-    return text;
-}
-
 class VigiloMedia : public testing::Test {
 protected:
     void SetUp() override {
-        std::string message;
-        ASSERT_EQ(CreateMachine(message), ERROR_SUCCESS) << message;
-        const InstallReport installed = InstallSystem(QRN_DATA_DIR, TheBuildOutputs());
-        ASSERT_EQ(installed.error, 0u) << installed.message;
+        InstallReport installed;
+        ASSERT_TRUE(CreateInstalledMachine(QRN_DATA_DIR, installed));
         // The install's choice of wizard: the stand-in that records each start.
         const auto wizard = MapWindowsPath(std::u16string(kProgramFolder) + u"\\Picferry.exe");
         ASSERT_TRUE(wizard);
@@ -162,7 +151,7 @@ TEST_F(VigiloMedia, ACardAndACameraAtOnceRaiseTheAlertAndStartNothing) {
     ASSERT_EQ(PlugCamera(), ERROR_SUCCESS);
     Start();
     // Both are new in the first pass; the user reads the alert and closes it.
-    const auto lines = WaitForUserLine("Vigilo multiple sources alert: " + Utf16ToUtf8(PackText(751)));
+    const auto lines = WaitForUserLine("Vigilo multiple sources alert: " + Utf16ToUtf8(InstalledPackText(751)));
     ASSERT_FALSE(lines.empty());
     Stop();
     EXPECT_TRUE(Starts().empty());
