@@ -89,8 +89,13 @@ void SimulatedUser::Run(const std::string& plan) {
     while (!m_stop) {
         Automation::WaitUntil([&] { return m_stop.load(); }, kLookEvery);
         const std::vector<HWND> windows = StatusWindows();
-        for (HWND w : windows)
-            if (!seen.contains(w)) user.Say("status window", seen[w] = Automation::Text(w));
+        // A window is told again when its title changes: a new window has
+        // its template's title until it has named its printer.
+        for (HWND w : windows) {
+            const std::u16string title = Automation::Text(w);
+            const auto known = seen.find(w);
+            if (known == seen.end() || known->second != title) user.Say("status window", seen[w] = title);
+        }
         for (HWND w : windows) LookAtShownWindow(user, w);
         std::erase_if(seen, [&](const auto& entry) {
             if (IsWindow(entry.first)) return false;
@@ -126,7 +131,7 @@ void SimulatedUser::Run(const std::string& plan) {
                 HWND question = user.WaitForDialog(caption, kMessageBoxTextId, "the question before hiding the icon");
                 user.Say("question", Automation::ControlText(question, kMessageBoxTextId));
                 user.Press(question, IDOK);
-                user.Say("hid the icon of", seen[icon.hwnd]);
+                user.Say("hid the icon of", Automation::Text(icon.hwnd));
             }
 
         // The multiple-sources alert is read and closed.
