@@ -2,13 +2,20 @@
 #include "Apps/QRNTPA/CTestPageApp.h"
 
 #include "Apps/QRNTPA/CTestPageDialog.h"
+#include "Common/Headers/LocalizedHelp.h"
+
+CTestPageApp::CTestPageApp() { m_helpFilePath = LocalizedHelpFilePath(); }
+
+BOOL CTestPageApp::OnCmdMsg(UINT id) {
+    if (id != ID_HELP) return FALSE;
+    OnHelp();
+    return TRUE;
+}
 
 BOOL CTestPageApp::InitInstance() {
-    // FIXME: the window layer has neither InitCommonControls nor
-    // AfxEnableControlContainer yet; both have nothing to set up here, as
-    // every control class is always registered and no program hosts controls
-    // of another kind. Nor has it the framework's Help command handler that
-    // the program routes ID_HELP to; the dialog's context help works.
+    // The window layer registers every control class at start and hosts no
+    // controls of another kind, so common controls and a control container
+    // need no set-up here.
     Enable3dControls();
     SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
 

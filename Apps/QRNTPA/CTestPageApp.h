@@ -6,6 +6,9 @@
 
 class CTestPageApp : public CWinApp {
 public:
-    CTestPageApp() = default;
+    // The help of the installed language, opened at the active dialog's topic.
+    CTestPageApp();
     BOOL InitInstance() override;
+    // The help command goes to the framework's help handler.
+    BOOL OnCmdMsg(UINT id) override;
 };

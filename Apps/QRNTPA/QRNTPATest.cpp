@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -213,6 +214,33 @@ TEST_F(QRNTPATest, ContextHelpOpensTheHelpOfTheInstalledLanguage) {
     EXPECT_EQ(requests[0].file, InstalledFilePath(u"QRNH_Deu.chm"));
     EXPECT_EQ(requests[0].command, HH_DISPLAY_TOC);
     EXPECT_TRUE(requests[0].opened);
+    CloseAll(main);
+}
+
+TEST_F(QRNTPATest, TheHelpCommandOpensTheDialogsTopicInTheInstalledLanguage) {
+    Start(u"QRNTPA.exe \"Varnel Photo Printer 770\"");
+    HWND main = WaitForMain();
+    ASSERT_NE(main, nullptr);
+    const struct {
+        const char* how;
+        std::function<void()> ask;
+    } cases[] = {
+        {"F1 on the dialog", [&] { Automation::PressKey(main, VK_F1); }},
+        {"the help command", [&] { PostMessageW(main, WM_COMMAND, ID_HELP, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        ClearRecordedHtmlHelpRequests();
+        c.ask();
+        EXPECT_TRUE(Automation::WaitForIdle(main));
+        const auto requests = RecordedHtmlHelpRequests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].caller, main);
+        EXPECT_EQ(requests[0].file, InstalledFilePath(u"QRNH_Deu.chm"));
+        EXPECT_EQ(requests[0].command, HH_HELP_CONTEXT);
+        EXPECT_EQ(requests[0].data, HID_BASE_RESOURCE + CTestPageDialog::kTemplate);
+        EXPECT_TRUE(requests[0].opened);
+    }
     CloseAll(main);
 }
 
