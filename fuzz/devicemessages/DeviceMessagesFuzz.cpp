@@ -13,19 +13,12 @@
 #include "Apps/Vigilo/DeviceMonitor/DeviceInterface.h"
 #include "Apps/Vigilo/DeviceMonitor/DeviceMonitorException.h"
 #include "Machine/devices/service/DeviceProtocol.h"
+#include "PayloadRoundTrip.h"
 
 namespace {
 
 void Check(bool condition) {
     if (!condition) std::abort();
-}
-
-template <class M>
-void TryDecode(std::span<const uint8_t> payload) {
-    M m{};
-    if (!DecodePayload(payload, m)) return;
-    const auto again = EncodePayload(m);
-    Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
 }
 
 void InstanceIdOf(std::span<const uint8_t> bytes) {
@@ -44,21 +37,21 @@ void InstanceIdOf(std::span<const uint8_t> bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> payload(data, size);
-    TryDecode<DeviceListReply>(payload);
-    TryDecode<DeviceTreeReply>(payload);
-    TryDecode<OpenDeviceRequest>(payload);
-    TryDecode<OpenDeviceReply>(payload);
-    TryDecode<DeviceHandleRequest>(payload);
-    TryDecode<BulkOutRequest>(payload);
-    TryDecode<BulkInRequest>(payload);
-    TryDecode<ControlRequest>(payload);
-    TryDecode<TransferReply>(payload);
-    TryDecode<PrinterControlRequest>(payload);
-    TryDecode<PrinterShowReply>(payload);
-    TryDecode<CameraControlRequest>(payload);
-    TryDecode<CameraShowReply>(payload);
-    TryDecode<CardControlRequest>(payload);
-    TryDecode<CardShowReply>(payload);
+    CheckRoundTrip<DeviceListReply>(payload);
+    CheckRoundTrip<DeviceTreeReply>(payload);
+    CheckRoundTrip<OpenDeviceRequest>(payload);
+    CheckRoundTrip<OpenDeviceReply>(payload);
+    CheckRoundTrip<DeviceHandleRequest>(payload);
+    CheckRoundTrip<BulkOutRequest>(payload);
+    CheckRoundTrip<BulkInRequest>(payload);
+    CheckRoundTrip<ControlRequest>(payload);
+    CheckRoundTrip<TransferReply>(payload);
+    CheckRoundTrip<PrinterControlRequest>(payload);
+    CheckRoundTrip<PrinterShowReply>(payload);
+    CheckRoundTrip<CameraControlRequest>(payload);
+    CheckRoundTrip<CameraShowReply>(payload);
+    CheckRoundTrip<CardControlRequest>(payload);
+    CheckRoundTrip<CardShowReply>(payload);
     InstanceIdOf(payload);
     return 0;
 }

@@ -11,6 +11,7 @@
 
 #include "Platform/ipc/IpcFrame.h"
 #include "Platform/spooler/SpoolerProtocol.h"
+#include "PayloadRoundTrip.h"
 
 namespace {
 
@@ -18,28 +19,20 @@ void Check(bool condition) {
     if (!condition) std::abort();
 }
 
-template <class M>
-void TryDecode(std::span<const uint8_t> payload) {
-    M m{};
-    if (!DecodePayload(payload, m)) return;
-    const auto again = EncodePayload(m);
-    Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
-}
-
 void DecodeAsEveryMessage(std::span<const uint8_t> payload) {
-    TryDecode<OpenPrinterRequest>(payload);
-    TryDecode<HandleReply>(payload);
-    TryDecode<PrinterHandleRequest>(payload);
-    TryDecode<ErrorReply>(payload);
-    TryDecode<GetPrinterRequest>(payload);
-    TryDecode<GetPrinterReply>(payload);
-    TryDecode<EnumPrintersRequest>(payload);
-    TryDecode<EnumPrintersReply>(payload);
-    TryDecode<GetPrinterDataRequest>(payload);
-    TryDecode<GetPrinterDataReply>(payload);
-    TryDecode<SetPrinterDataRequest>(payload);
-    TryDecode<DeletePrinterDataRequest>(payload);
-    TryDecode<AddPrinterRequest>(payload);
+    CheckRoundTrip<OpenPrinterRequest>(payload);
+    CheckRoundTrip<HandleReply>(payload);
+    CheckRoundTrip<PrinterHandleRequest>(payload);
+    CheckRoundTrip<ErrorReply>(payload);
+    CheckRoundTrip<GetPrinterRequest>(payload);
+    CheckRoundTrip<GetPrinterReply>(payload);
+    CheckRoundTrip<EnumPrintersRequest>(payload);
+    CheckRoundTrip<EnumPrintersReply>(payload);
+    CheckRoundTrip<GetPrinterDataRequest>(payload);
+    CheckRoundTrip<GetPrinterDataReply>(payload);
+    CheckRoundTrip<SetPrinterDataRequest>(payload);
+    CheckRoundTrip<DeletePrinterDataRequest>(payload);
+    CheckRoundTrip<AddPrinterRequest>(payload);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Platform/shell/TrayProtocol.h"
+#include "PayloadRoundTrip.h"
 
 namespace {
 
@@ -20,14 +21,6 @@ void CheckPictures(const TrayState& state) {
     for (const auto& icon : state.icons) Check(icon.argb.size() == size_t(icon.width) * icon.height);
 }
 
-template <class T>
-void TryDecode(std::span<const uint8_t> payload) {
-    T record{};
-    if (!DecodePayload(payload, record)) return;
-    if constexpr (std::is_same_v<T, TrayState>) CheckPictures(record);
-    const auto again = EncodePayload(record);
-    Check(again.size() == payload.size() && std::equal(again.begin(), again.end(), payload.begin()));
-}
 
 void TryDecodeListing(std::span<const uint8_t> payload) {
     IpcReader r(payload);
@@ -43,9 +36,9 @@ void TryDecodeListing(std::span<const uint8_t> payload) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::span<const uint8_t> payload(data, size);
-    TryDecode<TrayState>(payload);
-    TryDecode<TrayClick>(payload);
-    TryDecode<TrayAction>(payload);
+    CheckRoundTrip<TrayState>(payload, CheckPictures);
+    CheckRoundTrip<TrayClick>(payload);
+    CheckRoundTrip<TrayAction>(payload);
     TryDecodeListing(payload);
     return 0;
 }
