@@ -35,7 +35,7 @@ test)
     install_packages
     build default
     echo "== running every test"
-    ctest --preset default
+    ctest --preset default -j "$(nproc)"
     ;;
 demo)
     install_packages

@@ -73,14 +73,39 @@ function(_qrn_module_exports name exports)
   set_tests_properties(${name}_exports PROPERTIES LABELS "unit")
 endfunction()
 
+# Tests carry line tables only as debug information: enough for a stack trace
+# or a breakpoint, at much less compile and link time than full information.
+set(QRN_TEST_DEBUG_INFO $<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+
+# The test framework's headers and the standard headers most tests include,
+# compiled once and reused by every test: most of a test's parse time.
+function(_qrn_test_precompiled_headers)
+  if(TARGET qrn_test_pch)
+    return()
+  endif()
+  set(source "${CMAKE_BINARY_DIR}/qrn_test_pch.cpp")
+  file(WRITE "${source}" "// Carries the tests' precompiled headers.\n")
+  add_executable(qrn_test_pch EXCLUDE_FROM_ALL "${source}")
+  _qrn_common(qrn_test_pch MACHINE)
+  target_compile_options(qrn_test_pch PRIVATE ${QRN_TEST_DEBUG_INFO})
+  target_link_libraries(qrn_test_pch PRIVATE GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(qrn_test_pch PRIVATE
+    <gtest/gtest.h> <gmock/gmock.h>
+    <algorithm> <atomic> <chrono> <cstring> <filesystem> <fstream> <functional> <map> <memory>
+    <optional> <sstream> <string> <thread> <vector>)
+endfunction()
+
 function(qrn_test name)
   cmake_parse_arguments(A "" "LAYER" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT A_LAYER)
     set(A_LAYER MACHINE)
   endif()
+  _qrn_test_precompiled_headers()
   add_executable(${name} ${A_SOURCES})
   _qrn_common(${name} ${A_LAYER})
+  target_compile_options(${name} PRIVATE ${QRN_TEST_DEBUG_INFO})
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_precompile_headers(${name} REUSE_FROM qrn_test_pch)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES LABELS "unit;${A_LABELS}" TIMEOUT 300)
 endfunction()

@@ -161,7 +161,9 @@ TEST_F(ProgramVersion, WithoutAPackABlockOrAWellFormedBlockAProgramHasNone) {
     };
     for (const auto& c : cases) {
         std::filesystem::remove(m_root.drive() / "Tools" / "Viewer.exe.res");
-        if (c.pack) ASSERT_NO_FATAL_FAILURE(WritePack(c.pack == 2 ? &malformed : nullptr));
+        if (c.pack) {
+            ASSERT_NO_FATAL_FAILURE(WritePack(c.pack == 2 ? &malformed : nullptr));
+        }
         SetLastError(0);
         EXPECT_EQ(GetFileVersionInfoSizeW(c.program, nullptr), 0u) << c.what;
         EXPECT_EQ(GetLastError(), c.error) << c.what;

@@ -159,7 +159,9 @@ TEST(TrackPopupMenu, TheChosenCommandReachesTheOwnerAndTimersGoOnMeanwhile) {
     EXPECT_EQ(owner.m_result, TRUE);
     EXPECT_FALSE(Automation::FindOpenMenu(owner.m_hwnd));
     for (const auto& e : owner.m_recorder.Entries())
-        if (e.message == WM_COMMAND) EXPECT_EQ(e.wParam, MAKEWPARAM(12, 0));
+        if (e.message == WM_COMMAND) {
+            EXPECT_EQ(e.wParam, MAKEWPARAM(12, 0));
+        }
     DestroyMenu(menu);
 }
 
