@@ -15,6 +15,8 @@
 #include "Platform/registry/Registry.h"
 #include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Mutex.h"
+#include "Platform/sync/Wait.h"
 
 namespace {
 
@@ -23,6 +25,47 @@ constexpr DI_FUNCTION kInstallFunctions[] = {
     DIF_SELECTBESTCOMPATDRV, DIF_ALLOW_INSTALL, DIF_INSTALLDEVICEFILES, DIF_REGISTER_COINSTALLERS,
     DIF_INSTALLINTERFACES,   DIF_INSTALLDEVICE, DIF_NEWDEVICEWIZARD_FINISHINSTALL, DIF_DESTROYPRIVATEDATA,
 };
+
+// The platform installs one device at a time, whichever process found it:
+// an installation holds this machine-wide mutex from its look for a print
+// queue to its last install function. A process that dies holding it
+// abandons it, and the next installation takes it then.
+constexpr char16_t kInstallationMutexName[] = u"Global\\DeviceInstallation";
+
+class InstallationTurn {
+public:
+    InstallationTurn() : m_mutex(CreateMutexW(nullptr, FALSE, kInstallationMutexName)) {
+        if (!m_mutex) {
+            m_error = GetLastError();
+            return;
+        }
+        const DWORD wait = WaitForSingleObject(m_mutex, INFINITE);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0) m_owned = true;
+        else m_error = GetLastError();
+    }
+    ~InstallationTurn() {
+        if (m_owned) ReleaseMutex(m_mutex);
+        if (m_mutex) CloseHandle(m_mutex);
+    }
+    InstallationTurn(const InstallationTurn&) = delete;
+    InstallationTurn& operator=(const InstallationTurn&) = delete;
+
+    // ERROR_SUCCESS once this installation has its turn.
+    DWORD error() const { return m_owned ? ERROR_SUCCESS : (m_error ? m_error : ERROR_GEN_FAILURE); }
+
+private:
+    HANDLE m_mutex;
+    bool m_owned = false;
+    DWORD m_error = ERROR_SUCCESS;
+};
+
+DeviceInstallReport NoTurn(const std::u16string& deviceId, DWORD error) {
+    DeviceInstallReport report;
+    report.deviceId = deviceId;
+    report.error = error;
+    report.message = "the device installer cannot take its turn to install";
+    return report;
+}
 
 struct DriverPackage {
     std::u16string driverName;
@@ -167,6 +210,8 @@ DWORD RunInstallFunction(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA& de
 }  // namespace
 
 DeviceInstallReport InstallPrinterDevice(const std::u16string& deviceId) {
+    const InstallationTurn turn;
+    if (DWORD e = turn.error()) return NoTurn(deviceId, e);
     DeviceInstallReport report;
     report.deviceId = deviceId;
     auto fail = [&](DWORD error, std::string message) {
@@ -242,6 +287,10 @@ bool DeviceHasPrintQueue(const std::u16string& deviceId) {
 }
 
 std::vector<DeviceInstallReport> InstallNewPrinterDevices() {
+    // The turn covers the look for each device's queue, so that a device
+    // another process is installing is found with its queue, not installed twice.
+    const InstallationTurn turn;
+    if (DWORD e = turn.error()) return {NoTurn(u"", e)};
     std::vector<std::u16string> ids;
     HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PRINTER, nullptr, nullptr, DIGCF_PRESENT);
     if (set != INVALID_HANDLE_VALUE) {
