@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/base/Format.h"
 #include "Platform/base/WinError.h"
@@ -94,6 +95,61 @@ TEST(RegistryProcesses, TwoProcessesWriteAndReadTheSameDatabase) {
     EXPECT_EQ(size, (text.size() + 1) * 2);
     RegCloseKey(k);
     for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+}
+
+// One test-and-set of the flag "Claim<n>": true when this call set it (or
+// the call failed, which counts as a claim too).
+bool ClaimFlag(HKEY key, int n) {
+    const std::u16string name = FormatW(u"Claim%d", {n});
+    const DWORD one = 1;
+    BOOL written = FALSE;
+    return RegSetValueIfW(key, name.c_str(), [](const RegStoredValue* v) { return v == nullptr; }, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&one), 4, &written) != ERROR_SUCCESS ||
+           written != FALSE;
+}
+
+// Two processes claim the same flags, each flag in a round that both start
+// together: every flag is claimed by one of them, never by both.
+TEST(RegistryProcesses, ATestAndSetIsWonByOneProcessOnly) {
+    constexpr int kRounds = 1000;
+    ScopedMachineRoot root;
+    SetStandardUser(false);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    int go[2], claims[2];
+    ASSERT_EQ(::pipe(go), 0);
+    ASSERT_EQ(::pipe(claims), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY own = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, KEY_ALL_ACCESS, &own) != ERROR_SUCCESS) ::_exit(100);
+        for (int round = 0; round < kRounds; ++round) {
+            char byte = 0;
+            if (::read(go[0], &byte, 1) != 1) ::_exit(101);
+            const char claimed = ClaimFlag(own, round) ? '1' : '0';
+            if (::write(claims[1], &claimed, 1) != 1) ::_exit(102);
+        }
+        ::_exit(0);
+    }
+    int twice = 0, never = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_EQ(::write(go[1], "g", 1), 1);
+        const bool mine = ClaimFlag(k, round);
+        char theirs = 0;
+        ASSERT_EQ(::read(claims[0], &theirs, 1), 1);
+        twice += mine && theirs == '1';
+        never += !mine && theirs != '1';
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(twice, 0) << "flags both processes claimed";
+    EXPECT_EQ(never, 0) << "flags neither claimed";
+    RegCloseKey(k);
+    for (int fd : {go[0], go[1], claims[0], claims[1]}) ::close(fd);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The co-installer's finish-install: phone list once, test print each time.
 #include "Windows/CoInstaller/CoInstallerFlow.h"
 
+#include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "Platform/base/LastError.h"
@@ -49,13 +51,32 @@ std::u16string MachineFolder(std::u16string_view folder) {
     return std::u16string(folder);
 }
 
-void SendPhoneListOnce(PSP_DEVINFO_DATA deviceInfoData, const std::u16string& folder) {
-    if (TestAndSetUserPrompted() != 1) return;
+// "User Prompted" as a 4-byte value that is not 0.
+bool IsPrompted(const RegStoredValue* value) {
+    if (!value || value->data.size() > sizeof(DWORD)) return false;
+    return std::any_of(value->data.begin(), value->data.end(), [](BYTE b) { return b != 0; });
+}
+
+bool UserPrompted() {
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return false;
+    BYTE value[sizeof(DWORD)] = {};
+    DWORD type = 0, size = sizeof value;
+    if (RegQueryValueExW(key.get(), kUserPromptedValueName, nullptr, &type, value, &size) != ERROR_SUCCESS) return false;
+    const RegStoredValue stored{type, std::span<const BYTE>(value, size)};
+    return IsPrompted(&stored);
+}
+
+// The list goes to the first printer of the model that a finish-install
+// can try it on; "User Prompted" is spent at that try, whatever its outcome.
+void OfferPhoneList(PSP_DEVINFO_DATA deviceInfoData, const std::u16string& folder) {
+    if (UserPrompted()) return;
     // The list is a courtesy to the user: whatever keeps it from the printer
     // (no phone file, no printer interface, a refused command) leaves the
     // installation and the test print alone.
     try {
-        SendPhoneListToPrinter(InstalledDevice(*deviceInfoData), folder + u"\\PhoneNum.txt");
+        SendPhoneListToPrinter(InstalledDevice(*deviceInfoData), folder + u"\\PhoneNum.txt",
+                               [] { return TestAndSetUserPrompted() == 1; });
     } catch (...) {
     }
 }
@@ -83,14 +104,14 @@ int TestAndSetUserPrompted() {
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                         nullptr, key.out(), nullptr) != ERROR_SUCCESS)
         return 0;
-    DWORD prompted = 0, type = 0, size = sizeof prompted;
-    if (RegQueryValueExW(key.get(), kUserPromptedValueName, nullptr, &type, reinterpret_cast<BYTE*>(&prompted),
-                         &size) == ERROR_SUCCESS &&
-        prompted != 0)
-        return 0;
+    // The look and the write are one step: of installations at once, one sets it.
     const DWORD one = 1;
-    RegSetValueExW(key.get(), kUserPromptedValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-    return 1;
+    BOOL written = FALSE;
+    const LSTATUS rc = RegSetValueIfW(
+        key.get(), kUserPromptedValueName, [](const RegStoredValue* v) { return !IsPrompted(v); }, REG_DWORD,
+        reinterpret_cast<const BYTE*>(&one), sizeof one, &written);
+    // A flag that cannot be written does not keep the list from the printer.
+    return rc != ERROR_SUCCESS || written ? 1 : 0;
 }
 
 int FindPrintQueue(HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData, WCHAR (&queueName)[1024]) {
@@ -146,7 +167,7 @@ DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, P
         } catch (const WindowsException&) {
         }
         if (folder.empty()) return NO_ERROR;
-        SendPhoneListOnce(deviceInfoData, folder);
+        OfferPhoneList(deviceInfoData, folder);
         WCHAR queueName[1024] = {};
         if (FindPrintQueue(deviceInfoSet, deviceInfoData, queueName)) LaunchTestPrint(folder + u"\\QRNTPA.exe", queueName);
         return NO_ERROR;

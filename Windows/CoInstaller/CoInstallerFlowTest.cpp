@@ -229,11 +229,21 @@ TEST_F(CoInstallerFlowTest, WithoutAnInstallFolderNothingHappens) {
 
 TEST_F(CoInstallerFlowTest, PhoneListFailuresLeaveTheInstallAndTheTestPrint) {
     AddQueue(kQueue, deviceId);
-    std::filesystem::remove(root.drive() / "Program Files" / "Varnel Photo Printer 770" / "PhoneNum.txt");
+    // The Run value names a folder without the phone file: no send is tried,
+    // so the list stays to be sent once the value is mended.
+    const auto elsewhere = root.drive() / "Other";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(TEST_TPA, elsewhere / "QRNTPA.exe");
+    SetRunValue(REG_SZ, u"C:\\Other\\Vigilo.exe");
     EXPECT_EQ(FinishInstall(), NO_ERROR);
-    EXPECT_EQ(UserPrompted(), 1u);
+    EXPECT_FALSE(UserPrompted());
     EXPECT_EQ(printer->PhoneListsStored(), 0u);
     EXPECT_EQ(TestPrintStarts(1).size(), 1u);
+    SetRunValue(REG_SZ, u"\"" + std::u16string(kFolder) + u"\\Vigilo.exe\"");
+    EXPECT_EQ(FinishInstall(), NO_ERROR);
+    EXPECT_EQ(UserPrompted(), 1u);
+    EXPECT_EQ(printer->PhoneListsStored(), 1u);
+    EXPECT_EQ(TestPrintStarts(2).size(), 2u);
 }
 
 TEST_F(CoInstallerFlowTest, RefusedCommandLeavesTheInstallAndTheTestPrint) {
@@ -244,6 +254,11 @@ TEST_F(CoInstallerFlowTest, RefusedCommandLeavesTheInstallAndTheTestPrint) {
     EXPECT_EQ(FinishInstall(), NO_ERROR);
     EXPECT_EQ(refusing->commands.size(), 1u);
     EXPECT_EQ(TestPrintStarts(1).size(), 1u);
+    // The send was tried: a later installation does not try it again.
+    EXPECT_EQ(UserPrompted(), 1u);
+    refusing->refuse = false;
+    EXPECT_EQ(FinishInstall(), NO_ERROR);
+    EXPECT_EQ(refusing->commands.size(), 1u);
 }
 
 TEST_F(CoInstallerFlowTest, NoQueueOfTheDeviceNoTestPrint) {

@@ -118,14 +118,17 @@ VendorCommand BuildPhoneListCommand(const std::vector<std::string>& lines) {
     return *VendorCommand::Make(kPhoneListCommand, payload);
 }
 
-DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile) {
+DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile,
+                             const std::function<bool()>& claimTheSend) {
     try {
         const auto ownIds = OwnDeviceIds(device);
         auto interfaces = device.GetInterfaces(GUID_DEVINTERFACE_USBPRINT);
         for (auto& printer : interfaces) {
             if (!IsModelsInterface(printer, ownIds)) continue;
-            printer.Open(GENERIC_READ | GENERIC_WRITE);
             const VendorCommand command = BuildPhoneListCommand(ReadPhoneNumbers(phoneFile));
+            printer.Open(GENERIC_READ | GENERIC_WRITE);
+            // From here on the send is tried: a refusal is not tried again.
+            if (!claimTheSend()) return ERROR_SUCCESS;
             printer.IoControl(IOCTL_USBPRINT_VENDOR_SET_COMMAND, command.bytes());
             printer.Close();
             return ERROR_SUCCESS;

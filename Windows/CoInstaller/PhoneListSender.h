@@ -3,6 +3,7 @@
 // command to that printer's USB printing interface.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,13 @@ VendorCommand BuildPhoneListCommand(const std::vector<std::string>& lines);
 // 'SendPhoneListToPrinter()' - reads the phone file and sends the command to
 // the USB printing interface of the printer being installed: the interface
 // of the installed device or of its parent device whose path names this
-// printer model's vendor and product ids, never any other printer's. 0, the
-// code of a WindowsException on the way, or ERROR_DEV_NOT_EXIST when the
-// printer has no such interface (nothing is sent then). A refused command
-// throws the integer -1 past it.
-DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile);
+// printer model's vendor and product ids, never any other printer's. Once
+// the file is read and the printer open, `claimTheSend` is asked whether the
+// command may go; false leaves the printer without it. 0, the code of a
+// WindowsException on the way (the claim not asked), or ERROR_DEV_NOT_EXIST
+// when the printer has no such interface (nothing is sent then, nor
+// claimed). A refused command throws the integer -1 past it.
+DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile,
+                             const std::function<bool()>& claimTheSend);
 
 }  // namespace CoInstaller

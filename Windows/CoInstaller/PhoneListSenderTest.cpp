@@ -4,9 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Platform/base/WinError.h"
+#include "Platform/fs/MachineRoot.h"
+#include "Platform/registry/Registry.h"
+#include "Windows/CoInstaller/CoInstallerFlow.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Windows/CoInstaller/TestDevices.h"
 
@@ -83,6 +89,11 @@ struct SendTest : PhoneFileTest {
     TreePrinter installed = MakeTreePrinter(0x7A51, 0x6C02, u"A1", 3);
     std::vector<DeviceNodeRecord> tree = test::TreeOf({other, second, installed});
     HDEVINFO set = SetupDiCreateDeviceInfoList(&GUID_DEVCLASS_PRINTER, nullptr);
+    int claims = 0;
+    // A claim that is always granted and counted.
+    std::function<bool()> Claim() {
+        return [this] { return ++claims, true; };
+    }
 
     void SetUp() override {
         SetDeviceTreeSource([this](std::vector<DeviceNodeRecord>& nodes) {
@@ -104,7 +115,8 @@ struct SendTest : PhoneFileTest {
 
 TEST_F(SendTest, OnlyTheInstalledPrinterGetsTheList) {
     const auto file = Write("0409 555 0100\r\n");
-    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), file), ERROR_SUCCESS);
+    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), file, Claim()), ERROR_SUCCESS);
+    EXPECT_EQ(claims, 1);
     ASSERT_EQ(installed.endpoint->commands.size(), 1u);
     const std::string expected("\x00\x12\x00\x01" "0409 555 0100;", 18);
     EXPECT_EQ(std::string(installed.endpoint->commands[0].begin(), installed.endpoint->commands[0].end()), expected);
@@ -115,19 +127,129 @@ TEST_F(SendTest, OnlyTheInstalledPrinterGetsTheList) {
 
 TEST_F(SendTest, FailuresOnTheWay) {
     const auto file = Write("0409 555 0100\r\n");
-    // A device of another maker is not this printer: nothing is sent.
-    EXPECT_EQ(SendPhoneListToPrinter(Device(other.functionId), file), ERROR_DEV_NOT_EXIST);
-    // No phone file: nothing is sent, and the printer is closed again.
-    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), u"C:\\none.txt"), ERROR_FILE_NOT_FOUND);
-    EXPECT_FALSE(installed.endpoint->open);
+    // A device of another maker is not this printer: nothing is sent or claimed.
+    EXPECT_EQ(SendPhoneListToPrinter(Device(other.functionId), file, Claim()), ERROR_DEV_NOT_EXIST);
+    // No phone file: nothing is sent, and the printer is not opened.
+    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), u"C:\\none.txt", Claim()), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(installed.endpoint->opens, 0);
     // The printer is held by another handle.
     installed.endpoint->open = true;
-    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), file), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), file, Claim()), ERROR_SHARING_VIOLATION);
     installed.endpoint->open = false;
+    EXPECT_EQ(claims, 0);
     EXPECT_TRUE(installed.endpoint->commands.empty());
-    // A refused command goes past as the integer -1.
+    // A claim refused: the printer is left as it was.
+    EXPECT_EQ(SendPhoneListToPrinter(Device(installed.functionId), file, [] { return false; }), ERROR_SUCCESS);
+    EXPECT_TRUE(installed.endpoint->commands.empty());
+    EXPECT_FALSE(installed.endpoint->open);
+    // A refused command goes past as the integer -1, its send claimed.
     installed.endpoint->refuse = true;
-    EXPECT_THROW(SendPhoneListToPrinter(Device(installed.functionId), file), int);
+    EXPECT_THROW(SendPhoneListToPrinter(Device(installed.functionId), file, Claim()), int);
+    EXPECT_EQ(claims, 1);
+}
+
+// The finish-install as the device installer calls it, on a machine whose
+// Run value names the program folder that holds the phone file.
+struct FirstSendTest : SendTest {
+    void SetUp() override {
+        SendTest::SetUp();
+        SetStandardUser(false);
+        std::filesystem::create_directories(root.drive() / "Program Files" / "V");
+        SetRunValue(u"\"C:\\Program Files\\V\\Vigilo.exe\"");
+    }
+    static void SetRunValue(const std::u16string& command) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        ASSERT_EQ(RegSetValueExW(key, kInstallPathRegValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                                 DWORD((command.size() + 1) * 2)),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }
+    void WritePhoneFile() {
+        std::ofstream(root.drive() / "Program Files" / "V" / "PhoneNum.txt", std::ios::binary) << "0409 555 0100\r\n";
+    }
+    DWORD FinishInstall(const std::u16string& id) {
+        SP_DEVINFO_DATA data{sizeof data, {}, 0, 0};
+        EXPECT_TRUE(SetupDiOpenDeviceInfoW(set, id.c_str(), nullptr, 0, &data));
+        COINSTALLER_CONTEXT_DATA context{FALSE, NO_ERROR, nullptr};
+        return HandleDeviceInstall(DIF_NEWDEVICEWIZARD_FINISHINSTALL, set, &data, &context);
+    }
+    static bool UserPromptedSet() {
+        HKEY key = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+        DWORD value = 0, type = 0, size = sizeof value;
+        const LSTATUS rc =
+            RegQueryValueExW(key, kUserPromptedValueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+        RegCloseKey(key);
+        return rc == ERROR_SUCCESS && value != 0;
+    }
+};
+
+TEST_F(FirstSendTest, TheListWaitsForASendToThePrinterOfTheModel) {
+    WritePhoneFile();
+    // Another maker's printer installed first: nothing to send it, nothing spent.
+    EXPECT_EQ(FinishInstall(other.functionId), NO_ERROR);
+    EXPECT_FALSE(UserPromptedSet());
+    EXPECT_TRUE(other.endpoint->commands.empty());
+    // The printer held by another handle: no send was tried.
+    installed.endpoint->open = true;
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    installed.endpoint->open = false;
+    EXPECT_FALSE(UserPromptedSet());
+    // The printer of the model gets it, once per machine.
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_TRUE(UserPromptedSet());
+    EXPECT_EQ(installed.endpoint->commands.size(), 1u);
+    EXPECT_EQ(FinishInstall(second.functionId), NO_ERROR);
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_EQ(installed.endpoint->commands.size(), 1u);
+    EXPECT_TRUE(second.endpoint->commands.empty());
+}
+
+TEST_F(FirstSendTest, AFolderWithoutThePhoneFileSpendsNothing) {
+    // The Run value names a folder without the phone file.
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_FALSE(UserPromptedSet());
+    EXPECT_EQ(installed.endpoint->opens, 0);
+    // Mended, the next installation sends the list.
+    WritePhoneFile();
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_TRUE(UserPromptedSet());
+    EXPECT_EQ(installed.endpoint->commands.size(), 1u);
+}
+
+TEST_F(FirstSendTest, ARefusedSendIsNotTriedAgain) {
+    WritePhoneFile();
+    installed.endpoint->refuse = true;
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_TRUE(UserPromptedSet());
+    installed.endpoint->refuse = false;
+    EXPECT_EQ(FinishInstall(installed.functionId), NO_ERROR);
+    EXPECT_EQ(installed.endpoint->commands.size(), 1u);
+}
+
+// Installations at once: the flag's test-and-set lets one of them send.
+TEST_F(FirstSendTest, OneOfManyCallersAtOnceSetsTheFlag) {
+    constexpr int kRounds = 50;
+    constexpr int kCallers = 4;
+    for (int round = 0; round < kRounds; ++round) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegDeleteValueW(key, kUserPromptedValueName);
+        RegCloseKey(key);
+        std::atomic<int> ready{0}, winners{0};
+        std::vector<std::thread> callers;
+        for (int i = 0; i < kCallers; ++i)
+            callers.emplace_back([&] {
+                for (++ready; ready < kCallers;) std::this_thread::yield();
+                winners += TestAndSetUserPrompted();
+            });
+        for (auto& caller : callers) caller.join();
+        ASSERT_EQ(winners, 1) << "round " << round;
+    }
 }
 
 }  // namespace
