@@ -1,6 +1,7 @@
 // Reading the phone file and sending it to the printer being installed.
 #include "Windows/CoInstaller/PhoneListSender.h"
 
+#include "Common/Headers/PhoneLineText.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
@@ -103,6 +104,8 @@ std::vector<std::string> ReadPhoneNumbers(const std::u16string& path) {
     while (ReadLine(file.get(), line)) {
         // The empty test comes first: a line of blanks is kept, as an empty entry.
         if (line.empty() || line.find(';') != std::string::npos || line.find('[') != std::string::npos) continue;
+        // Nor does the printer get what the order dialogs would not show.
+        if (!IsPhoneLineText(line)) continue;
         kept.push_back(StripBlanks(line));
     }
     return kept;

@@ -22,8 +22,11 @@ bool ReadLine(HANDLE file, std::string& line);
 
 // 'ReadPhoneNumbers()' - the kept lines of the phone file in file order: an
 // empty line, a line holding ';' or '[' anywhere (comments, sections, and
-// entries written with ';' between locale and number) is skipped; the others
-// are kept without the blanks and tabs at either end. Throws
+// entries written with ';' between locale and number) is skipped, and so is
+// one the order dialogs would show no entry for as it is not text
+// (IsPhoneLineText: a control character, a NUL, a bare CR or LF, more than
+// 1,023 bytes); the others are kept without the blanks and tabs at either
+// end. Throws
 // WindowsException (the open's error, "Unable to open phone numbers file.").
 std::vector<std::string> ReadPhoneNumbers(const std::u16string& path);
 

@@ -34,6 +34,9 @@ TEST_F(PhoneFileTest, LineRules) {
     const std::string longLine(300, '7');
     std::string boundary(255, '1');  // CR the last byte of the first read, LF the first of the next
     boundary += "\r\n0409 2\r\n";
+    // "0409 555 0100" CR LF "0407 555 0200" CR LF as UTF-16, as an editor saves it.
+    std::string utf16("\xff\xfe", 2);
+    for (char c : std::string("0409 555 0100\r\n0407 555 0200\r\n")) utf16 += std::string{c, '\0'};
     struct Case {
         const char* what;
         std::string file;
@@ -47,8 +50,18 @@ TEST_F(PhoneFileTest, LineRules) {
         {"'[' anywhere", "0409 [555] 0100\r\n", {}},
         {"no line end at the end", "0409 555 0100\r\n0407 555 0200", {"0409 555 0100", "0407 555 0200"}},
         {"blanks only: an empty entry; empty lines skipped", "\r\n   \r\n\r\n", {""}},
-        {"bare LF is no line end", "0409 555 0100\n0407 555 0200\n", {"0409 555 0100\n0407 555 0200\n"}},
+        // Only CR LF ends a line; a line glued from several by other line
+        // ends is not text, so the printer gets none of it.
+        {"bare LF is no line end", "0409 555 0100\n0407 555 0200\n", {}},
+        {"bare CR is no line end", "0409 555 0100\r0407 555 0200\r", {}},
+        {"UTF-16 with its byte order mark", utf16, {}},
+        {"control characters and NUL skip their line only",
+         "0409 555\x1b 0100\r\n0409 555\x7f\r\n0409 5" + std::string(1, '\0') + " 0\r\n0407\t555 0200\r\n",
+         {"0407\t555 0200"}},
+        {"code page text stays", "040C 01 \xe9t\xe9\r\n", {"040C 01 \xe9t\xe9"}},
         {"a line longer than one read stays one line", longLine + "\r\n1\r\n", {longLine, "1"}},
+        {"no longer than the order dialogs show", std::string(1023, '8') + "\r\n" + std::string(1024, '9') + "\r\n",
+         {std::string(1023, '8')}},
         {"CR LF across two reads", boundary, {std::string(255, '1'), "0409 2"}},
         {"empty file", "", {}},
     };
