@@ -1,7 +1,6 @@
 // The device installer's run for a new print-class device.
 #include "Machine/devinstall/DeviceInstaller.h"
 
-#include <cstring>
 #include <optional>
 
 #include "Machine/devinstall/DriverPackage.h"
@@ -13,6 +12,7 @@
 #include "Platform/devices/SetupApi.h"
 #include "Platform/module/Module.h"
 #include "Platform/registry/Registry.h"
+#include "Platform/spooler/DeviceQueue.h"
 #include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/sync/Mutex.h"
@@ -176,7 +176,7 @@ DWORD CreatePrintQueue(const DriverPackage& driver, const std::u16string& device
         report.message = "the spooler refused the print queue";
         return GetLastError();
     }
-    if (DWORD e = SetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", REG_SZ,
+    if (DWORD e = SetPrinterDataExW(printer.get(), kPnPDataKey, kDeviceInstanceIdValue, REG_SZ,
                                     reinterpret_cast<const BYTE*>(deviceId.c_str()),
                                     static_cast<DWORD>((deviceId.size() + 1) * sizeof(WCHAR)))) {
         report.message = "the spooler refused the queue's PnP data";
@@ -267,23 +267,7 @@ DeviceInstallReport InstallPrinterDevice(const std::u16string& deviceId) {
 }
 
 bool DeviceHasPrintQueue(const std::u16string& deviceId) {
-    DWORD needed = 0, returned = 0;
-    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) || needed == 0) return false;
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return false;
-    for (DWORD i = 0; i < returned; ++i) {
-        PRINTER_INFO_2W info;
-        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
-        PrinterHandle printer(info.pPrinterName, PRINTER_ACCESS_USE);
-        if (!printer.get()) continue;
-        WCHAR value[1025] = {};
-        DWORD type = 0, size = 0;
-        if (GetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", &type, reinterpret_cast<BYTE*>(value),
-                              2048, &size) == ERROR_SUCCESS &&
-            EqualsNoCase(WideView(value), deviceId))
-            return true;
-    }
-    return false;
+    return FindPrintQueueOfDevice(deviceId, PRINTER_ACCESS_USE).has_value();
 }
 
 std::vector<DeviceInstallReport> InstallNewPrinterDevices() {

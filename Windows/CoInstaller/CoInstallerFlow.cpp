@@ -2,17 +2,17 @@
 #include "Windows/CoInstaller/CoInstallerFlow.h"
 
 #include <algorithm>
-#include <cstring>
 #include <span>
 #include <vector>
 
+#include "Common/Headers/InstallPaths.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/CommandLine.h"
 #include "Platform/shell/Process.h"
-#include "Platform/spooler/PrinterHandle.h"
+#include "Platform/spooler/DeviceQueue.h"
 #include "Platform/spooler/Winspool.h"
 #include "Windows/CoInstaller/DeviceExceptions.h"
 #include "Windows/CoInstaller/PhoneListSender.h"
@@ -22,7 +22,6 @@ namespace CoInstaller {
 namespace {
 
 constexpr DWORD kRunValueBytes = 255;
-constexpr DWORD kPnPDataBytes = 2048;
 constexpr int SW_SHOW = 5;
 
 class RegistryKey {
@@ -39,17 +38,6 @@ public:
 private:
     HKEY m_key = nullptr;
 };
-
-// The install folder as a path of the machine: without the quote a quoted
-// command begins with, and only a full path ("C:\..."); empty otherwise.
-std::u16string MachineFolder(std::u16string_view folder) {
-    if (!folder.empty() && folder.front() == u'"') folder.remove_prefix(1);
-    const bool drive = folder.size() >= 3 && ((folder[0] >= u'A' && folder[0] <= u'Z') ||
-                                              (folder[0] >= u'a' && folder[0] <= u'z')) &&
-                       folder[1] == u':' && folder[2] == u'\\';
-    if (!drive || folder.find(u'"') != std::u16string_view::npos) return {};
-    return std::u16string(folder);
-}
 
 // "User Prompted" as a 4-byte value that is not 0.
 bool IsPrompted(const RegStoredValue* value) {
@@ -94,9 +82,7 @@ std::u16string GetInstallPath() {
     rc = RegQueryValueExW(key.get(), kInstallPathRegValueName, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     if (rc != ERROR_SUCCESS) throw WindowsException(rc, "Unable to query registry key value kInstallPathRegValueName.");
     if (type != REG_SZ) throw WindowsException(ERROR_INVALID_DATA, "Unexpected data type returned from RegQueryValueEx.");
-    const std::u16string_view command = WideView(value);
-    const size_t slash = command.rfind(u'\\');
-    return std::u16string(slash == std::u16string_view::npos ? command : command.substr(0, slash));
+    return FolderOfCommand(WideView(value));
 }
 
 int TestAndSetUserPrompted() {
@@ -117,27 +103,10 @@ int TestAndSetUserPrompted() {
 int FindPrintQueue(HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData, WCHAR (&queueName)[1024]) {
     WCHAR instanceId[1024] = {};
     if (!SetupDiGetDeviceInstanceIdW(deviceInfoSet, deviceInfoData, instanceId, 1024, nullptr)) return 0;
-    DWORD needed = 0, returned = 0;
-    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return 0;
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return 0;
-    for (DWORD i = 0; i < returned; ++i) {
-        PRINTER_INFO_2W info;
-        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
-        PrinterHandle printer(info.pPrinterName, PRINTER_ACCESS_ADMINISTER);
-        if (!printer.get()) continue;
-        WCHAR value[kPnPDataBytes / sizeof(WCHAR) + 1] = {};
-        DWORD type = 0, size = 0;
-        if (GetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", &type, reinterpret_cast<BYTE*>(value),
-                              kPnPDataBytes, &size) != ERROR_SUCCESS)
-            continue;
-        if (WideView(value) != WideView(instanceId)) continue;
-        CopyWide(queueName, 1024, WideView(info.pPrinterName));
-        return 1;
-    }
-    return 0;
+    const auto queue = FindPrintQueueOfDevice(WideView(instanceId), PRINTER_ACCESS_ADMINISTER);
+    if (!queue) return 0;
+    CopyWide(queueName, 1024, *queue);
+    return 1;
 }
 
 bool LaunchTestPrint(const std::u16string& program, const std::u16string& queueName) {
@@ -163,7 +132,7 @@ DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, P
     try {
         std::u16string folder;
         try {
-            folder = MachineFolder(GetInstallPath());
+            folder = GetInstallPath();
         } catch (const WindowsException&) {
         }
         if (folder.empty()) return NO_ERROR;

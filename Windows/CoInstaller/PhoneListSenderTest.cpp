@@ -15,6 +15,7 @@
 #include "Windows/CoInstaller/CoInstallerFlow.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Windows/CoInstaller/TestDevices.h"
+#include "Windows/CoInstaller/TestRegistry.h"
 
 namespace CoInstaller {
 namespace {
@@ -168,17 +169,7 @@ struct FirstSendTest : SendTest {
         SendTest::SetUp();
         SetStandardUser(false);
         std::filesystem::create_directories(root.drive() / "Program Files" / "V");
-        SetRunValue(u"\"C:\\Program Files\\V\\Vigilo.exe\"");
-    }
-    static void SetRunValue(const std::u16string& command) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, kInstallPathRegValueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                                 DWORD((command.size() + 1) * 2)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
+        test::SetRunValue(REG_SZ, u"\"C:\\Program Files\\V\\Vigilo.exe\"");
     }
     void WritePhoneFile() {
         std::ofstream(root.drive() / "Program Files" / "V" / "PhoneNum.txt", std::ios::binary) << "0409 555 0100\r\n";
@@ -189,15 +180,7 @@ struct FirstSendTest : SendTest {
         COINSTALLER_CONTEXT_DATA context{FALSE, NO_ERROR, nullptr};
         return HandleDeviceInstall(DIF_NEWDEVICEWIZARD_FINISHINSTALL, set, &data, &context);
     }
-    static bool UserPromptedSet() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-        DWORD value = 0, type = 0, size = sizeof value;
-        const LSTATUS rc =
-            RegQueryValueExW(key, kUserPromptedValueName, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-        return rc == ERROR_SUCCESS && value != 0;
-    }
+    static bool UserPromptedSet() { return test::UserPrompted().value_or(0) != 0; }
 };
 
 TEST_F(FirstSendTest, TheListWaitsForASendToThePrinterOfTheModel) {
@@ -248,11 +231,7 @@ TEST_F(FirstSendTest, OneOfManyCallersAtOnceSetsTheFlag) {
     constexpr int kRounds = 50;
     constexpr int kCallers = 4;
     for (int round = 0; round < kRounds; ++round) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
-                  ERROR_SUCCESS);
-        RegDeleteValueW(key, kUserPromptedValueName);
-        RegCloseKey(key);
+        test::ForgetUserPrompted();
         std::atomic<int> ready{0}, winners{0};
         std::vector<std::thread> callers;
         for (int i = 0; i < kCallers; ++i)

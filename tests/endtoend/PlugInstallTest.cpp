@@ -30,10 +30,13 @@
 #include "Platform/spooler/Winspool.h"
 #include "ShippedPhoneList.h"
 #include "TestPageChecks.h"
+#include "Windows/CoInstaller/TestRegistry.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using CoInstaller::test::ForgetUserPrompted;
+using CoInstaller::test::UserPrompted;
 
 constexpr char kPrinterDevice[] = "USBPRINT\\VARNELPHOTO_PRINTER_770\\7&2A3B4C5D&0&USB001";
 
@@ -42,16 +45,6 @@ std::vector<std::u16string> ShippedPhoneEntries() {
     std::vector<std::u16string> entries;
     for (const auto& line : ShippedPhoneListLines()) entries.push_back(Utf8ToUtf16(line));
     return entries;
-}
-
-std::optional<DWORD> UserPrompted() {
-    HKEY key = nullptr;
-    const std::u16string path(kProductKey);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0, type = 0, size = sizeof value;
-    const LSTATUS rc = RegQueryValueExW(key, u"User Prompted", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
 }
 
 bool QueueExists() {
@@ -82,14 +75,6 @@ std::vector<std::u16string> LocalQueues() {
     std::vector<std::u16string> names;
     for (DWORD i = 0; i < returned; ++i) names.emplace_back(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[i].pPrinterName);
     return names;
-}
-
-void ForgetUserPrompted() {
-    HKEY key = nullptr;
-    const std::u16string path(kProductKey);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-    RegDeleteValueW(key, u"User Prompted");
-    RegCloseKey(key);
 }
 
 class PlugInstall : public ::testing::Test {
