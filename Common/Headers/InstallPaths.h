@@ -1,5 +1,6 @@
-// Where setup puts the system: the product's registry key and the program
-// folder that holds the language packs, the help files and the programs.
+// Where setup puts the system: the program folder that holds the language
+// packs, the help files and the programs, as the Run value (ProductKeys.h)
+// names it.
 // Files of the program folder are always opened by their full path, never
 // looked for by name.
 #pragma once
