@@ -24,17 +24,10 @@ int HexDigit(char c) {
     return -1;
 }
 
-// A tab is the one control character a line of text may hold.
-bool IsText(std::string_view line) {
-    for (unsigned char c : line)
-        if ((c < 0x20 && c != '\t') || c == 0x7F) return false;
-    return true;
-}
-
 }  // namespace
 
 std::optional<PhoneLine> ParsePhoneLine(std::string_view line) {
-    if (line.empty() || line.front() == ';' || line.size() > kMaxPhoneLineLength || !IsText(line)) return std::nullopt;
+    if (line.empty() || line.front() == ';' || !IsPhoneLineText(line)) return std::nullopt;
 
     size_t at = 0;
     while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;

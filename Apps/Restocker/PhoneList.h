@@ -21,11 +21,10 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Headers/PhoneLineText.h"
 #include "Platform/base/WinTypes.h"
 
 inline constexpr std::u16string_view kPhoneListFileName = u"PhoneNum.txt";
-// The longest line the reader takes, without its line end.
-inline constexpr size_t kMaxPhoneLineLength = 1023;
 
 struct PhoneLine {
     LCID locale = 0;

@@ -27,16 +27,15 @@ protected:
     }
     // The Run value as setup writes it: a wide text with its terminator.
     static void SetRunValue(std::optional<std::u16string> command, DWORD type = REG_SZ) {
-        const std::u16string keyPath(kStatusMonitorRunKey), name(kStatusMonitorRunValue);
         HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, keyPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
                                   nullptr),
                   ERROR_SUCCESS);
         if (command)
-            RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(command->c_str()),
+            RegSetValueExW(key, kInstallPathRegValueName, 0, type, reinterpret_cast<const BYTE*>(command->c_str()),
                            static_cast<DWORD>((command->size() + 1) * sizeof(WCHAR)));
         else
-            RegDeleteValueW(key, name.c_str());
+            RegDeleteValueW(key, kInstallPathRegValueName);
         RegCloseKey(key);
     }
     ScopedMachineRoot m_root;
@@ -53,8 +52,12 @@ TEST_F(InstallPaths, TheFolderIsTheStatusMonitorsAsSetupRecordedIt) {
         {u"\"D:\\Apps\\Varnel 770\\Vigilo.exe\"", REG_SZ, u"D:\\Apps\\Varnel 770"},
         {u"\"D:\\Apps\\Varnel 770\\Vigilo.exe\" /tray", REG_SZ, u"D:\\Apps\\Varnel 770"},
         {u"D:\\Apps\\Vigilo.exe", REG_SZ, u"D:\\Apps"},
+        {u"\"D:\\Apps 2\\Vigilo.exe\" /log C:\\Logs\\x.txt", REG_SZ, u"D:\\Apps 2"},
+        {u"D:\\Vigilo.exe", REG_SZ, u"D:"},
         // A value that names no folder gives none: nothing is loaded from a guess.
         {u"Vigilo.exe", REG_SZ, u""},
+        {u"Apps\\Vigilo.exe", REG_SZ, u""},
+        {u"\\\\server\\share\\Vigilo.exe", REG_SZ, u""},
         {u"D:\\Apps\\Vigilo.exe", REG_BINARY, u""},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,6 @@
 // The device installer's run for a new print-class device.
 #include "Machine/devinstall/DeviceInstaller.h"
 
-#include <cstring>
 #include <optional>
 
 #include "Machine/devinstall/DriverPackage.h"
@@ -13,8 +12,11 @@
 #include "Platform/devices/SetupApi.h"
 #include "Platform/module/Module.h"
 #include "Platform/registry/Registry.h"
+#include "Platform/spooler/DeviceQueue.h"
 #include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/Winspool.h"
+#include "Platform/sync/Mutex.h"
+#include "Platform/sync/Wait.h"
 
 namespace {
 
@@ -23,6 +25,47 @@ constexpr DI_FUNCTION kInstallFunctions[] = {
     DIF_SELECTBESTCOMPATDRV, DIF_ALLOW_INSTALL, DIF_INSTALLDEVICEFILES, DIF_REGISTER_COINSTALLERS,
     DIF_INSTALLINTERFACES,   DIF_INSTALLDEVICE, DIF_NEWDEVICEWIZARD_FINISHINSTALL, DIF_DESTROYPRIVATEDATA,
 };
+
+// The platform installs one device at a time, whichever process found it:
+// an installation holds this machine-wide mutex from its look for a print
+// queue to its last install function. A process that dies holding it
+// abandons it, and the next installation takes it then.
+constexpr char16_t kInstallationMutexName[] = u"Global\\DeviceInstallation";
+
+class InstallationTurn {
+public:
+    InstallationTurn() : m_mutex(CreateMutexW(nullptr, FALSE, kInstallationMutexName)) {
+        if (!m_mutex) {
+            m_error = GetLastError();
+            return;
+        }
+        const DWORD wait = WaitForSingleObject(m_mutex, INFINITE);
+        if (wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED_0) m_owned = true;
+        else m_error = GetLastError();
+    }
+    ~InstallationTurn() {
+        if (m_owned) ReleaseMutex(m_mutex);
+        if (m_mutex) CloseHandle(m_mutex);
+    }
+    InstallationTurn(const InstallationTurn&) = delete;
+    InstallationTurn& operator=(const InstallationTurn&) = delete;
+
+    // ERROR_SUCCESS once this installation has its turn.
+    DWORD error() const { return m_owned ? ERROR_SUCCESS : (m_error ? m_error : ERROR_GEN_FAILURE); }
+
+private:
+    HANDLE m_mutex;
+    bool m_owned = false;
+    DWORD m_error = ERROR_SUCCESS;
+};
+
+DeviceInstallReport NoTurn(const std::u16string& deviceId, DWORD error) {
+    DeviceInstallReport report;
+    report.deviceId = deviceId;
+    report.error = error;
+    report.message = "the device installer cannot take its turn to install";
+    return report;
+}
 
 struct DriverPackage {
     std::u16string driverName;
@@ -133,7 +176,7 @@ DWORD CreatePrintQueue(const DriverPackage& driver, const std::u16string& device
         report.message = "the spooler refused the print queue";
         return GetLastError();
     }
-    if (DWORD e = SetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", REG_SZ,
+    if (DWORD e = SetPrinterDataExW(printer.get(), kPnPDataKey, kDeviceInstanceIdValue, REG_SZ,
                                     reinterpret_cast<const BYTE*>(deviceId.c_str()),
                                     static_cast<DWORD>((deviceId.size() + 1) * sizeof(WCHAR)))) {
         report.message = "the spooler refused the queue's PnP data";
@@ -167,6 +210,8 @@ DWORD RunInstallFunction(DI_FUNCTION function, HDEVINFO set, SP_DEVINFO_DATA& de
 }  // namespace
 
 DeviceInstallReport InstallPrinterDevice(const std::u16string& deviceId) {
+    const InstallationTurn turn;
+    if (DWORD e = turn.error()) return NoTurn(deviceId, e);
     DeviceInstallReport report;
     report.deviceId = deviceId;
     auto fail = [&](DWORD error, std::string message) {
@@ -222,26 +267,14 @@ DeviceInstallReport InstallPrinterDevice(const std::u16string& deviceId) {
 }
 
 bool DeviceHasPrintQueue(const std::u16string& deviceId) {
-    DWORD needed = 0, returned = 0;
-    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) || needed == 0) return false;
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return false;
-    for (DWORD i = 0; i < returned; ++i) {
-        PRINTER_INFO_2W info;
-        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
-        PrinterHandle printer(info.pPrinterName, PRINTER_ACCESS_USE);
-        if (!printer.get()) continue;
-        WCHAR value[1025] = {};
-        DWORD type = 0, size = 0;
-        if (GetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", &type, reinterpret_cast<BYTE*>(value),
-                              2048, &size) == ERROR_SUCCESS &&
-            EqualsNoCase(WideView(value), deviceId))
-            return true;
-    }
-    return false;
+    return FindPrintQueueOfDevice(deviceId, PRINTER_ACCESS_USE).has_value();
 }
 
 std::vector<DeviceInstallReport> InstallNewPrinterDevices() {
+    // The turn covers the look for each device's queue, so that a device
+    // another process is installing is found with its queue, not installed twice.
+    const InstallationTurn turn;
+    if (DWORD e = turn.error()) return {NoTurn(u"", e)};
     std::vector<std::u16string> ids;
     HDEVINFO set = SetupDiGetClassDevsW(&GUID_DEVCLASS_PRINTER, nullptr, nullptr, DIGCF_PRESENT);
     if (set != INVALID_HANDLE_VALUE) {

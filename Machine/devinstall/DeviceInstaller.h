@@ -6,7 +6,8 @@
 // those that ask for post-processing) around the class installer's own
 // work: at DIF_INSTALLDEVICE the print queue is created on the device's USB
 // port with the device's instance id in its PnP data. The new-device
-// wizard ends with DIF_NEWDEVICEWIZARD_FINISHINSTALL.
+// wizard ends with DIF_NEWDEVICEWIZARD_FINISHINSTALL. Installations run one
+// at a time across the machine's processes, as the platform runs them.
 #pragma once
 
 #include <string>

@@ -4,12 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "Machine/devices/service/DeviceServer.h"
 #include "Machine/devices/service/DeviceService.h"
 #include "Machine/devices/service/RemoteDevices.h"
+#include "Common/Headers/ProductKeys.h"
 #include "Machine/devinstall/DriverPackage.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
@@ -50,7 +53,7 @@ struct DeviceInstallerTest : ::testing::Test {
         const auto program = root.drive() / "Program Files" / "Varnel";
         std::filesystem::create_directories(program);
         std::ofstream(program / "PhoneNum.txt", std::ios::binary) << "0409 555 0100\r\n";
-        SetText(u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", u"VarnelStatusMonitor", REG_SZ,
+        SetText(kInstallPathRegKey, kInstallPathRegValueName, REG_SZ,
                 u"C:\\Program Files\\Varnel\\Vigilo.exe");
         RegisterPackage(kPrinterCoInstallers);
     }
@@ -166,6 +169,43 @@ TEST_F(DeviceInstallerTest, FailuresBeforeTheQueueLeaveNone) {
     }
     EXPECT_EQ(InstallPrinterDevice(u"USBPRINT\\NONE\\1").error, ERROR_NO_SUCH_DEVINST);
     EXPECT_EQ(printer->PhoneListsStored(), 0u);
+}
+
+// Installations started together run one at a time: the later ones find the
+// queue the first made and install nothing, and the printer gets its phone
+// list once. Repeated, as the threads overlap differently each round.
+TEST_F(DeviceInstallerTest, InstallationsAtOnceMakeOneQueue) {
+    constexpr int kRounds = 10;
+    constexpr int kInstallers = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const uint32_t listsBefore = printer->PhoneListsStored();
+        std::atomic<int> ready{0}, installed{0};
+        std::vector<std::thread> installers;
+        for (int i = 0; i < kInstallers; ++i)
+            installers.emplace_back([&] {
+                for (++ready; ready < kInstallers;) std::this_thread::yield();
+                for (const auto& r : InstallNewPrinterDevices()) installed += r.error == ERROR_SUCCESS;
+            });
+        for (auto& t : installers) t.join();
+        EXPECT_EQ(installed, 1);
+        EXPECT_TRUE(QueueOf(std::u16string(kPrinterDriverName)));
+        EXPECT_FALSE(QueueOf(std::u16string(kPrinterDriverName) + u" (Copy 2)"));
+        EXPECT_EQ(printer->PhoneListsStored(), listsBefore + 1);
+
+        // The next round meets the machine as it was before this one.
+        for (const auto& name : {std::u16string(kPrinterDriverName), std::u16string(kPrinterDriverName) + u" (Copy 2)"}) {
+            HANDLE h = nullptr;
+            PRINTER_DEFAULTSW defaults{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            if (!OpenPrinterW(name.c_str(), &h, &defaults)) continue;
+            EXPECT_TRUE(DeletePrinter(h));
+            ClosePrinter(h);
+        }
+        HKEY product = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_ALL_ACCESS, &product), ERROR_SUCCESS);
+        RegDeleteValueW(product, u"User Prompted");
+        RegCloseKey(product);
+    }
 }
 
 }  // namespace

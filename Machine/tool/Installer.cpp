@@ -115,7 +115,7 @@ bool WriteRegistry(InstallReport& report) {
     // co-installer where the program folder is.
     const std::u16string command = u"\"" + std::u16string(kProgramFolder) + u"\\" +
                                    std::u16string(kStatusMonitorProgram) + u"\"";
-    if (!SetValue(HKEY_LOCAL_MACHINE, kRunKey, kRunValueName, REG_SZ, command.c_str(),
+    if (!SetValue(HKEY_LOCAL_MACHINE, kInstallPathRegKey, kInstallPathRegValueName, REG_SZ, command.c_str(),
                   static_cast<DWORD>((command.size() + 1) * sizeof(WCHAR)), report))
         return false;
     return WriteDriverPackage(report);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Common/Headers/ProductKeys.h"
 #include "Platform/base/WinTypes.h"
 
 enum class InstallFolder { eSystem, eProgram };
@@ -29,10 +30,7 @@ inline constexpr InstallEntry kInstallTable[] = {
     {"QRNH_*.chm", InstallFolder::eProgram},
 };
 
-// The product key and its values, as the installed programs read them.
-inline constexpr std::u16string_view kProductKey = u"SOFTWARE\\Varnel\\Varnel Photo Printer 770";
-inline constexpr std::u16string_view kRunKey = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr std::u16string_view kRunValueName = u"VarnelStatusMonitor";
+// The program the Run value starts (kInstallPathRegKey, ProductKeys.h).
 inline constexpr std::u16string_view kStatusMonitorProgram = u"Vigilo.exe";
 // The language of the installation: a primary language number (English).
 inline constexpr DWORD kInstallLanguage = 0x09;

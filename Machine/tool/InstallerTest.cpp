@@ -112,7 +112,7 @@ TEST_F(InstallerTest, InstallsTheTableFilesAndTheProductValues) {
     // The Run value: the quoted program path, terminated, small enough for
     // the co-installer's 255-byte read, and its folder is the program folder.
     std::vector<uint8_t> data;
-    ASSERT_EQ(Query(kRunKey, u"VarnelStatusMonitor", type, data), ERROR_SUCCESS);
+    ASSERT_EQ(Query(kInstallPathRegKey, u"VarnelStatusMonitor", type, data), ERROR_SUCCESS);
     EXPECT_EQ(type, REG_SZ);
     const std::u16string command = Text(data);
     EXPECT_EQ(command, u"\"C:\\Program Files\\Varnel\\Varnel Photo Printer 770\\Vigilo.exe\"" + std::u16string(1, u'\0'));

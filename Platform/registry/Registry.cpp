@@ -194,6 +194,28 @@ LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD /*reserved*/, D
         k->m_db->SetValue(k->m_id, WideView(valueName), type, std::span<const uint8_t>(data, data ? dataSize : 0)));
 }
 
+LSTATUS RegSetValueIfW(HKEY key, LPCWSTR valueName, const std::function<bool(const RegStoredValue* current)>& replace,
+                       DWORD type, const BYTE* data, DWORD dataSize, BOOL* written) {
+    if (!written || !replace) return ERROR_INVALID_PARAMETER;
+    *written = FALSE;
+    std::shared_ptr<RegKeyObject> k;
+    if (DWORD e = Resolve(key, k)) return static_cast<LSTATUS>(e);
+    if ((k->m_access & (KEY_QUERY_VALUE | KEY_SET_VALUE)) != (KEY_QUERY_VALUE | KEY_SET_VALUE)) return ERROR_ACCESS_DENIED;
+    if (DWORD e = ValueNameCheck(valueName)) return static_cast<LSTATUS>(e);
+    if (!data && dataSize) return ERROR_NOACCESS;
+    bool wrote = false;
+    const DWORD e = k->m_db->SetValueIf(
+        k->m_id, WideView(valueName),
+        [&](const RegValue* current) {
+            if (!current) return replace(nullptr);
+            const RegStoredValue seen{current->type, std::span<const BYTE>(current->data)};
+            return replace(&seen);
+        },
+        type, std::span<const uint8_t>(data, data ? dataSize : 0), wrote);
+    *written = wrote ? TRUE : FALSE;
+    return static_cast<LSTATUS>(e);
+}
+
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     std::shared_ptr<RegKeyObject> k;
     if (DWORD e = Resolve(key, k)) return static_cast<LSTATUS>(e);

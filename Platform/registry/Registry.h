@@ -11,6 +11,9 @@
 // ERROR_ACCESS_DENIED.
 #pragma once
 
+#include <functional>
+#include <span>
+
 #include "Platform/base/WinTypes.h"
 #include "Platform/fs/FileApi.h"
 
@@ -68,6 +71,20 @@ LSTATUS WINAPI RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, L
 LSTATUS WINAPI RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data,
                               DWORD dataSize);
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName);
+
+// A test-and-set of one value, which Win32 has no call for: writes `data` as
+// RegSetValueExW would, but only when `replace` answers true for the value as
+// it stands (null when there is none). The look and the write are one step
+// for every thread and process of the machine: no write of the registry comes
+// between them. *written tells whether the value was written. `replace` runs
+// while the registry is held and must not call it. The handle needs both
+// KEY_QUERY_VALUE and KEY_SET_VALUE.
+struct RegStoredValue {
+    DWORD type = 0;
+    std::span<const BYTE> data;
+};
+LSTATUS RegSetValueIfW(HKEY key, LPCWSTR valueName, const std::function<bool(const RegStoredValue* current)>& replace,
+                       DWORD type, const BYTE* data, DWORD dataSize, BOOL* written);
 // Deletes a key without subkeys (one with subkeys: ERROR_ACCESS_DENIED).
 LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 

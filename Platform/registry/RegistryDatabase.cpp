@@ -307,6 +307,10 @@ DWORD RegistryDatabase::EnumKey(int64_t id, DWORD index, std::u16string& name, i
 
 DWORD RegistryDatabase::GetValue(int64_t key, std::u16string_view name, RegValue& out) {
     std::lock_guard lock(m_mutex);
+    return ReadValue(key, name, out);
+}
+
+DWORD RegistryDatabase::ReadValue(int64_t key, std::u16string_view name, RegValue& out) {
     Statement s(m_statements, "SELECT name, type, data FROM vals WHERE key = ?1 AND folded = ?2");
     const int rc = s.Bind(1, key).Bind(2, Folded(name)).Step();
     if (rc == SQLITE_ROW) {
@@ -322,6 +326,34 @@ DWORD RegistryDatabase::SetValue(int64_t key, std::u16string_view name, DWORD ty
     std::lock_guard lock(m_mutex);
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
+    if (DWORD e = WriteValue(key, name, type, data)) return e;
+    return t.Commit() ? ERROR_SUCCESS : kIoFailed;
+}
+
+DWORD RegistryDatabase::SetValueIf(int64_t key, std::u16string_view name, const ValueTest& replace, DWORD type,
+                                   std::span<const uint8_t> data, bool& written) {
+    written = false;
+    std::lock_guard lock(m_mutex);
+    // BEGIN IMMEDIATE takes the database's write lock before the look: no
+    // other connection writes between the look and the write.
+    Transaction t(m_db);
+    if (!t.ok()) return kIoFailed;
+    RegValue current;
+    const DWORD found = ReadValue(key, name, current);
+    if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND) return found;
+    if (!replace(found == ERROR_SUCCESS ? &current : nullptr)) {
+        // A key deleted meanwhile is reported as a write to it would be.
+        Statement exists(m_statements, "SELECT 1 FROM keys WHERE id = ?1");
+        const int rc = exists.Bind(1, key).Step();
+        return rc == SQLITE_ROW ? ERROR_SUCCESS : (rc == SQLITE_DONE ? ERROR_KEY_DELETED : kIoFailed);
+    }
+    if (DWORD e = WriteValue(key, name, type, data)) return e;
+    if (!t.Commit()) return kIoFailed;
+    written = true;
+    return ERROR_SUCCESS;
+}
+
+DWORD RegistryDatabase::WriteValue(int64_t key, std::u16string_view name, DWORD type, std::span<const uint8_t> data) {
     Statement touch(m_statements, "UPDATE keys SET last_write = ?2 WHERE id = ?1");
     if (touch.Bind(1, key).Bind(2, NowAsFileTime()).Step() != SQLITE_DONE) return kIoFailed;
     if (sqlite3_changes(m_db) == 0) return ERROR_KEY_DELETED;
@@ -332,7 +364,7 @@ DWORD RegistryDatabase::SetValue(int64_t key, std::u16string_view name, DWORD ty
                      "ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data");
     if (upsert.Bind(1, key).Bind(2, name).Bind(3, Folded(name)).Bind(4, type).BindBlob(5, data).Step() != SQLITE_DONE)
         return kIoFailed;
-    return t.Commit() ? ERROR_SUCCESS : kIoFailed;
+    return ERROR_SUCCESS;
 }
 
 DWORD RegistryDatabase::DeleteValue(int64_t key, std::u16string_view name) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -71,12 +72,21 @@ public:
     DWORD EnumKey(int64_t id, DWORD index, std::u16string& name, int64_t& lastWrite);
     DWORD GetValue(int64_t key, std::u16string_view name, RegValue& out);
     DWORD SetValue(int64_t key, std::u16string_view name, DWORD type, std::span<const uint8_t> data);
+    // Writes the value only when `replace` answers true for the value as it
+    // stands (null when there is none), in one transaction with the look;
+    // `written` tells whether it did. `replace` runs with the database held.
+    using ValueTest = std::function<bool(const RegValue* current)>;
+    DWORD SetValueIf(int64_t key, std::u16string_view name, const ValueTest& replace, DWORD type,
+                     std::span<const uint8_t> data, bool& written);
     DWORD DeleteValue(int64_t key, std::u16string_view name);
     DWORD EnumValue(int64_t key, DWORD index, RegValue& out);
 
 private:
     DWORD Initialise();
     DWORD FindChild(int64_t parent, const std::u16string& name, int64_t& id);
+    // Under m_mutex; WriteValue inside a transaction.
+    DWORD ReadValue(int64_t key, std::u16string_view name, RegValue& out);
+    DWORD WriteValue(int64_t key, std::u16string_view name, DWORD type, std::span<const uint8_t> data);
 
     std::mutex m_mutex;
     sqlite3* m_db;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "Platform/base/Format.h"
 #include "Platform/base/WinError.h"
@@ -51,6 +52,23 @@ int CountMissing(char16_t prefix) {
     return missing;
 }
 
+// A pipe between this process and a child forked from it; both ends close with it.
+struct Pipe {
+    int ends[2] = {-1, -1};
+    ~Pipe() {
+        for (int fd : ends)
+            if (fd >= 0) ::close(fd);
+    }
+    bool Read(char& byte) const { return ::read(ends[0], &byte, 1) == 1; }
+    bool Write(char byte) const { return ::write(ends[1], &byte, 1) == 1; }
+};
+
+// Opens both pipes, then forks: the child's id, 0 in the child, -1 on failure.
+pid_t ForkWithPipes(Pipe& a, Pipe& b) {
+    if (::pipe(a.ends) != 0 || ::pipe(b.ends) != 0) return -1;
+    return ::fork();
+}
+
 TEST(RegistryProcesses, TwoProcessesWriteAndReadTheSameDatabase) {
     ScopedMachineRoot root;
     SetStandardUser(false);
@@ -60,24 +78,22 @@ TEST(RegistryProcesses, TwoProcessesWriteAndReadTheSameDatabase) {
               ERROR_SUCCESS);
     RegCloseKey(k);
 
-    int go[2], done[2];
-    ASSERT_EQ(::pipe(go), 0);
-    ASSERT_EQ(::pipe(done), 0);
-    const pid_t child = ::fork();
+    Pipe go, done;
+    const pid_t child = ForkWithPipes(go, done);
     ASSERT_GE(child, 0);
     if (child == 0) {
         char byte = 0;
-        if (::read(go[0], &byte, 1) != 1) ::_exit(100);
+        if (!go.Read(byte)) ::_exit(100);
         int failures = WriteValues(u'c');
         // Once the parent has written everything, its values are visible here.
-        if (::read(done[0], &byte, 1) != 1) ::_exit(101);
+        if (!done.Read(byte)) ::_exit(101);
         failures += CountMissing(u'p');
         ::_exit(failures > 99 ? 99 : failures);
     }
     // Both start together.
-    ASSERT_EQ(::write(go[1], "g", 1), 1);
+    ASSERT_TRUE(go.Write('g'));
     EXPECT_EQ(WriteValues(u'p'), 0);
-    ASSERT_EQ(::write(done[1], "d", 1), 1);
+    ASSERT_TRUE(done.Write('d'));
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
@@ -93,7 +109,57 @@ TEST(RegistryProcesses, TwoProcessesWriteAndReadTheSameDatabase) {
     EXPECT_TRUE(text == FormatW(u"c-%d", {kValues - 1}) || text == FormatW(u"p-%d", {kValues - 1})) << size;
     EXPECT_EQ(size, (text.size() + 1) * 2);
     RegCloseKey(k);
-    for (int fd : {go[0], go[1], done[0], done[1]}) ::close(fd);
+}
+
+// One test-and-set of the flag "Claim<n>": true when this call set it (or
+// the call failed, which counts as a claim too).
+bool ClaimFlag(HKEY key, int n) {
+    const std::u16string name = FormatW(u"Claim%d", {n});
+    const DWORD one = 1;
+    BOOL written = FALSE;
+    return RegSetValueIfW(key, name.c_str(), [](const RegStoredValue* v) { return v == nullptr; }, REG_DWORD,
+                          reinterpret_cast<const BYTE*>(&one), 4, &written) != ERROR_SUCCESS ||
+           written != FALSE;
+}
+
+// Two processes claim the same flags, each flag in a round that both start
+// together: every flag is claimed by one of them, never by both.
+TEST(RegistryProcesses, ATestAndSetIsWonByOneProcessOnly) {
+    constexpr int kRounds = 1000;
+    ScopedMachineRoot root;
+    SetStandardUser(false);
+    HKEY k = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+              ERROR_SUCCESS);
+    Pipe go, claims;
+    const pid_t child = ForkWithPipes(go, claims);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        HKEY own = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kSharedKey, 0, KEY_ALL_ACCESS, &own) != ERROR_SUCCESS) ::_exit(100);
+        for (int round = 0; round < kRounds; ++round) {
+            char byte = 0;
+            if (!go.Read(byte)) ::_exit(101);
+            if (!claims.Write(ClaimFlag(own, round) ? '1' : '0')) ::_exit(102);
+        }
+        ::_exit(0);
+    }
+    int twice = 0, never = 0;
+    for (int round = 0; round < kRounds; ++round) {
+        ASSERT_TRUE(go.Write('g'));
+        const bool mine = ClaimFlag(k, round);
+        char theirs = 0;
+        ASSERT_TRUE(claims.Read(theirs));
+        twice += mine && theirs == '1';
+        never += !mine && theirs != '1';
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(twice, 0) << "flags both processes claimed";
+    EXPECT_EQ(never, 0) << "flags neither claimed";
+    RegCloseKey(k);
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
+#include <optional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -335,6 +337,81 @@ TEST_F(RegistryTest, KeyAndValueNamesAreDataNotSql) {
     EXPECT_EQ(RegQueryValueExW(again.h, u"' or 1=1 --", nullptr, nullptr, nullptr, &size), ERROR_SUCCESS);
     EXPECT_EQ(size, 4u);
     EXPECT_EQ(RegQueryValueExW(again.h, u"other", nullptr, nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ConditionalWriteSeesTheValueAsItStands) {
+    Key k{Create(HKEY_LOCAL_MACHINE, kProductKey)};
+    const DWORD one = 1;
+    // Set when absent or 0, as a flag that one caller claims.
+    const auto unsetFlag = [](const RegStoredValue* v) {
+        return !v || std::all_of(v->data.begin(), v->data.end(), [](BYTE b) { return b == 0; });
+    };
+    struct Case {
+        const char* what;
+        std::optional<std::vector<uint8_t>> before;  // REG_DWORD bytes; nullopt: absent
+        BOOL written;
+        std::vector<uint8_t> after;
+    };
+    const Case kCases[] = {
+        {"absent", std::nullopt, TRUE, {1, 0, 0, 0}},
+        {"zero", std::vector<uint8_t>{0, 0, 0, 0}, TRUE, {1, 0, 0, 0}},
+        {"set", std::vector<uint8_t>{2, 0, 0, 0}, FALSE, {2, 0, 0, 0}},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        RegDeleteValueW(k.h, u"Flag");
+        if (c.before) {
+            ASSERT_EQ(RegSetValueExW(k.h, u"Flag", 0, REG_DWORD, c.before->data(), 4), ERROR_SUCCESS);
+        }
+        BOOL written = 2;
+        ASSERT_EQ(RegSetValueIfW(k.h, u"Flag", unsetFlag, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4, &written),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(written, c.written);
+        BYTE data[8] = {};
+        DWORD type = 0, size = sizeof data;
+        ASSERT_EQ(RegQueryValueExW(k.h, u"flag", nullptr, &type, data, &size), ERROR_SUCCESS);
+        EXPECT_EQ(type, REG_DWORD);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + size), c.after);
+    }
+    // The condition is handed the stored type and bytes.
+    ASSERT_EQ(RegSetValueExW(k.h, u"Text", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"ab"), 6), ERROR_SUCCESS);
+    DWORD seenType = 0;
+    std::vector<uint8_t> seenData;
+    BOOL written = TRUE;
+    EXPECT_EQ(RegSetValueIfW(
+                  k.h, u"Text",
+                  [&](const RegStoredValue* v) {
+                      seenType = v->type;
+                      seenData.assign(v->data.begin(), v->data.end());
+                      return false;
+                  },
+                  REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4, &written),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(written);
+    EXPECT_EQ(seenType, REG_SZ);
+    EXPECT_EQ(seenData, Bytes(u"ab", true));
+
+    // The handle must allow both the look and the write.
+    for (const REGSAM sam : {KEY_QUERY_VALUE, KEY_SET_VALUE}) {
+        Key limited;
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, sam, &limited.h), ERROR_SUCCESS);
+        EXPECT_EQ(RegSetValueIfW(limited.h, u"Other", unsetFlag, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4,
+                                 &written),
+                  ERROR_ACCESS_DENIED)
+            << sam;
+    }
+    EXPECT_EQ(RegSetValueIfW(k.h, u"Other", {}, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4, &written),
+              ERROR_INVALID_PARAMETER);
+    // A key deleted since its handle was opened takes no value.
+    Key sub{Create(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Varnel\\Gone")};
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Varnel\\Gone"), ERROR_SUCCESS);
+    for (const bool replace : {true, false}) {
+        EXPECT_EQ(RegSetValueIfW(sub.h, u"Flag", [&](const RegStoredValue*) { return replace; }, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&one), 4, &written),
+                  ERROR_KEY_DELETED)
+            << replace;
+        EXPECT_FALSE(written);
+    }
 }
 
 TEST(RegistryDatabaseFaults, UnusableDatabasesFailWithoutCrashing) {

@@ -1,16 +1,18 @@
 // The co-installer's finish-install: phone list once, test print each time.
 #include "Windows/CoInstaller/CoInstallerFlow.h"
 
-#include <cstring>
+#include <algorithm>
+#include <span>
 #include <vector>
 
+#include "Common/Headers/InstallPaths.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/CommandLine.h"
 #include "Platform/shell/Process.h"
-#include "Platform/spooler/PrinterHandle.h"
+#include "Platform/spooler/DeviceQueue.h"
 #include "Platform/spooler/Winspool.h"
 #include "Windows/CoInstaller/DeviceExceptions.h"
 #include "Windows/CoInstaller/PhoneListSender.h"
@@ -20,7 +22,6 @@ namespace CoInstaller {
 namespace {
 
 constexpr DWORD kRunValueBytes = 255;
-constexpr DWORD kPnPDataBytes = 2048;
 constexpr int SW_SHOW = 5;
 
 class RegistryKey {
@@ -38,24 +39,32 @@ private:
     HKEY m_key = nullptr;
 };
 
-// The install folder as a path of the machine: without the quote a quoted
-// command begins with, and only a full path ("C:\..."); empty otherwise.
-std::u16string MachineFolder(std::u16string_view folder) {
-    if (!folder.empty() && folder.front() == u'"') folder.remove_prefix(1);
-    const bool drive = folder.size() >= 3 && ((folder[0] >= u'A' && folder[0] <= u'Z') ||
-                                              (folder[0] >= u'a' && folder[0] <= u'z')) &&
-                       folder[1] == u':' && folder[2] == u'\\';
-    if (!drive || folder.find(u'"') != std::u16string_view::npos) return {};
-    return std::u16string(folder);
+// "User Prompted" as a 4-byte value that is not 0.
+bool IsPrompted(const RegStoredValue* value) {
+    if (!value || value->data.size() > sizeof(DWORD)) return false;
+    return std::any_of(value->data.begin(), value->data.end(), [](BYTE b) { return b != 0; });
 }
 
-void SendPhoneListOnce(PSP_DEVINFO_DATA deviceInfoData, const std::u16string& folder) {
-    if (TestAndSetUserPrompted() != 1) return;
+bool UserPrompted() {
+    RegistryKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, key.out()) != ERROR_SUCCESS) return false;
+    BYTE value[sizeof(DWORD)] = {};
+    DWORD type = 0, size = sizeof value;
+    if (RegQueryValueExW(key.get(), kUserPromptedValueName, nullptr, &type, value, &size) != ERROR_SUCCESS) return false;
+    const RegStoredValue stored{type, std::span<const BYTE>(value, size)};
+    return IsPrompted(&stored);
+}
+
+// The list goes to the first printer of the model that a finish-install
+// can try it on; "User Prompted" is spent at that try, whatever its outcome.
+void OfferPhoneList(PSP_DEVINFO_DATA deviceInfoData, const std::u16string& folder) {
+    if (UserPrompted()) return;
     // The list is a courtesy to the user: whatever keeps it from the printer
     // (no phone file, no printer interface, a refused command) leaves the
     // installation and the test print alone.
     try {
-        SendPhoneListToPrinter(InstalledDevice(*deviceInfoData), folder + u"\\PhoneNum.txt");
+        SendPhoneListToPrinter(InstalledDevice(*deviceInfoData), folder + u"\\PhoneNum.txt",
+                               [] { return TestAndSetUserPrompted() == 1; });
     } catch (...) {
     }
 }
@@ -73,9 +82,7 @@ std::u16string GetInstallPath() {
     rc = RegQueryValueExW(key.get(), kInstallPathRegValueName, nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
     if (rc != ERROR_SUCCESS) throw WindowsException(rc, "Unable to query registry key value kInstallPathRegValueName.");
     if (type != REG_SZ) throw WindowsException(ERROR_INVALID_DATA, "Unexpected data type returned from RegQueryValueEx.");
-    const std::u16string_view command = WideView(value);
-    const size_t slash = command.rfind(u'\\');
-    return std::u16string(slash == std::u16string_view::npos ? command : command.substr(0, slash));
+    return FolderOfCommand(WideView(value));
 }
 
 int TestAndSetUserPrompted() {
@@ -83,40 +90,23 @@ int TestAndSetUserPrompted() {
     if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_READ | KEY_WRITE,
                         nullptr, key.out(), nullptr) != ERROR_SUCCESS)
         return 0;
-    DWORD prompted = 0, type = 0, size = sizeof prompted;
-    if (RegQueryValueExW(key.get(), kUserPromptedValueName, nullptr, &type, reinterpret_cast<BYTE*>(&prompted),
-                         &size) == ERROR_SUCCESS &&
-        prompted != 0)
-        return 0;
+    // The look and the write are one step: of installations at once, one sets it.
     const DWORD one = 1;
-    RegSetValueExW(key.get(), kUserPromptedValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
-    return 1;
+    BOOL written = FALSE;
+    const LSTATUS rc = RegSetValueIfW(
+        key.get(), kUserPromptedValueName, [](const RegStoredValue* v) { return !IsPrompted(v); }, REG_DWORD,
+        reinterpret_cast<const BYTE*>(&one), sizeof one, &written);
+    // A flag that cannot be written does not keep the list from the printer.
+    return rc != ERROR_SUCCESS || written ? 1 : 0;
 }
 
 int FindPrintQueue(HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData, WCHAR (&queueName)[1024]) {
     WCHAR instanceId[1024] = {};
     if (!SetupDiGetDeviceInstanceIdW(deviceInfoSet, deviceInfoData, instanceId, 1024, nullptr)) return 0;
-    DWORD needed = 0, returned = 0;
-    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) ||
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        return 0;
-    std::vector<BYTE> buffer(needed);
-    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return 0;
-    for (DWORD i = 0; i < returned; ++i) {
-        PRINTER_INFO_2W info;
-        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
-        PrinterHandle printer(info.pPrinterName, PRINTER_ACCESS_ADMINISTER);
-        if (!printer.get()) continue;
-        WCHAR value[kPnPDataBytes / sizeof(WCHAR) + 1] = {};
-        DWORD type = 0, size = 0;
-        if (GetPrinterDataExW(printer.get(), u"PnPData", u"DeviceInstanceId", &type, reinterpret_cast<BYTE*>(value),
-                              kPnPDataBytes, &size) != ERROR_SUCCESS)
-            continue;
-        if (WideView(value) != WideView(instanceId)) continue;
-        CopyWide(queueName, 1024, WideView(info.pPrinterName));
-        return 1;
-    }
-    return 0;
+    const auto queue = FindPrintQueueOfDevice(WideView(instanceId), PRINTER_ACCESS_ADMINISTER);
+    if (!queue) return 0;
+    CopyWide(queueName, 1024, *queue);
+    return 1;
 }
 
 bool LaunchTestPrint(const std::u16string& program, const std::u16string& queueName) {
@@ -142,11 +132,11 @@ DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, P
     try {
         std::u16string folder;
         try {
-            folder = MachineFolder(GetInstallPath());
+            folder = GetInstallPath();
         } catch (const WindowsException&) {
         }
         if (folder.empty()) return NO_ERROR;
-        SendPhoneListOnce(deviceInfoData, folder);
+        OfferPhoneList(deviceInfoData, folder);
         WCHAR queueName[1024] = {};
         if (FindPrintQueue(deviceInfoSet, deviceInfoData, queueName)) LaunchTestPrint(folder + u"\\QRNTPA.exe", queueName);
         return NO_ERROR;

@@ -7,35 +7,38 @@
 
 #include <string>
 
+#include "Common/Headers/ProductKeys.h"
 #include "Platform/base/WinTypes.h"
 #include "Platform/devices/SetupApi.h"
 
 namespace CoInstaller {
 
-inline constexpr char16_t kInstallPathRegKey[] = u"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-inline constexpr char16_t kInstallPathRegValueName[] = u"VarnelStatusMonitor";
-inline constexpr char16_t kProductKey[] = u"SOFTWARE\\Varnel\\Varnel Photo Printer 770";
 inline constexpr char16_t kUserPromptedValueName[] = u"User Prompted";
 
 // 'HandleDeviceInstall()' - 0 for every install function but
 // DIF_NEWDEVICEWIZARD_FINISHINSTALL, without device data, and whenever the
 // finish-install runs (a non-zero InstallResult of the context is answered
 // unchanged). Without an install folder (a Run value that is missing, not
-// text or not a full path of the machine) nothing is done. The phone list is
-// sent on the machine's first finish-install only, and whatever happens to
-// it does not fail the install function nor keep the test print from
-// starting on the new device's queue. An exception nobody expected answers
+// text or naming no full path of the machine) nothing is done. The phone list is
+// sent once per machine: at the first finish-install that can try it on a
+// printer of the model (the phone file read, the printer open), and never
+// again, even when that try failed. Whatever happens to it does not fail
+// the install function nor keep the test print from starting on the new
+// device's queue. An exception nobody expected answers
 // ERROR_GEN_FAILURE (or a WindowsException's code).
 DWORD HandleDeviceInstall(DI_FUNCTION installFunction, HDEVINFO deviceInfoSet, PSP_DEVINFO_DATA deviceInfoData,
                           PCOINSTALLER_CONTEXT_DATA context);
 
-// 'GetInstallPath()' - the Run value's text before its last backslash (the
-// whole text without one); a leading quote stays. Throws WindowsException:
-// the open's or read's error, or 13 for a value that is not REG_SZ.
+// 'GetInstallPath()' - the folder of the status monitor's program as the Run
+// value names it (FolderOfCommand: without quotes; empty when the value
+// names no full path). Throws WindowsException: the open's or read's error
+// (ERROR_MORE_DATA for a value of more than 126 characters), or 13 for a
+// value that is not REG_SZ.
 std::u16string GetInstallPath();
 
 // 'TestAndSetUserPrompted()' - 1 when this call found "User Prompted" unset
-// (or 0) and set it to 1, else 0 (also when the product key cannot be opened).
+// (or 0) and set it to 1, else 0 (also when the product key cannot be
+// opened). One step for the whole machine: of callers at once, one gets 1.
 int TestAndSetUserPrompted();
 
 // 'FindPrintQueue()' - 1 with the name (at most 1,023 characters) of the

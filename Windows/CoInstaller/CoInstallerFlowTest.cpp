@@ -29,11 +29,15 @@
 #include "Platform/spooler/Winspool.h"
 #include "Windows/CoInstaller/DeviceExceptions.h"
 #include "Windows/CoInstaller/TestDevices.h"
+#include "Windows/CoInstaller/TestRegistry.h"
 
 namespace CoInstaller {
 namespace {
 
 using namespace std::chrono_literals;
+using test::DeleteRunValue;
+using test::SetRunValue;
+using test::UserPrompted;
 
 constexpr char16_t kFolder[] = u"C:\\Program Files\\Varnel Photo Printer 770";
 constexpr char16_t kQueue[] = u"Varnel Photo Printer 770";
@@ -90,32 +94,6 @@ struct CoInstallerFlowTest : ::testing::Test {
         printer->Unplug();
     }
 
-    static void SetRunValue(DWORD type, const std::u16string& text) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        ASSERT_EQ(RegSetValueExW(key, kInstallPathRegValueName, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                                 DWORD((text.size() + 1) * 2)),
-                  ERROR_SUCCESS);
-        RegCloseKey(key);
-    }
-    static void DeleteRunValue() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kInstallPathRegKey, 0, KEY_ALL_ACCESS, &key) != ERROR_SUCCESS) return;
-        RegDeleteValueW(key, kInstallPathRegValueName);
-        RegCloseKey(key);
-    }
-    static std::optional<DWORD> UserPrompted() {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-        DWORD value = 0, type = 0, size = sizeof value;
-        const LSTATUS rc = RegQueryValueExW(key, kUserPromptedValueName, nullptr, &type,
-                                            reinterpret_cast<BYTE*>(&value), &size);
-        RegCloseKey(key);
-        if (rc != ERROR_SUCCESS) return std::nullopt;
-        return value;
-    }
     // A queue on the printer's port whose PnP data names `pnpId`.
     static void AddQueue(std::u16string name, const std::u16string& pnpId) {
         std::u16string port = u"USB001", driver = u"Varnel Photo Printer 770";
@@ -229,11 +207,21 @@ TEST_F(CoInstallerFlowTest, WithoutAnInstallFolderNothingHappens) {
 
 TEST_F(CoInstallerFlowTest, PhoneListFailuresLeaveTheInstallAndTheTestPrint) {
     AddQueue(kQueue, deviceId);
-    std::filesystem::remove(root.drive() / "Program Files" / "Varnel Photo Printer 770" / "PhoneNum.txt");
+    // The Run value names a folder without the phone file: no send is tried,
+    // so the list stays to be sent once the value is mended.
+    const auto elsewhere = root.drive() / "Other";
+    std::filesystem::create_directories(elsewhere);
+    std::filesystem::copy_file(TEST_TPA, elsewhere / "QRNTPA.exe");
+    SetRunValue(REG_SZ, u"C:\\Other\\Vigilo.exe");
     EXPECT_EQ(FinishInstall(), NO_ERROR);
-    EXPECT_EQ(UserPrompted(), 1u);
+    EXPECT_FALSE(UserPrompted());
     EXPECT_EQ(printer->PhoneListsStored(), 0u);
     EXPECT_EQ(TestPrintStarts(1).size(), 1u);
+    SetRunValue(REG_SZ, u"\"" + std::u16string(kFolder) + u"\\Vigilo.exe\"");
+    EXPECT_EQ(FinishInstall(), NO_ERROR);
+    EXPECT_EQ(UserPrompted(), 1u);
+    EXPECT_EQ(printer->PhoneListsStored(), 1u);
+    EXPECT_EQ(TestPrintStarts(2).size(), 2u);
 }
 
 TEST_F(CoInstallerFlowTest, RefusedCommandLeavesTheInstallAndTheTestPrint) {
@@ -244,6 +232,11 @@ TEST_F(CoInstallerFlowTest, RefusedCommandLeavesTheInstallAndTheTestPrint) {
     EXPECT_EQ(FinishInstall(), NO_ERROR);
     EXPECT_EQ(refusing->commands.size(), 1u);
     EXPECT_EQ(TestPrintStarts(1).size(), 1u);
+    // The send was tried: a later installation does not try it again.
+    EXPECT_EQ(UserPrompted(), 1u);
+    refusing->refuse = false;
+    EXPECT_EQ(FinishInstall(), NO_ERROR);
+    EXPECT_EQ(refusing->commands.size(), 1u);
 }
 
 TEST_F(CoInstallerFlowTest, NoQueueOfTheDeviceNoTestPrint) {
@@ -251,7 +244,10 @@ TEST_F(CoInstallerFlowTest, NoQueueOfTheDeviceNoTestPrint) {
     EXPECT_EQ(FindPrintQueue(set, &device, name), 0);
     AddQueue(u"Other Printer", u"USBPRINT\\OTHERPRINTER\\7&1&0&USB002");
     EXPECT_EQ(FindPrintQueue(set, &device, name), 0);
-    AddQueue(kQueue, deviceId);
+    // Instance ids name a device whatever their case.
+    std::u16string lower = deviceId;
+    for (auto& c : lower) c = (c >= u'A' && c <= u'Z') ? char16_t(c - u'A' + u'a') : c;
+    AddQueue(kQueue, lower);
     EXPECT_EQ(FindPrintQueue(set, &device, name), 1);
     EXPECT_EQ(std::u16string(name), kQueue);
 }
@@ -265,9 +261,12 @@ TEST_F(CoInstallerFlowTest, InstallPathFromTheRunValue) {
     };
     const std::u16string longName(126 - 3, u'x');
     const Case kCases[] = {
-        {REG_SZ, u"\"C:\\Program Files\\V\\Vigilo.exe\"", u"\"C:\\Program Files\\V", 0},
+        // The folder of the program, as every program of the system takes it.
+        {REG_SZ, u"\"C:\\Program Files\\V\\Vigilo.exe\"", u"C:\\Program Files\\V", 0},
+        {REG_SZ, u"\"C:\\V 1\\Vigilo.exe\" /log C:\\Logs\\x.txt", u"C:\\V 1", 0},
         {REG_SZ, u"C:\\V\\Vigilo.exe", u"C:\\V", 0},
-        {REG_SZ, u"Vigilo.exe", u"Vigilo.exe", 0},
+        {REG_SZ, u"Vigilo.exe", u"", 0},
+        {REG_SZ, u"V\\Vigilo.exe", u"", 0},
         {REG_SZ, u"C:\\" + longName, u"C:", 0},
         {REG_SZ, u"C:\\" + longName + u"y", std::nullopt, ERROR_MORE_DATA},
         {REG_EXPAND_SZ, u"C:\\V\\Vigilo.exe", std::nullopt, ERROR_INVALID_DATA},

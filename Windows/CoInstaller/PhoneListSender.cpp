@@ -1,6 +1,7 @@
 // Reading the phone file and sending it to the printer being installed.
 #include "Windows/CoInstaller/PhoneListSender.h"
 
+#include "Common/Headers/PhoneLineText.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
@@ -103,6 +104,8 @@ std::vector<std::string> ReadPhoneNumbers(const std::u16string& path) {
     while (ReadLine(file.get(), line)) {
         // The empty test comes first: a line of blanks is kept, as an empty entry.
         if (line.empty() || line.find(';') != std::string::npos || line.find('[') != std::string::npos) continue;
+        // Nor does the printer get what the order dialogs would not show.
+        if (!IsPhoneLineText(line)) continue;
         kept.push_back(StripBlanks(line));
     }
     return kept;
@@ -118,14 +121,17 @@ VendorCommand BuildPhoneListCommand(const std::vector<std::string>& lines) {
     return *VendorCommand::Make(kPhoneListCommand, payload);
 }
 
-DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile) {
+DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile,
+                             const std::function<bool()>& claimTheSend) {
     try {
         const auto ownIds = OwnDeviceIds(device);
         auto interfaces = device.GetInterfaces(GUID_DEVINTERFACE_USBPRINT);
         for (auto& printer : interfaces) {
             if (!IsModelsInterface(printer, ownIds)) continue;
-            printer.Open(GENERIC_READ | GENERIC_WRITE);
             const VendorCommand command = BuildPhoneListCommand(ReadPhoneNumbers(phoneFile));
+            printer.Open(GENERIC_READ | GENERIC_WRITE);
+            // From here on the send is tried: a refusal is not tried again.
+            if (!claimTheSend()) return ERROR_SUCCESS;
             printer.IoControl(IOCTL_USBPRINT_VENDOR_SET_COMMAND, command.bytes());
             printer.Close();
             return ERROR_SUCCESS;

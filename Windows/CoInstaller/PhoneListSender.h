@@ -3,6 +3,7 @@
 // command to that printer's USB printing interface.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,11 @@ bool ReadLine(HANDLE file, std::string& line);
 
 // 'ReadPhoneNumbers()' - the kept lines of the phone file in file order: an
 // empty line, a line holding ';' or '[' anywhere (comments, sections, and
-// entries written with ';' between locale and number) is skipped; the others
-// are kept without the blanks and tabs at either end. Throws
+// entries written with ';' between locale and number) is skipped, and so is
+// one the order dialogs would show no entry for as it is not text
+// (IsPhoneLineText: a control character, a NUL, a bare CR or LF, more than
+// 1,023 bytes); the others are kept without the blanks and tabs at either
+// end. Throws
 // WindowsException (the open's error, "Unable to open phone numbers file.").
 std::vector<std::string> ReadPhoneNumbers(const std::u16string& path);
 
@@ -34,10 +38,13 @@ VendorCommand BuildPhoneListCommand(const std::vector<std::string>& lines);
 // 'SendPhoneListToPrinter()' - reads the phone file and sends the command to
 // the USB printing interface of the printer being installed: the interface
 // of the installed device or of its parent device whose path names this
-// printer model's vendor and product ids, never any other printer's. 0, the
-// code of a WindowsException on the way, or ERROR_DEV_NOT_EXIST when the
-// printer has no such interface (nothing is sent then). A refused command
-// throws the integer -1 past it.
-DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile);
+// printer model's vendor and product ids, never any other printer's. Once
+// the file is read and the printer open, `claimTheSend` is asked whether the
+// command may go; false leaves the printer without it. 0, the code of a
+// WindowsException on the way (the claim not asked), or ERROR_DEV_NOT_EXIST
+// when the printer has no such interface (nothing is sent then, nor
+// claimed). A refused command throws the integer -1 past it.
+DWORD SendPhoneListToPrinter(const InstalledDevice& device, const std::u16string& phoneFile,
+                             const std::function<bool()>& claimTheSend);
 
 }  // namespace CoInstaller

@@ -6,7 +6,9 @@
 // simulated user prints the test page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "FreshMachine.h"
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
@@ -23,14 +25,18 @@
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/ipc/IpcInProcessTransport.h"
 #include "Platform/registry/Registry.h"
+#include "Platform/spooler/PrinterHandle.h"
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/Winspool.h"
 #include "ShippedPhoneList.h"
 #include "TestPageChecks.h"
+#include "Windows/CoInstaller/TestRegistry.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using CoInstaller::test::ForgetUserPrompted;
+using CoInstaller::test::UserPrompted;
 
 constexpr char kPrinterDevice[] = "USBPRINT\\VARNELPHOTO_PRINTER_770\\7&2A3B4C5D&0&USB001";
 
@@ -39,16 +45,6 @@ std::vector<std::u16string> ShippedPhoneEntries() {
     std::vector<std::u16string> entries;
     for (const auto& line : ShippedPhoneListLines()) entries.push_back(Utf8ToUtf16(line));
     return entries;
-}
-
-std::optional<DWORD> UserPrompted() {
-    HKEY key = nullptr;
-    const std::u16string path(kProductKey);
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return std::nullopt;
-    DWORD value = 0, type = 0, size = sizeof value;
-    const LSTATUS rc = RegQueryValueExW(key, u"User Prompted", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
-    RegCloseKey(key);
-    return rc == ERROR_SUCCESS ? std::optional<DWORD>(value) : std::nullopt;
 }
 
 bool QueueExists() {
@@ -70,6 +66,17 @@ bool DeleteQueue() {
     return deleted != FALSE;
 }
 
+// The names of the machine's local print queues.
+std::vector<std::u16string> LocalQueues() {
+    DWORD needed = 0, returned = 0;
+    if (EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) || needed == 0) return {};
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return {};
+    std::vector<std::u16string> names;
+    for (DWORD i = 0; i < returned; ++i) names.emplace_back(reinterpret_cast<PRINTER_INFO_2W*>(buffer.data())[i].pPrinterName);
+    return names;
+}
+
 class PlugInstall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -88,11 +95,12 @@ protected:
 
     // `machine printer plug`, with the user who prints at QRNTPA's dialog
     // (the program inherits the tool's environment through the co-installer).
-    ProgramRun Plug(const std::filesystem::path& userLog) {
+    ProgramRun Plug(const std::filesystem::path& userLog, std::string_view plan = "print",
+                    const std::filesystem::path& log = MachineRoot() / "run" / "plug.log") {
         return RunHostTool(QRN_MACHINE_TOOL, {"--root", MachineRoot().string(), "printer", "plug"},
-                           {"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + userLog.string(),
+                           {"QRN_SIMULATED_USER=" + std::string(plan), "QRN_SIMULATED_USER_LOG=" + userLog.string(),
                             "QRN_SIMULATED_CLOCK=manual"},
-                           MachineRoot() / "run" / "plug.log", 120s);
+                           log, 120s);
     }
     // The test print program's user lines once it has closed its last dialog.
     static std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log) {
@@ -189,6 +197,59 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     EXPECT_EQ(show->phoneListsStored, 0u);
     EXPECT_EQ(show->pagesComplete, 1u);
     EXPECT_EQ(UserPrompted(), 1u);
+}
+
+// Plugs started together install the printer as one: the device installer
+// runs one installation at a time across the machine's processes, so the
+// later ones find the queue and install nothing. Repeated, as the overlap
+// of the processes differs from round to round.
+TEST_F(PlugInstall, PlugsStartedTogetherInstallThePrinterOnce) {
+    constexpr int kRounds = 6;
+    constexpr int kPlugs = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_TRUE(LocalQueues().empty());
+        auto before = ShowSimulatedPrinter();
+        ASSERT_TRUE(before);
+        // The user of every test print program the round starts: each closes it.
+        const auto userLog = MachineRoot() / "run" / ("qrntpa-round-" + std::to_string(round) + ".log");
+        std::vector<ProgramRun> runs(kPlugs);
+        {
+            std::vector<std::thread> plugs;
+            for (int i = 0; i < kPlugs; ++i)
+                plugs.emplace_back([&, i] {
+                    runs[i] = Plug(userLog, "close",
+                                   MachineRoot() / "run" / ("plug-" + std::to_string(round) + "-" + std::to_string(i) + ".log"));
+                });
+            for (auto& plug : plugs) plug.join();
+        }
+        int installs = 0;
+        for (const auto& run : runs) {
+            ASSERT_TRUE(run.ended) << run.error;
+            EXPECT_EQ(run.exitCode, 0u) << Joined(run.userLines);
+            installs += static_cast<int>(std::count_if(run.userLines.begin(), run.userLines.end(), [](const auto& line) {
+                return line.starts_with("printer: installed ");
+            }));
+        }
+        EXPECT_EQ(installs, 1);
+        EXPECT_EQ(LocalQueues(), std::vector<std::u16string>{std::u16string(kQueueName)});
+        const auto after = ShowSimulatedPrinter();
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->phoneListsStored, before->phoneListsStored + 1);
+        EXPECT_EQ(after->phoneList, ShippedPhoneEntries());
+        EXPECT_EQ(UserPrompted(), 1u);
+        // One test print program was started, for the one installation.
+        const auto user = UserLinesWhenDone(userLog);
+        ASSERT_FALSE(user.empty());
+        EXPECT_EQ(std::count(user.begin(), user.end(), "QRNTPA click 1: OK"), 1) << Joined(user);
+
+        // The next round meets the machine as it was before this one.
+        for (const auto& name : LocalQueues()) {
+            PrinterHandle queue(name.c_str(), PRINTER_ALL_ACCESS);
+            ASSERT_TRUE(queue.get() && DeletePrinter(queue.get()));
+        }
+        ForgetUserPrompted();
+    }
 }
 
 }  // namespace

@@ -68,12 +68,12 @@ protected:
     // The command of the Run value setup wrote, which starts the program at log-on.
     static std::u16string RunCommand() {
         HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(kRunKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, std::u16string(kInstallPathRegKey).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
             return {};
         WCHAR text[256] = {};
         DWORD type = 0, size = sizeof text - sizeof(WCHAR);
         const LSTATUS rc =
-            RegQueryValueExW(key, std::u16string(kRunValueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
+            RegQueryValueExW(key, std::u16string(kInstallPathRegValueName).c_str(), nullptr, &type, reinterpret_cast<BYTE*>(text), &size);
         RegCloseKey(key);
         return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
     }
