@@ -61,5 +61,6 @@ inline ScriptedSpooler& TheScriptedSpooler() {
 // Whether [p, p + bytes) lies inside the caller's buffer.
 inline bool InBuffer(const void* p, size_t bytes, const std::vector<uint8_t>& buffer) {
     const auto* b = static_cast<const uint8_t*>(p);
-    return b >= buffer.data() && b <= buffer.data() + buffer.size() && bytes <= size_t(buffer.data() + buffer.size() - b);
+    const uint8_t* end = buffer.data() + buffer.size();
+    return b >= buffer.data() && b <= end && bytes <= size_t(end - b);
 }

@@ -48,7 +48,8 @@ TEST(Format, OversizedFieldIsMalformed) {
         {u"[%09999999999999999999999d] %d", u"[] 40"},
         {u"[%.1025d] of %d", u"[] of 40"},
     };
-    for (const auto& c : kCases) EXPECT_EQ(FormatW(c.fmt, {7, 40}), c.expected) << std::string(c.fmt.begin(), c.fmt.end());
+    for (const auto& c : kCases)
+        EXPECT_EQ(FormatW(c.fmt, {7, 40}), c.expected) << std::string(c.fmt.begin(), c.fmt.end());
     EXPECT_EQ(FormatA("%99999999999s|%s", {"a", "b"}), "|b");
 }
 

@@ -169,9 +169,9 @@ BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE d
     // document has nothing to re-send.
     m_resendPending = false;
 
-    const BOOL result =
-        m_portMonitor.pfnStartDocPort ? m_portMonitor.pfnStartDocPort(m_portMonitorPort, printerName, jobId, level, docInfo)
-                                      : FALSE;
+    const BOOL result = m_portMonitor.pfnStartDocPort
+                            ? m_portMonitor.pfnStartDocPort(m_portMonitorPort, printerName, jobId, level, docInfo)
+                            : FALSE;
     if (!result) {
         // A new record is dropped; a known one is ended, as its document
         // will not run again on this start, so housekeeping drops it.

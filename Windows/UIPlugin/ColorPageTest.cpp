@@ -141,8 +141,9 @@ TEST_F(ColorPages, AThirdTableIsListedChosenAndShownAgain) {
     RunPrinterSheet(*host, [&](HWND sheet) {
         HWND page = Automation::CurrentSheetPage(sheet);
         HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
-        EXPECT_EQ(Automation::ComboItems(combo), (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"Natural color",
-                                                               u"No color correction"}));
+        EXPECT_EQ(Automation::ComboItems(combo),
+                  (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"Natural color",
+                                               u"No color correction"}));
         Automation::SelectComboItem(combo, 2);
         Settle(sheet);
         EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, ColorPage::kPreview), 10006));

@@ -225,7 +225,8 @@ TEST_F(RestockerOnTheMachine, ALongPhoneEntryIsReadWhole) {
                                              "Restocker phone 1: +49 30 555 0170 (DEU)"};
     std::vector<std::string> said;
     for (const auto& line : run.userLines)
-        if (line.rfind("Restocker phone ", 0) == 0 && line.rfind("Restocker phone selected", 0) != 0) said.push_back(line);
+        if (line.rfind("Restocker phone ", 0) == 0 && line.rfind("Restocker phone selected", 0) != 0)
+            said.push_back(line);
     EXPECT_EQ(said, phones);
 }
 
