@@ -5,7 +5,10 @@
 #     (PLATFORM libraries are shared unless STATIC is given; a SYSTEM module
 #     names its entry points with EXPORTS and exports nothing else)
 #   qrn_test(name SOURCES ... DEPS ... [LABELS ...])
-#   qrn_fuzz(name SOURCES ... DEPS ... [CORPUS dir])
+#   qrn_fuzz(name SOURCES ... DEPS ... [CORPUS dir [DICT file]])
+#     (CORPUS: the seeds, replayed as a test of the default build; the target
+#     is listed in <build>/fuzz-targets.txt as name=corpus, or
+#     name=corpus=dict with a libFuzzer dictionary)
 #   qrn_bench(name SOURCES ... DEPS ...)
 
 set(QRN_WARNINGS -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wold-style-cast
@@ -114,7 +117,7 @@ endfunction()
 # plain program that replays its seed corpus in every other build, so the seeds
 # run as a regression test everywhere.
 function(qrn_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "CORPUS;DICT" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   _qrn_common(${name} MACHINE)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/fuzz)
@@ -125,7 +128,11 @@ function(qrn_fuzz name)
     target_link_libraries(${name} PRIVATE qrn_fuzz_replay)
   endif()
   if(A_CORPUS)
-    set_property(GLOBAL APPEND PROPERTY QRN_FUZZ_TARGETS "${name}=${A_CORPUS}")
+    if(A_DICT)
+      set_property(GLOBAL APPEND PROPERTY QRN_FUZZ_TARGETS "${name}=${A_CORPUS}=${A_DICT}")
+    else()
+      set_property(GLOBAL APPEND PROPERTY QRN_FUZZ_TARGETS "${name}=${A_CORPUS}")
+    endif()
     if(NOT QRN_FUZZ)
       add_test(NAME ${name}_seeds COMMAND ${name} ${A_CORPUS})
       set_tests_properties(${name}_seeds PROPERTIES LABELS "fuzz-seeds")

@@ -143,12 +143,8 @@ void ChooseDestination(UserScript& user, HWND sheet, HWND page, const Plan& plan
                      reinterpret_cast<LPARAM>(plan.folder.c_str()));
     user.Say("folder", Automation::ControlText(page, P::kFolderId));
     HWND editors = Automation::FindControl(page, P::kEditorsId);
-    const auto count = SendMessageW(editors, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        WCHAR title[MAX_PATH] = {};
-        SendMessageW(editors, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(title));
-        user.Say("editor " + std::to_string(i + 1), title);
-    }
+    const auto titles = Automation::ComboItems(editors);
+    for (size_t i = 0; i < titles.size(); ++i) user.Say("editor " + std::to_string(i + 1), titles[i]);
     if (plan.editor >= 0) {
         user.Press(page, P::kOpenEditorId);
         Automation::WaitForIdle(sheet);

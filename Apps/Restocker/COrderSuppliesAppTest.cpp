@@ -148,9 +148,7 @@ TEST_F(SuppliesProgram, TheFirstPrinterOfTheModelIsTheOneShown) {
     // The installed phone list, the user's own country first.
     HWND combo = Automation::FindControl(dialog, D::kPhoneCombo);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 5);
-    WCHAR first[64] = {};
-    SendMessageW(combo, CB_GETLBTEXT, 0, reinterpret_cast<LPARAM>(first));
-    EXPECT_EQ(std::u16string(first), u"+49 30 555 0170 (DEU)");
+    EXPECT_EQ(Automation::ComboItemText(combo, 0), u"+49 30 555 0170 (DEU)");
     EXPECT_EQ(OrderOnline(dialog), Address(u"LC=00000407&ST=12AB34C&MD=770&CRU=05,40,01,07"));
 }
 

@@ -130,11 +130,7 @@ TEST_F(OrderDialog, ThePhoneChoiceIsRememberedAcrossRuns) {
     ASSERT_NE(dialog, nullptr);
     HWND combo = Automation::FindControl(dialog, D::kPhoneCombo);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
-    for (int i = 0; i < 3; ++i) {
-        WCHAR text[64] = {};
-        SendMessageW(combo, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(text));
-        EXPECT_EQ(std::u16string(text), kEntries[i]);
-    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Automation::ComboItemText(combo, i), kEntries[i]);
     EXPECT_EQ(Selection(dialog), 0);  // nothing stored yet reads as the first
     // Picking an entry stores it at once.
     ASSERT_TRUE(SendMessageW(combo, CB_USERPICK, 2, 0));

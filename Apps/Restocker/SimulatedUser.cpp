@@ -23,12 +23,8 @@ constexpr std::string_view kPhonePlan = "phone ";
 
 void SayPhoneList(UserScript& user, HWND dialog) {
     HWND combo = Automation::FindControl(dialog, D::kPhoneCombo);
-    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        user.Say("phone " + std::to_string(i), text);
-    }
+    const auto entries = Automation::ComboItems(combo);
+    for (size_t i = 0; i < entries.size(); ++i) user.Say("phone " + std::to_string(i), entries[i]);
     const auto selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     user.Say("phone selected", selected == CB_ERR ? u"none" : Utf8ToUtf16(std::to_string(selected)));
 }

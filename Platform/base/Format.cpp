@@ -5,14 +5,33 @@
 
 namespace {
 
+// The widest field a format may ask for. Formats come from language packs;
+// no text the system shows is wider than a language text (1,023 characters),
+// so a larger width or precision is a malformed format, not a request to
+// fill megabytes.
+constexpr int kMaxField = 1024;
+
 template <class Char>
 struct Spec {
     bool left = false;
     bool zero = false;
+    bool malformed = false;
     int width = 0;
     int precision = -1;
     Char conversion = 0;
 };
+
+// Reads a run of decimal digits at `i`; a value above kMaxField marks the
+// conversion malformed (the digits are still consumed).
+template <class Char>
+int ReadField(std::basic_string_view<Char> format, size_t& i, bool& malformed) {
+    int value = 0;
+    for (; i < format.size() && format[i] >= Char('0') && format[i] <= Char('9'); ++i) {
+        if (value <= kMaxField) value = value * 10 + int(format[i] - Char('0'));
+        if (value > kMaxField) malformed = true;
+    }
+    return malformed ? 0 : value;
+}
 
 std::string Digits(uint64_t v, unsigned base, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
@@ -96,13 +115,10 @@ std::basic_string<Char> Format(std::basic_string_view<Char> format, std::initial
             else if (format[i] == Char('+') || format[i] == Char(' ') || format[i] == Char('#')) continue;
             else break;
         }
-        while (i < format.size() && format[i] >= Char('0') && format[i] <= Char('9'))
-            spec.width = spec.width * 10 + int(format[i++] - Char('0'));
+        spec.width = ReadField(format, i, spec.malformed);
         if (i < format.size() && format[i] == Char('.')) {
             ++i;
-            spec.precision = 0;
-            while (i < format.size() && format[i] >= Char('0') && format[i] <= Char('9'))
-                spec.precision = spec.precision * 10 + int(format[i++] - Char('0'));
+            spec.precision = ReadField(format, i, spec.malformed);
         }
         while (i < format.size() && (format[i] == Char('h') || format[i] == Char('l') || format[i] == Char('I') ||
                                      format[i] == Char('6') || format[i] == Char('4')))
@@ -111,6 +127,9 @@ std::basic_string<Char> Format(std::basic_string_view<Char> format, std::initial
         spec.conversion = format[i++];
         if (next == args.end()) continue;
         const FormatArg& arg = *next++;
+        // A malformed conversion shows nothing but still takes its argument,
+        // so the conversions after it print the arguments meant for them.
+        if (spec.malformed) continue;
         switch (static_cast<char>(spec.conversion)) {
         case 'd': case 'i': case 'u': case 'x': case 'X':
             Pad(out, Widen<Char>(Number(arg, static_cast<char>(spec.conversion), spec.precision)), spec, true);

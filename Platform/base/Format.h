@@ -6,7 +6,8 @@
 // the argument's own type decides). %s and %S both take any text argument;
 // wide text narrows to the default locale's bytes (characters above U+00FF
 // become '?'), narrow text widens byte for byte. A conversion without a
-// matching argument prints nothing.
+// matching argument prints nothing. A width or precision above 1,024 makes
+// the conversion malformed: it prints nothing and takes its argument.
 #pragma once
 
 #include <cstdint>

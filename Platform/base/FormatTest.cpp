@@ -32,3 +32,31 @@ TEST(Format, NarrowFormatNarrowsWideText) {
     EXPECT_EQ(FormatA("%s", {u"\u20ac\u00e9"}), "?\xe9");
     EXPECT_EQ(FormatA("%.3s", {"abcdef"}), "abc");
 }
+
+// Formats come from language packs: an absurd width or precision must not
+// overflow the field's reading or fill without bound. Such a conversion shows
+// nothing and takes its argument, so the rest of the text stays aligned.
+TEST(Format, OversizedFieldIsMalformed) {
+    struct Case { std::u16string fmt; std::u16string expected; };
+    const Case kCases[] = {
+        {u"[%9999999999d]", u"[]"},
+        {u"[%2147483647d]", u"[]"},
+        {u"[%.9999999999d]", u"[]"},
+        {u"[%.2147483648s]", u"[]"},
+        {u"[%1025d]", u"[]"},
+        {u"[%-4294967297x]", u"[]"},
+        {u"[%09999999999999999999999d] %d", u"[] 40"},
+        {u"[%.1025d] of %d", u"[] of 40"},
+    };
+    for (const auto& c : kCases)
+        EXPECT_EQ(FormatW(c.fmt, {7, 40}), c.expected) << std::string(c.fmt.begin(), c.fmt.end());
+    EXPECT_EQ(FormatA("%99999999999s|%s", {"a", "b"}), "|b");
+}
+
+TEST(Format, WidestFieldStillPads) {
+    const std::u16string padded = FormatW(u"%1024d", {7});
+    ASSERT_EQ(padded.size(), 1024u);
+    EXPECT_EQ(padded.back(), u'7');
+    EXPECT_EQ(FormatW(u"%.1024d", {7}).size(), 1024u);
+    EXPECT_EQ(FormatW(u"%.1024s", {u"abc"}), u"abc");
+}

@@ -23,8 +23,9 @@ inline constexpr IID IID_ISAXLocator = MakeGuid("9FD5EC1C-830D-49B4-B34C-A927EC8
 // The document is not well-formed XML (also: empty, no root element,
 // truncated, an unsupported encoding).
 constexpr HRESULT SAX_E_NOT_WELL_FORMED = static_cast<HRESULT>(0x80040201);
-// The document declares entities. The reader refuses them rather than
-// expand them, so no document can make it build huge texts.
+// The document's entities are refused: it declares an external, unparsed
+// or parameter entity, or its internal entities expand into far more text
+// than the document holds (more than 8 times the bytes read, past 4 KiB).
 constexpr HRESULT SAX_E_ENTITY_DECLARATION = static_cast<HRESULT>(0x80040202);
 
 class ISAXLocator : public IUnknown {
@@ -86,6 +87,10 @@ public:
     // characters; endDocument once the whole document parsed. The first
     // callback that fails ends the parse: no callback at all follows it, and
     // parseURL returns that callback's result.
+    //
+    // Encodings: UTF-8 (the default), UTF-16, ISO-8859-1, US-ASCII and
+    // windows-1252. Internal entities are expanded into the text and
+    // attribute values they are used in.
     //
     // Failures: the Win32 error of opening or reading the file as an HRESULT
     // (no callback at all), E_INVALIDARG for a null or device path,

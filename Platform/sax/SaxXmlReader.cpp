@@ -30,6 +30,42 @@ namespace {
 constexpr char kNamespaceSeparator = '\x01';
 constexpr DWORD kReadChunk = 64 * 1024;
 
+// Entity expansion is bounded (expat's own accounting): once the document
+// and the entity texts it expands reach kExpansionFloor bytes together, the
+// expanded texts may be at most kMaxAmplification times the bytes read so
+// far. Files with a few internal entities stay far below; entities nested to
+// multiply their text end the parse.
+constexpr unsigned long long kExpansionFloor = 4 * 1024;
+constexpr float kMaxAmplification = 8.0f;
+
+// windows-1252, the code page Windows writes most single-byte files in:
+// bytes 0x80-0x9F as the code page maps them (-1: the five it leaves
+// undefined, malformed in a document); every other byte is the character of
+// the same value.
+constexpr int kWindows1252High[32] = {
+    0x20AC, -1,     0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, -1,     0x017D, -1,     -1,     0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, -1,     0x017E, 0x0178,
+};
+
+bool IsWindows1252(std::string_view name) {
+    constexpr std::string_view kName = "windows-1252";
+    return name.size() == kName.size() && std::equal(name.begin(), name.end(), kName.begin(), [](char a, char b) {
+               return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+           });
+}
+
+// expat asks for an encoding it does not know itself by its declared name.
+int XMLCALL OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    if (!name || !IsWindows1252(name)) return XML_STATUS_ERROR;
+    for (int byte = 0; byte < 256; ++byte) info->map[byte] = byte;
+    for (int i = 0; i < 32; ++i) info->map[0x80 + i] = kWindows1252High[i];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
 int Length(const std::u16string& s) { return static_cast<int>(s.size()); }
 
 // A name as expat gives it, split into its parts.
@@ -135,6 +171,10 @@ public:
         XML_SetNamespaceDeclHandler(p, &OnStartPrefix, &OnEndPrefix);
         XML_SetProcessingInstructionHandler(p, &OnProcessingInstruction);
         XML_SetEntityDeclHandler(p, &OnEntityDeclaration);
+        XML_SetUnknownEncodingHandler(p, &OnUnknownEncoding, nullptr);
+        // Without the bound (an expat built without it) no entity is read.
+        m_expansionBounded = XML_SetBillionLaughsAttackProtectionActivationThreshold(p, kExpansionFloor) &&
+                             XML_SetBillionLaughsAttackProtectionMaximumAmplification(p, kMaxAmplification);
         if (!m_handler) return true;
         if (!Call([&] { return m_handler->putDocumentLocator(this); })) return false;
         return Call([&] { return m_handler->startDocument(); });
@@ -152,7 +192,8 @@ public:
             if (XML_Parse(m_parser.get(), bytes, static_cast<int>(part), final ? XML_TRUE : XML_FALSE) !=
                 XML_STATUS_OK) {
                 // A stop from a failing callback already recorded its result.
-                return Fail(SAX_E_NOT_WELL_FORMED);
+                const bool overExpanded = XML_GetErrorCode(m_parser.get()) == XML_ERROR_AMPLIFICATION_LIMIT_BREACH;
+                return Fail(overExpanded ? SAX_E_ENTITY_DECLARATION : SAX_E_NOT_WELL_FORMED);
             }
             bytes += part;
             size -= part;
@@ -280,19 +321,22 @@ private:
         });
     }
 
-    // Any entity declaration ends the parse: refusing them is what keeps a
-    // document from expanding into more text than it holds, and from naming
-    // files to read.
-    static void OnEntityDeclaration(void* user, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
-                                    const XML_Char*, const XML_Char*, const XML_Char*) {
+    // Internal general entities are read (their expansion is bounded, see
+    // kMaxAmplification). An external or unparsed entity would name a file
+    // to read, and a parameter entity only shapes a DTD the reader never
+    // loads: declaring any of them ends the parse.
+    static void OnEntityDeclaration(void* user, const XML_Char*, int isParameterEntity, const XML_Char* value, int,
+                                    const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
         ParseRun& run = Self(user);
         if (FAILED(run.m_result)) return;
+        if (value != nullptr && !isParameterEntity && run.m_expansionBounded) return;
         run.Fail(SAX_E_ENTITY_DECLARATION);
         XML_StopParser(run.m_parser.get(), XML_FALSE);
     }
 
     ISAXContentHandler* m_handler;
     ParserPtr m_parser;
+    bool m_expansionBounded = false;
     HRESULT m_result = S_OK;
 };
 

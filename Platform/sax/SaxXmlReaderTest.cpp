@@ -163,6 +163,16 @@ TEST_F(SaxXmlReaderTest, DeliversTheDocumentInOrder) {
         // Characters beyond Latin-1 and beyond the BMP arrive intact.
         {"<a n='\xC4\x80'>\xF0\x9F\x98\x80</a>",
          {"locator", "startDocument", "start {}a a n=\xC4\x80", "text \xF0\x9F\x98\x80", "end {}a", "endDocument"}},
+        // windows-1252, as Windows writes single-byte files: 0x80-0x9F as
+        // the code page maps them, the other bytes as Latin-1.
+        {"<?xml version='1.0' encoding='windows-1252'?><a n='\xE9'>\x80\x93\x9F\xFF</a>",
+         {"locator", "startDocument", "start {}a a n=\xC3\xA9", "text \xE2\x82\xAC\xE2\x80\x9C\xC5\xB8\xC3\xBF",
+          "end {}a", "endDocument"}},
+        {"<?xml version='1.0' encoding='Windows-1252'?><a>\x8A</a>",
+         {"locator", "startDocument", "start {}a a", "text \xC5\xA0", "end {}a", "endDocument"}},
+        // Internal entities, nested ones too, expand in text and attributes.
+        {"<!DOCTYPE a [<!ENTITY m 'Varnel'><!ENTITY n '&m; 770'>]><a k='&n;'>&n;!</a>",
+         {"locator", "startDocument", "start {}a a k=Varnel 770", "text Varnel 770!", "end {}a", "endDocument"}},
     };
     for (const auto& c : cases) {
         m_handler.Reset();
@@ -228,7 +238,18 @@ TEST_F(SaxXmlReaderTest, RefusesBadAndDangerousDocuments) {
         {"bad UTF-8", "<a>\xC3</a>", SAX_E_NOT_WELL_FORMED},
         {"NUL byte", std::string("<a>\0</a>", 8), SAX_E_NOT_WELL_FORMED},
         {"unknown encoding", "<?xml version='1.0' encoding='x-unknown'?><a/>", SAX_E_NOT_WELL_FORMED},
-        {"internal entity", "<!DOCTYPE a [<!ENTITY x 'y'>]><a>&x;</a>", SAX_E_ENTITY_DECLARATION},
+        {"windows-1252 byte the code page leaves undefined",
+         "<?xml version='1.0' encoding='windows-1252'?><a>\x81</a>", SAX_E_NOT_WELL_FORMED},
+        {"parameter entity", "<!DOCTYPE a [<!ENTITY % p 'x'>]><a/>", SAX_E_ENTITY_DECLARATION},
+        {"unparsed entity", "<!DOCTYPE a [<!NOTATION n SYSTEM 'v'><!ENTITY u SYSTEM 'f' NDATA n>]><a/>",
+         SAX_E_ENTITY_DECLARATION},
+        {"one entity used far more often than the document is long",
+         "<!DOCTYPE a [<!ENTITY k '" + std::string(1000, 'k') + "'>]><a>" + [] {
+             std::string uses;
+             for (int i = 0; i < 100; ++i) uses += "&k;";
+             return uses;
+         }() + "</a>",
+         SAX_E_ENTITY_DECLARATION},
         {"entity expansion",
          "<!DOCTYPE a [<!ENTITY a0 'xxxxxxxxxx'><!ENTITY a1 '&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;&a0;'>"
          "<!ENTITY a2 '&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;&a1;'>]><a>&a2;&a2;&a2;</a>",
@@ -242,6 +263,12 @@ TEST_F(SaxXmlReaderTest, RefusesBadAndDangerousDocuments) {
                     m_handler.events.end())
             << c.what;
     }
+    // Entities used in moderation pass the expansion bound.
+    m_handler.Reset();
+    std::string uses;
+    for (int i = 0; i < 3000; ++i) uses += "&m;";
+    EXPECT_EQ(Parse("<!DOCTYPE a [<!ENTITY m 'Varnel 770'>]><a>" + uses + "</a>"), S_OK);
+    EXPECT_EQ(m_handler.events.back(), "endDocument");
     // An external DTD is never fetched; the document itself still parses.
     m_handler.Reset();
     EXPECT_EQ(Parse("<!DOCTYPE a SYSTEM '/nonexistent/x.dtd'><a/>"), S_OK);

@@ -9,6 +9,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"
+#include "Platform/ui/ComboBox.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -133,6 +134,23 @@ std::u16string Text(HWND hwnd) {
 }
 
 std::u16string ControlText(HWND window, int id) { return Text(FindControl(window, id)); }
+
+std::u16string ComboItemText(HWND combo, int index) {
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length < 0) return {};
+    std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+    const LRESULT copied =
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(copied < 0 ? 0 : std::min(static_cast<size_t>(copied), static_cast<size_t>(length)));
+    return text;
+}
+
+std::vector<std::u16string> ComboItems(HWND combo) {
+    std::vector<std::u16string> items;
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) items.push_back(ComboItemText(combo, static_cast<int>(i)));
+    return items;
+}
 
 bool IsShown(HWND hwnd) { return IsWindowVisible(hwnd) != FALSE; }
 

@@ -33,6 +33,10 @@ HWND FindControl(HWND window, int id);
 // The window's text as stored; no message goes to the window.
 std::u16string Text(HWND hwnd);
 std::u16string ControlText(HWND window, int id);
+// A combo box's item, read at the length the combo reports for it; empty
+// when there is no such item. ComboItems: every item in order.
+std::u16string ComboItemText(HWND combo, int index);
+std::vector<std::u16string> ComboItems(HWND combo);
 bool IsShown(HWND hwnd);
 bool IsEnabled(HWND hwnd);
 

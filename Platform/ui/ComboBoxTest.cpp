@@ -50,6 +50,17 @@ protected:
     HWND m_combo = nullptr;
 };
 
+// Automation reads each item at the length the combo reports, however long.
+TEST_F(ComboBoxTest, AutomationReadsItemsWhole) {
+    const std::u16string longItem(2000, u'5');
+    Add(u"short");
+    Add(longItem.c_str());
+    EXPECT_EQ(Automation::ComboItems(m_combo), (std::vector<std::u16string>{u"short", longItem}));
+    EXPECT_EQ(Automation::ComboItemText(m_combo, 1), longItem);
+    EXPECT_EQ(Automation::ComboItemText(m_combo, 2), u"");
+    EXPECT_EQ(Automation::ComboItemText(m_combo, -1), u"");
+}
+
 TEST_F(ComboBoxTest, ListMessagesKeepOrderSelectionAndData) {
     EXPECT_EQ(Add(u"Natural color"), 0);
     EXPECT_EQ(Add(u"Vivid color"), 1);

@@ -8,7 +8,7 @@
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/Gdi.h"
-#include "Platform/ui/ComboBox.h"
+#include "Platform/ui/Automation.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
@@ -64,19 +64,6 @@ std::u16string TextOf(HWND control) {
     return text;
 }
 
-std::vector<std::u16string> ComboEntries(HWND combo) {
-    std::vector<std::u16string> entries;
-    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        std::u16string text(static_cast<size_t>(SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i), 0)) + 1,
-                            u'\0');
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
-        text.resize(text.find(u'\0'));
-        entries.push_back(text);
-    }
-    return entries;
-}
-
 SIZE Measured(HWND control, const std::u16string& text, const Room& room) {
     HDC dc = CreateCompatibleDC(nullptr);
     auto font = reinterpret_cast<HGDIOBJ>(SendMessageW(control, WM_GETFONT, 0, 0));
@@ -89,7 +76,7 @@ SIZE Measured(HWND control, const std::u16string& text, const Room& room) {
 }
 
 std::vector<std::u16string> TextsOf(HWND control, const std::u16string& cls) {
-    if (EqualsNoCase(cls, u"ComboBox")) return ComboEntries(control);
+    if (EqualsNoCase(cls, u"ComboBox")) return Automation::ComboItems(control);
     std::u16string text = TextOf(control);
     if (text.empty()) return {};
     return {text};

@@ -19,8 +19,9 @@ void LmJob::SetPageGeometry(const BYTE* block) {
     if (mode > 1) return;
     const PageGeometry& g = kPageGeometries[mode];
     // A page copy is several megabytes; without the memory the job is not
-    // forwarded rather than the process brought down.
-    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[g.pageBytes]());
+    // forwarded rather than the process brought down. Only its first `fill`
+    // bytes are ever read, so it is not cleared.
+    std::unique_ptr<BYTE[]> buffer(new (std::nothrow) BYTE[g.pageBytes]);
     if (!buffer) return;
     pageBuffer = std::move(buffer);
     pageBytes = g.pageBytes;
@@ -50,7 +51,6 @@ void LmJob::CountWritten(DWORD n) {
     if (pageBytes == 0 || bytesInPage < pageBytes) return;
     bytesInPage = 0;
     fill = 0;
-    std::memset(pageBuffer.get(), 0, pageBytes);
     ReportPagePrinted();
 }
 

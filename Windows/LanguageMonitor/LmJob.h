@@ -33,9 +33,10 @@ public:
     // writes the job; nothing else touches the page fields.
 
     // Reads the size mode from byte 3 of the job's first block (at least 12
-    // bytes). Size mode 0 or 1 gives the page geometry and a zero-filled page
-    // buffer; any other value, or a buffer that cannot be had, leaves the
-    // job without geometry, and nothing of it is forwarded.
+    // bytes). Size mode 0 or 1 gives the page geometry and a page buffer
+    // (of which only the first `fill` bytes, the page so far, are read);
+    // any other value, or a buffer that cannot be had, leaves the job
+    // without geometry, and nothing of it is forwarded.
     void SetPageGeometry(const BYTE* block);
     // The plane (0 cyan, 1 magenta, 2 yellow) the page's written bytes end
     // in, or -1 past the yellow block.

@@ -158,10 +158,7 @@ BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE d
 
     std::shared_ptr<LmJob> job = FindJob(jobId);
     const bool known = job != nullptr;
-    // The same job started again prints from its first byte: what the
-    // record counted of the earlier run would shift every page boundary.
-    if (known) job->Restart();
-    else job = std::make_shared<LmJob>(*this, jobId);
+    if (!known) job = std::make_shared<LmJob>(*this, jobId);
     {
         // Records whose document ended under a recoverable error never get
         // an end tick; the next document drops them with their page buffers.
@@ -172,9 +169,18 @@ BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE d
     // document has nothing to re-send.
     m_resendPending = false;
 
-    if (!m_portMonitor.pfnStartDocPort) return FALSE;
-    const BOOL result = m_portMonitor.pfnStartDocPort(m_portMonitorPort, printerName, jobId, level, docInfo);
-    if (!result) return result;
+    const BOOL result = m_portMonitor.pfnStartDocPort
+                            ? m_portMonitor.pfnStartDocPort(m_portMonitorPort, printerName, jobId, level, docInfo)
+                            : FALSE;
+    if (!result) {
+        // A new record is dropped; a known one is ended, as its document
+        // will not run again on this start, so housekeeping drops it.
+        if (known) EndRefusedRestart(job);
+        return result;
+    }
+    // The same job started again prints from its first byte: what the
+    // record counted of the earlier run would shift every page boundary.
+    if (known) job->Restart();
     // Any success of the port below makes the job current: a success code
     // other than 1 must not leave a started job without a current record,
     // which would hold its data back for good.
@@ -191,6 +197,20 @@ BOOL LmPort::StartDocPort(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE d
         if (LoadStatusText(30, text, kStatusTextChars)) SetJobStatus(job.get(), 0, text);
     }
     return result;
+}
+
+void LmPort::EndRefusedRestart(const std::shared_ptr<LmJob>& job) {
+    // A record whose document ended under an error is dropped by the next document.
+    if (job->endedInError) return;
+    {
+        std::lock_guard guard(m_jobsMutex);
+        if (m_current == job) m_current.reset();
+    }
+    job->ReleasePage();
+    if (!job->ended) {
+        job->endTick = GetTickCount();
+        job->ended = true;
+    }
 }
 
 BOOL LmPort::WritePort(LPBYTE buffer, DWORD count, LPDWORD written) {
@@ -314,6 +334,10 @@ BOOL LmPort::EndDocPort() {
 
 BOOL LmPort::ClosePort() {
     if (!m_portMonitor.pfnClosePort) return FALSE;
+    // One close at a time: a second close waits for the first and then
+    // finds the port below closed, so it is never closed twice.
+    std::lock_guard closing(m_closeMutex);
+    if (!m_portBelowOpen) return TRUE;
     // No call reaches the port below once it is closed: new calls are
     // refused from here on, waiting ones stop waiting, and the close waits
     // for the calls in progress to end. The poller reads from the port

@@ -47,7 +47,8 @@ public:
     BOOL EndDocPort();
     // Ends the port object when the port below closed; its handle is then
     // gone. The poller is stopped first, so it never uses the port below
-    // after that port has closed.
+    // after that port has closed. Closes run one at a time; a close of a
+    // port already closed answers TRUE and calls nothing below.
     BOOL ClosePort();
     BOOL GetPrinterDataFromPort(DWORD controlId, LPWSTR valueName, LPWSTR inBuffer, DWORD inSize, LPWSTR outBuffer,
                                 DWORD outSize, LPDWORD returned);
@@ -106,6 +107,10 @@ private:
 
     bool Open(LPWSTR portName, LPWSTR printerName, MONITOR* portMonitor);
     void SetCurrentJob(std::shared_ptr<LmJob> job);
+    // The port below refused to start a job again whose record is kept:
+    // the record ends (no longer current, its page released), so
+    // housekeeping drops it rather than keep it for good.
+    void EndRefusedRestart(const std::shared_ptr<LmJob>& job);
     void RemoveJob(const std::shared_ptr<LmJob>& job);
     // Writes `n` bytes to the port below in pieces; the last write's result.
     BOOL WritePieces(const BYTE* data, DWORD n, DWORD& accepted);
@@ -121,6 +126,8 @@ private:
     void AbortJobHoldingLock(uint16_t flags);
 
     HANDLE m_portMonitorPort = nullptr;
+    // Held by ClosePort for the whole close; guards m_portBelowOpen once open.
+    std::mutex m_closeMutex;
     bool m_portBelowOpen = false;
     HANDLE m_printer = nullptr;
     std::u16string m_portName;

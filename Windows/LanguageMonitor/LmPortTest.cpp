@@ -46,6 +46,12 @@ struct FakePort {
     int writes = 0;
     std::vector<DWORD> writeSizes;
     int closes = 0;
+    // The port below refuses to start a document.
+    bool startFails = false;
+    // The next close waits inside the port below until `holdClose` is cleared.
+    bool holdClose = false;
+    bool closeHeld = false;
+    std::condition_variable closeChanged;
     // Writes that came after the port was closed.
     bool closed = false;
     int writesAfterClose = 0;
@@ -67,7 +73,10 @@ BOOL WINAPI FakeOpenPort(LPWSTR, PHANDLE h) {
     *h = &g_handle;
     return TRUE;
 }
-BOOL WINAPI FakeStartDocPort(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) { return TRUE; }
+BOOL WINAPI FakeStartDocPort(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
+    std::lock_guard lock(g_fake.mutex);
+    return g_fake.startFails ? FALSE : TRUE;
+}
 BOOL WINAPI FakeWritePort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD written) {
     std::lock_guard lock(g_fake.mutex);
     if (g_fake.closed) ++g_fake.writesAfterClose;
@@ -96,9 +105,14 @@ BOOL WINAPI FakeReadPort(HANDLE, LPBYTE buffer, DWORD count, LPDWORD read) {
 }
 BOOL WINAPI FakeEndDocPort(HANDLE) { return TRUE; }
 BOOL WINAPI FakeClosePort(HANDLE) {
-    std::lock_guard lock(g_fake.mutex);
+    std::unique_lock lock(g_fake.mutex);
     ++g_fake.closes;
     g_fake.closed = true;
+    if (g_fake.holdClose && !g_fake.closeHeld) {
+        g_fake.closeHeld = true;
+        g_fake.closeChanged.notify_all();
+        g_fake.closeChanged.wait(lock, [] { return !g_fake.holdClose; });
+    }
     return TRUE;
 }
 BOOL WINAPI FakeDeviceId(HANDLE, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR out, DWORD size, LPDWORD returned) {
@@ -154,6 +168,9 @@ struct LmPortTest : ::testing::Test {
             g_fake.writeSizes.clear();
             g_fake.writes = 0;
             g_fake.closes = 0;
+            g_fake.startFails = false;
+            g_fake.holdClose = false;
+            g_fake.closeHeld = false;
             g_fake.closed = false;
             g_fake.writesAfterClose = 0;
             g_fake.packet = EncodeStatusPacket(1, 0, false);
@@ -297,9 +314,62 @@ TEST_F(LmPortTest, BlockShorterThanARecordGivesNoGeometryYet) {
 }
 
 TEST_F(LmPortTest, RestartedJobKeepsOneRecord) {
+    // Housekeeping runs only when the test calls it.
+    StopPolling();
+    Take(1, 0);
     ASSERT_TRUE(Start());
+    WritePage();
+    ASSERT_TRUE(port->EndDocPort());
+    const auto record = port->FindJob(jobId);
+    ASSERT_NE(record, nullptr);
+    ASSERT_TRUE(record->ended);
+    // The spooler starts the printed job again: its record is taken up
+    // again, current and no longer ended, and learns its geometry anew.
     ASSERT_TRUE(Start());
     EXPECT_EQ(port->JobCount(), 1u);
+    EXPECT_EQ(port->FindJob(jobId), record);
+    EXPECT_EQ(port->CurrentJob(), record);
+    EXPECT_FALSE(record->ended);
+    auto header = Header(0);
+    DWORD written = 0;
+    ASSERT_TRUE(port->WritePort(header.data(), 12, &written));
+    EXPECT_EQ(record->pageBytes, kPageGeometries[0].pageBytes);
+    // Kept while it prints; once it ended, one pass leaves nothing of the job.
+    port->RemoveFinishedJob();
+    EXPECT_EQ(port->FindJob(jobId), record);
+    ASSERT_TRUE(port->EndDocPort());
+    port->RemoveFinishedJob();
+    EXPECT_EQ(port->FindJob(jobId), nullptr);
+    EXPECT_EQ(port->JobCount(), 0u);
+}
+
+TEST_F(LmPortTest, ARestartThePortBelowRefusesEndsTheRecord) {
+    // The record of the job as the refused restart finds it: its document
+    // ended, or still current (its end never came).
+    for (const bool documentEnded : {true, false}) {
+        SCOPED_TRACE(documentEnded ? "ended" : "current");
+        StopPolling();
+        Take(1, 0);
+        {
+            std::lock_guard lock(g_fake.mutex);
+            g_fake.startFails = false;
+        }
+        ASSERT_TRUE(Start());
+        WritePage(1'000);
+        if (documentEnded) ASSERT_TRUE(port->EndDocPort());
+        {
+            std::lock_guard lock(g_fake.mutex);
+            g_fake.startFails = true;
+        }
+        EXPECT_FALSE(Start());
+        EXPECT_EQ(port->CurrentJob(), nullptr);
+        ASSERT_NE(port->FindJob(jobId), nullptr);
+        EXPECT_TRUE(port->FindJob(jobId)->ended);
+        // One housekeeping pass drops it.
+        port->RemoveFinishedJob();
+        EXPECT_EQ(port->FindJob(jobId), nullptr);
+        EXPECT_EQ(port->JobCount(), 0u);
+    }
 }
 
 TEST_F(LmPortTest, DocumentEndingInMagentaIsPaddedToItsEndThenClosed) {
@@ -628,6 +698,32 @@ TEST_F(LmPortTest, ClosePortLetsAWaitingWriteEndBeforeThePortBelowCloses) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
     });
+}
+
+TEST_F(LmPortTest, TwoClosesAtOnceCloseThePortBelowOnce) {
+    {
+        std::lock_guard lock(g_fake.mutex);
+        g_fake.holdClose = true;
+    }
+    BOOL first = FALSE, second = FALSE;
+    std::thread a([&] { first = port->ClosePort(); });
+    {
+        // The first close is inside the port below as the second one comes.
+        std::unique_lock lock(g_fake.mutex);
+        g_fake.closeChanged.wait(lock, [] { return g_fake.closeHeld; });
+    }
+    std::thread b([&] { second = port->ClosePort(); });
+    {
+        std::lock_guard lock(g_fake.mutex);
+        g_fake.holdClose = false;
+        g_fake.closeChanged.notify_all();
+    }
+    a.join();
+    b.join();
+    EXPECT_TRUE(first);
+    EXPECT_TRUE(second) << "the port is closed, as the second close asked";
+    std::lock_guard lock(g_fake.mutex);
+    EXPECT_EQ(g_fake.closes, 1);
 }
 
 TEST_F(LmPortTest, DocumentEndingWhileAnAbortWaitsForTheLockIsNotPrinted) {

@@ -23,17 +23,6 @@ namespace {
 
 using ColorPages = UiPluginMachine;
 
-std::vector<std::u16string> Entries(HWND combo) {
-    std::vector<std::u16string> entries;
-    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        WCHAR text[64] = {};
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        entries.emplace_back(text);
-    }
-    return entries;
-}
-
 TEST_F(ColorPages, ThePageShowsTheStoredChoice) {
     struct Case {
         std::optional<DWORD> ccIndex;
@@ -66,7 +55,7 @@ TEST_F(ColorPages, ThePageShowsTheStoredChoice) {
             const bool shrunk = c.imageSize && *c.imageSize;
             EXPECT_EQ(IsDlgButtonChecked(page, ColorPage::kShrinkRadio), shrunk ? BST_CHECKED : BST_UNCHECKED);
             HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
-            EXPECT_EQ(Entries(combo), entries);
+            EXPECT_EQ(Automation::ComboItems(combo), entries);
             EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), c.selection);
             EXPECT_EQ(Automation::IsEnabled(combo), c.choiceEnabled);
             EXPECT_EQ(Automation::IsEnabled(GetDlgItem(page, ColorPage::kTableLabel)), c.choiceEnabled);
@@ -122,7 +111,7 @@ TEST_F(ColorPages, ThePrinterAsItAnswersOffersBothTablesAndStoresThem) {
         RunPrinterSheet(*host, [&](HWND sheet) {
             HWND page = Automation::CurrentSheetPage(sheet);
             HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
-            EXPECT_EQ(Entries(combo),
+            EXPECT_EQ(Automation::ComboItems(combo),
                       (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"No color correction"}));
             EXPECT_TRUE(Automation::IsEnabled(combo));
             Automation::SelectComboItem(combo, table);
@@ -152,8 +141,9 @@ TEST_F(ColorPages, AThirdTableIsListedChosenAndShownAgain) {
     RunPrinterSheet(*host, [&](HWND sheet) {
         HWND page = Automation::CurrentSheetPage(sheet);
         HWND combo = GetDlgItem(page, ColorPage::kTableCombo);
-        EXPECT_EQ(Entries(combo), (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"Natural color",
-                                                               u"No color correction"}));
+        EXPECT_EQ(Automation::ComboItems(combo),
+                  (std::vector<std::u16string>{u"Natural color", u"Vivid color", u"Natural color",
+                                               u"No color correction"}));
         Automation::SelectComboItem(combo, 2);
         Settle(sheet);
         EXPECT_TRUE(ShowsBitmap(GetDlgItem(page, ColorPage::kPreview), 10006));

@@ -15,6 +15,20 @@ bool IsAsciiAlnum(char16_t c) {
     return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
 }
 
+// A port as a web address carries it: decimal digits whose value is at most
+// 65535. Like a URL parser, it takes 0 and leading zeros ("0080" is port
+// 80); no digits at all is refused, as the setting then names no port.
+bool IsPortNumber(std::u16string_view port) {
+    if (port.empty()) return false;
+    unsigned value = 0;
+    for (char16_t c : port) {
+        if (c < u'0' || c > u'9') return false;
+        value = value * 10 + unsigned(c - u'0');
+        if (value > 65535) return false;
+    }
+    return true;
+}
+
 std::u16string ReadHost(HKEY key, std::u16string_view name, std::u16string_view fallback) {
     if (!key) return std::u16string(fallback);
     WCHAR value[512] = {};
@@ -48,10 +62,7 @@ WebHosts ReadWebHosts() {
 bool IsValidHostSetting(std::u16string_view host) {
     std::u16string_view name = host;
     if (const size_t colon = host.find(u':'); colon != std::u16string_view::npos) {
-        const std::u16string_view port = host.substr(colon + 1);
-        if (port.empty() || port.size() > 5) return false;
-        for (char16_t c : port)
-            if (c < u'0' || c > u'9') return false;
+        if (!IsPortNumber(host.substr(colon + 1))) return false;
         name = host.substr(0, colon);
     }
     if (name.empty() || name.size() > 253) return false;

@@ -67,6 +67,24 @@ TEST(WebAddresses, HostSettings) {
     for (const auto& c : cases) EXPECT_EQ(IsValidHostSetting(c.host), c.valid) << std::string(c.host.begin(), c.host.end());
 }
 
+// The port takes what a URL parser takes: 0 to 65535, leading zeros allowed.
+TEST(WebAddresses, HostSettingPorts) {
+    struct Case {
+        std::u16string port;
+        bool valid;
+    };
+    const Case cases[] = {
+        {u"0", true},      {u"1", true},       {u"80", true},     {u"65535", true},   {u"0080", true},
+        {u"00065535", true}, {u"65536", false}, {u"99999", false}, {u"4294967376", false},
+        {u"", false},      {u"8a", false},     {u"+80", false},   {u"-1", false},     {u" 80", false},
+        {u"80:81", false}, {u"\uff18\uff10", false},
+    };
+    for (const auto& c : cases) {
+        const std::u16string host = u"shop.example:" + c.port;
+        EXPECT_EQ(IsValidHostSetting(host), c.valid) << std::string(c.port.begin(), c.port.end());
+    }
+}
+
 TEST(WebAddresses, OnlyAddressesOnTheHostPass) {
     const std::u16string host = u"supplies.example";
     struct Case {
@@ -109,6 +127,8 @@ TEST(WebAddresses, HostsComeFromTheProductKeyOrTheirDefaults) {
     hosts = ReadWebHosts();
     EXPECT_EQ(hosts.supplies, u"shop.example:8443");
     EXPECT_EQ(hosts.support, kDefaultSupportHost);
+    set(kSuppliesHostValue, REG_SZ, u"shop.example:99999");  // no such port: the default
+    EXPECT_EQ(ReadWebHosts().supplies, kDefaultSuppliesHost);
     set(kSupportHostValue, REG_EXPAND_SZ, u"help.example");  // only a plain text counts
     EXPECT_EQ(ReadWebHosts().support, kDefaultSupportHost);
     set(kSupportHostValue, REG_SZ, u"help.example");

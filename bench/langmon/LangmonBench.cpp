@@ -1,7 +1,7 @@
 // WritePort throughput of the language monitor against the same bytes
 // written straight to the port below, in one run: the monitor's cost is its
-// page accounting (the kept copy of each page, its clearing, the spooler
-// round trip per page printed). The port below copies what it is given into
+// page accounting (the kept copy of each page, the spooler round trip per
+// page printed). The port below copies what it is given into
 // a sink, as a transfer to the device would.
 #include <benchmark/benchmark.h>
 

@@ -6,9 +6,12 @@
 //    (a recoverable error that turns into another error, or clears, ends it);
 //  - the spooler's job messages and the device service's messages decode
 //    any bytes without harm (they come from other processes);
-//  - a write never crosses the end of a page copy, the kept page copy equals
-//    the bytes of the page so far, and the pad at the end of a document
-//    reaches exactly the end of the current plane.
+//  - a write never crosses the end of a page copy, each write is kept in the
+//    page copy where the page so far ends, and the pad at the end of a
+//    document reaches exactly the end of the current plane.
+// Writes are views of a fixed source, never copies: a run costs what the
+// monitor's own accounting costs.
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -29,16 +32,23 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// Source bytes for writes: the job's first block comes from the input, the
-// rest from here.
-const std::vector<uint8_t>& Source() {
-    static const std::vector<uint8_t> bytes = [] {
-        std::vector<uint8_t> b(1 << 20);
+// Source bytes for writes, one copy for each size mode (byte 3 of a job's
+// first block, which the input chooses); every block of a job starts at the
+// beginning of its job's copy.
+constexpr size_t kSourceBytes = 1 << 20;
+const uint8_t* Source(uint8_t sizeMode) {
+    static const auto sources = [] {
+        std::array<std::vector<uint8_t>, 4> copies;
+        std::vector<uint8_t> b(kSourceBytes);
         uint32_t x = 12345;
         for (auto& v : b) v = static_cast<uint8_t>((x = x * 1103515245 + 12345) >> 16);
-        return b;
+        for (uint8_t mode = 0; mode < copies.size(); ++mode) {
+            copies[mode] = b;
+            copies[mode][3] = mode;
+        }
+        return copies;
     }();
-    return bytes;
+    return sources[sizeMode].data();
 }
 
 // The poller's reaction as far as the port's pause goes.
@@ -93,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     LmPort port;
     auto job = std::make_unique<LmJob>(port, 1);
-    std::vector<uint8_t> page;  // the bytes of the current page copy so far
+    uint8_t sizeMode = 0;  // of the job's source copy
     PauseModel pause;
     uint64_t written = 0;
     size_t i = 0;
@@ -112,28 +122,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (size - i < 3) break;
             const DWORD n = (DWORD{data[i]} | DWORD{data[i + 1]} << 8 | DWORD(data[i + 2] & 0x0F) << 16) + 1;
             i += 3;
-            std::vector<uint8_t> block(Source().begin(), Source().begin() + n);
             if (job->pageBytes == 0 && n >= 12) {
                 // The first block's header byte 3 is the input's.
-                if (i < size) block[3] = data[i++] % 4;
-                job->SetPageGeometry(block.data());
-                Check(job->pageBytes == 0 || block[3] <= 1);
+                if (i < size) sizeMode = data[i++] % 4;
+                job->SetPageGeometry(Source(sizeMode));
+                Check(job->pageBytes == 0 || sizeMode <= 1);
             }
+            const uint8_t* block = Source(sizeMode);
             const DWORD limited = std::min(n, job->BytesLeftInPage());
             Check(job->pageBytes == 0 ? limited == 0 : job->bytesInPage + limited <= job->pageBytes);
             if (limited == 0) continue;
-            Check(job->AppendToPage(block.data(), limited) == TRUE);
-            page.insert(page.end(), block.begin(), block.begin() + limited);
+            const DWORD kept = job->fill;
+            Check(job->AppendToPage(block, limited) == TRUE);
+            // The write went in where the page so far ended.
+            Check(job->fill == kept + limited);
+            Check(std::memcmp(job->pageBuffer.get() + kept, block, limited) == 0);
             const DWORD before = job->bytesInPage;
             job->CountWritten(limited);
             written += limited;
-            if (before + limited == job->pageBytes) {
-                Check(job->bytesInPage == 0 && job->fill == 0);
-                page.clear();
-            }
-            Check(job->fill == job->bytesInPage && page.size() == job->fill);
+            if (before + limited == job->pageBytes) Check(job->bytesInPage == 0 && job->fill == 0);
+            Check(job->fill == job->bytesInPage);
             Check(written % job->pageBytes == job->bytesInPage);
-            Check(std::memcmp(job->pageBuffer.get(), page.data(), page.size()) == 0);
         } else {
             // End of document: the pad completes the current plane.
             if (job->pageBytes && job->bytesInPage > 0) {
@@ -144,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(plane == 0 || job->PlaneEnd(plane - 1) < job->bytesInPage);
             }
             job = std::make_unique<LmJob>(port, 1);
-            page.clear();
+            sizeMode = 0;
             written = 0;
         }
     }

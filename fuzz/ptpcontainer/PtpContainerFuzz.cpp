@@ -82,7 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup setup;
     if (size < 2) return 0;
     FuzzPipe& pipe = *setup.pipe;
-    pipe.chunks.clear();
+    // What the transport left unread goes with this input: memory kept from
+    // one input to the next looks like a leak to libFuzzer, which then stops
+    // looking for real ones.
+    struct Drain {
+        FuzzPipe& pipe;
+        ~Drain() { std::deque<FuzzPipe::Chunk>().swap(pipe.chunks); }
+    } drain{pipe};
     const uint8_t mode = data[0] & 3;
     PTPRequest request;
     request.code = 0x1009;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 #include "FreshMachine.h"
 #include "Apps/Restocker/COrderSuppliesDialog.h"
@@ -23,6 +24,7 @@
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
+#include "Platform/fs/WinPath.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/shell/ShellExecute.h"
@@ -72,10 +74,7 @@ protected:
         return id.Parse(QueueDeviceId(kQueueName).c_str()) && id.GetSerialNumber(serial, sizeof serial) ? serial : "";
     }
     static std::u16string ComboText(HWND dialog, int index) {
-        WCHAR text[128] = {};
-        SendMessageW(Automation::FindControl(dialog, D::kPhoneCombo), CB_GETLBTEXT, index,
-                     reinterpret_cast<LPARAM>(text));
-        return text;
+        return Automation::ComboItemText(Automation::FindControl(dialog, D::kPhoneCombo), index);
     }
 
     ServiceDaemon m_devices{"devicesd", TheBuildOutputs().devicesd, {ReceivedBytesSetting()}};
@@ -208,6 +207,27 @@ TEST_F(RestockerOnTheMachine, RestockerExeAsAUserRunsIt) {
             "/sna/PrinterSeg.aspx?LC=00000407&ST=" + Utf16ToUtf8(PercentEncode(UnitCode())) + "&MD=770&CRU=05,40,01,05",
     };
     EXPECT_EQ(run.userLines, expected);
+}
+
+// The phone list takes lines of up to 1,023 characters; the program's user
+// reads each entry at the length the combo reports, so a long one comes
+// through whole.
+TEST_F(RestockerOnTheMachine, ALongPhoneEntryIsReadWhole) {
+    const std::string number(1000, '5');
+    const auto list = MapWindowsPath(std::u16string(kProgramFolder) + u"\\PhoneNum.txt");
+    ASSERT_TRUE(list.has_value());
+    std::ofstream(*list, std::ios::binary | std::ios::trunc) << "0409;" << number << "\r\n0407;+49 30 555 0170\r\n";
+    const ProgramRun run =
+        RunProgramWithUser(std::u16string(kProgramFolder) + u"\\Restocker.exe", u"", "close", {}, 60s);
+    ASSERT_TRUE(run.ended) << run.error;
+    EXPECT_EQ(run.exitCode, 0u);
+    const std::vector<std::string> phones = {"Restocker phone 0: " + number + " (USA)",
+                                             "Restocker phone 1: +49 30 555 0170 (DEU)"};
+    std::vector<std::string> said;
+    for (const auto& line : run.userLines)
+        if (line.rfind("Restocker phone ", 0) == 0 && line.rfind("Restocker phone selected", 0) != 0)
+            said.push_back(line);
+    EXPECT_EQ(said, phones);
 }
 
 }  // namespace

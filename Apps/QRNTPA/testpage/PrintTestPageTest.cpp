@@ -300,6 +300,8 @@ TEST_F(PrintTestPageTest, TheSuppliesHostIsASettingOfTheInstallation) {
         {u"supplies.example.com", u"supplies.example.com/supplies"},
         // Not a host name: the address could be turned into another path.
         {u"evil.example/x?y=", u"supplies.varnel.example/supplies"},
+        {u"supplies.example.com:8080", u"supplies.example.com:8080/supplies"},
+        {u"supplies.example.com:99999", u"supplies.varnel.example/supplies"},
         {u"", u"supplies.varnel.example/supplies"},
     };
     for (const auto& c : cases) {

@@ -357,6 +357,30 @@ TEST(ModelFile, TextThatCannotNarrowFailsEverywhere) {
     EXPECT_EQ(list[0].papers.at(16).name, "Postcard 4\xD7" "6");
 }
 
+// Files written on Windows often declare the code page they were saved in,
+// and may name a text once as an internal entity.
+TEST(ModelFile, WindowsCodePageAndInternalEntitiesRead) {
+    std::string document = Replace(kFixture, R"(encoding="UTF-8")", R"(encoding="windows-1252")");
+    document = Replace(document, "Postcard 4x6", "Carte \xE9t\xE9");
+    document = Replace(document, "<varnel_printing>",
+                       "<!DOCTYPE varnel_printing [<!ENTITY maker 'Varnel'><!ENTITY model '&maker; Photo Printer'>]>\n"
+                       "<varnel_printing>");
+    document = Replace(document, ">Photo Printer 770<", ">&model; 770<");
+    document = Replace(document, R"(name="Wallet")", R"(name="&maker; Wallet")");
+    PrinterConfigurationList list;
+    ASSERT_TRUE(ParseList(document, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].papers.at(16).name, "Carte \xE9t\xE9");
+    EXPECT_EQ(list[0].papers.at(8).name, "Varnel Wallet");
+    EXPECT_EQ(list[0].productName, "Varnel Photo Printer 770");
+    // The code page's 0x80 is the euro sign, which no narrow text holds; a
+    // byte the code page leaves undefined is not a character at all.
+    for (const char* bad : {"Carte \x80", "Carte \x81"}) {
+        PrinterConfigurationList refused;
+        EXPECT_FALSE(ParseList(Replace(document, "Carte \xE9t\xE9", bad), refused)) << bad;
+    }
+}
+
 TEST(ModelFile, BrokenDocumentsFail) {
     const std::string cases[] = {
         "",

@@ -44,12 +44,9 @@ void ChooseOnColourPage(UserScript& user, HWND sheet, const Plan& plan) {
     HWND page = Automation::CurrentSheetPage(sheet);
     HWND combo = page ? Automation::FindControl(page, ColorPage::kTableCombo) : nullptr;
     if (!combo) user.GiveUp("the colour page");
-    const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
-    for (LRESULT i = 0; i < count; ++i) {
-        WCHAR text[256] = {};
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-        user.Say("table " + std::to_string(i), text);
-    }
+    const auto tables = Automation::ComboItems(combo);
+    const auto count = static_cast<LRESULT>(tables.size());
+    for (size_t i = 0; i < tables.size(); ++i) user.Say("table " + std::to_string(i), tables[i]);
     if (plan.table >= count) user.GiveUp("table entry " + std::to_string(plan.table));
     // A picture with each other table shown, then the chosen one.
     for (int entry = 0; entry < static_cast<int>(count); ++entry) {
@@ -60,10 +57,8 @@ void ChooseOnColourPage(UserScript& user, HWND sheet, const Plan& plan) {
     }
     if (!Automation::SelectComboItem(combo, plan.table)) user.GiveUp("table entry " + std::to_string(plan.table));
     Settle(sheet);
-    WCHAR picked[256] = {};
-    SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(SendMessageW(combo, CB_GETCURSEL, 0, 0)),
-                 reinterpret_cast<LPARAM>(picked));
-    user.Say("picked table", picked);
+    user.Say("picked table",
+             Automation::ComboItemText(combo, static_cast<int>(SendMessageW(combo, CB_GETCURSEL, 0, 0))));
     if (!Automation::ClickControl(page, plan.shrink ? ColorPage::kShrinkRadio : ColorPage::kFullPageRadio))
         user.GiveUp("the picture size buttons");
     Settle(sheet);
