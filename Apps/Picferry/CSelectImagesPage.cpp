@@ -196,7 +196,8 @@ void CSelectImagesPage::RunPrepare() {
                     if (!freed && !WaitOrStop(m_thumbnailDoneEvent)) break;
                     room = roomFor(size);
                 }
-                if (room) {
+                // The name comes from the card: it must stay in the temporary folder.
+                if (room && IsEntryOf(name, temp)) {
                     try {
                         image->CopyTo(name);
                         image->m_tempPath = name;

@@ -65,10 +65,10 @@ TEST(MassStorageImage, ADrHaloPictureTakesItsPaletteAlong) {
     image.CopyTo(u"C:\\SCAN 1.CUT");
     EXPECT_EQ(Machine::Read(u"C:\\SCAN 1.PAL"), std::vector<uint8_t>({'p', 'a', 'l', 'e', 't', 't', 'e'}));
 
-    // Without its palette the picture is copied first and stays.
+    // Without its palette the picture is no copy: a failed copy leaves nothing.
     MassStorageImage lonely(machine.Put(u"E:\\LONELY.CUT", "picture"), u"LONELY");
     EXPECT_EQ(ErrorOf([&] { lonely.CopyTo(u"C:\\LONELY.CUT"); }), "Failed to copy PAL file in MassStorageImage::CopyTo");
-    EXPECT_TRUE(Machine::Exists(u"C:\\LONELY.CUT"));
+    EXPECT_FALSE(Machine::Exists(u"C:\\LONELY.CUT"));
 }
 
 TEST(MassStorageImage, SizeAndDeletionOfTheCardFile) {

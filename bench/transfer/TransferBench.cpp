@@ -72,7 +72,7 @@ void BM_CardTransfer(benchmark::State& state) {
             const auto start = std::chrono::steady_clock::now();
             TransferProgress progress(page, WM_TRANSFER_STEP, kProgressIntervalMs);
             for (auto& record : records) {
-                CopyPhotoInto(*record, destination);
+                CopyPhotoInto(*record, destination, 0);
                 progress.Step();
             }
             progress.Flush();
