@@ -13,6 +13,7 @@
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/LocalizedHelp.h"
 #include "Common/Headers/StResourceString.h"
+#include "Apps/Picferry/ImageFiles.h"
 #include "Platform/com/TaskMemory.h"
 #include "Platform/shell/BrowseForFolder.h"
 
@@ -27,6 +28,7 @@ CPicferryApp::~CPicferryApp() = default;
 BOOL CPicferryApp::InitInstance() {
     Enable3dControls();
     if (!m_hasSource) return FALSE;
+    m_running = std::make_unique<LeftoverTempCopies>(TemporaryFolder());
     SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
     try {
         if (InitializeImageDatabase()) {

@@ -16,7 +16,7 @@ namespace {
 
 // Large enough that the calls cost nothing beside the bytes, small enough
 // to stay in the processor's cache between the read, the digest and the write.
-constexpr DWORD kChunk = 1 << 20;
+constexpr DWORD kChunk = 1 << 16;
 
 class Handle {
 public:

@@ -91,6 +91,12 @@ BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags) {
     return TRUE;
 }
 
+std::u16string TemporaryFolder() {
+    WCHAR buffer[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    return length > 0 && length < MAX_PATH ? std::u16string(buffer, length) : std::u16string();
+}
+
 std::u16string MakeTempFileName(const std::u16string& folder, unsigned& counter, const std::u16string& extension) {
     for (;;) {
         const std::string number = std::to_string(counter);

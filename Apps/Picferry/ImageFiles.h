@@ -17,6 +17,9 @@ bool IsImageFile(const std::u16string& path);
 // "WideCharToMultiByte failed!" for an empty path.
 std::string ToAnsiPath(std::u16string_view path);
 
+// The user's temporary folder with its trailing backslash; "" when there is none.
+std::u16string TemporaryFolder();
+
 // `folder` (with its trailing backslash) + the safe form (SafeFileName) of
 // "KFY" + counter + extension, the counter moved on past every name that
 // exists; it is left at the number used.

@@ -322,6 +322,89 @@ TEST_F(TransferTest, AFailedCopyIsAbortedRetriedOrIgnoredAsTheUserAnswers) {
     }
 }
 
+// The same number of bytes, not the same bytes: a photo rewritten in place,
+// or the photo of another card under the same name.
+std::vector<uint8_t> SameSizeOtherBytes(std::vector<uint8_t> bytes) {
+    bytes[bytes.size() / 2] ^= 0xFF;
+    return bytes;
+}
+
+// The copies hold what the card holds when they are made, and an original
+// goes only while it still holds its copy's bytes: never on its size alone.
+TEST_F(TransferTest, AnOriginalIsDeletedOnlyWhileItHoldsTheBytesOfItsCopy) {
+    enum class Change { eCardSwappedAfterPageOne, eFirstRewrittenAfterItsCopy };
+    for (const Change change : {Change::eCardSwappedAfterPageOne, Change::eFirstRewrittenAfterItsCopy}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        NextCase();
+        PutThreePhotos(m_machine);
+        const auto a = Machine::Read(kCardA), b = Machine::Read(kCardB), c = Machine::Read(kCardC);
+        {
+            std::lock_guard g(m_boxes.lock);
+            m_boxes.answer = [&](UINT text) {
+                if (text != kStringCopyFailed) return IDOK;
+                // A was copied already; now it is rewritten, and B can be read again.
+                m_machine.Put(kCardA, SameSizeOtherBytes(a));
+                ClearFileFaults();
+                return IDRETRY;
+            };
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+        // Page 1 made the temporary copies of the first card's photos.
+        ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+        for (size_t i = 0; i < Count(); ++i) ASSERT_FALSE(Photo(i).m_tempPath.empty()) << i;
+        Tick(CSelectLocationPage::kDeleteId);
+        if (change == Change::eCardSwappedAfterPageOne) {
+            // Another card with the same names and sizes.
+            for (const auto& [path, bytes] : {std::pair{kCardA, a}, std::pair{kCardB, b}, std::pair{kCardC, c}})
+                m_machine.Put(path, SameSizeOtherBytes(bytes));
+        } else {
+            DenyAccess(kCardB);
+        }
+        ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+        ASSERT_TRUE(Completed());
+        const std::u16string dated = kPictures + u"\\12-14-2026";
+        if (change == Change::eCardSwappedAfterPageOne) {
+            // The second card's photos were copied, so they could go.
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), SameSizeOtherBytes(a));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), SameSizeOtherBytes(b));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), SameSizeOtherBytes(c));
+            for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_FALSE(Machine::Exists(original));
+        } else {
+            // A keeps its new bytes on the card; its copy holds the old ones.
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), a);
+            EXPECT_EQ(Machine::Read(kCardA), SameSizeOtherBytes(a));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), b);
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), c);
+            EXPECT_FALSE(Machine::Exists(kCardB));
+            EXPECT_FALSE(Machine::Exists(kCardC));
+        }
+    }
+}
+
+TEST_F(TransferTest, APhotoGoneFromTheCardLeavesNoCopyHoweverOftenItIsRetried) {
+    PutThreePhotos(m_machine);
+    {
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [&, asked = std::make_shared<int>(0)](UINT text) {
+            if (text != kStringCopyFailed) return IDOK;
+            return ++*asked < 3 ? IDRETRY : IDIGNORE;
+        };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    Tick(CSelectLocationPage::kDeleteId);
+    // B's temporary copy is still there; the photo itself is not.
+    const auto a = Machine::Read(kCardA), c = Machine::Read(kCardC);
+    std::filesystem::remove(PhotoFixtures::HostPath(kCardB));
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    EXPECT_TRUE(Completed());
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>(3, kStringCopyFailed));
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(FilesIn(dated), (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", a.size()}, {"IMG_0001.JPG 1", c.size()}}));
+    EXPECT_FALSE(Machine::Exists(kCardA));
+    EXPECT_FALSE(Machine::Exists(kCardC));
+}
+
 TEST_F(TransferTest, AFullDiskStopsTheTransferWithItsMessageAndDeletesNothing) {
     PutThreePhotos(m_machine);
     const uint64_t first = Machine::Read(kCardA).size();
