@@ -15,11 +15,14 @@
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/LeftoverTempCopies.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/InstallPaths.h"
 #include "Platform/base/Clock.h"
+#include "Platform/base/Utf.h"
+#include "Platform/sync/Mutex.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/PageAutomation.h"
@@ -214,6 +217,33 @@ TEST_F(WizardTest, LeavingOrCancellingStopsTheWorkersAfterThePhotoAtHand) {
     // workers stop, and nothing is left running or in the temporary folder.
     Cancel();
     ASSERT_TRUE(m_finished);
+}
+
+// What a wizard that was killed left in the temporary folder goes when the
+// next one starts, unless another wizard is running (they may be its own);
+// no other file there is touched.
+TEST_F(WizardTest, TemporaryCopiesLeftByAnEarlierWizardGoAtTheNextStart) {
+    for (const char16_t* name : {u"KFY7", u"KFY12.JPG"}) EXPECT_TRUE(IsTempCopyName(name)) << Utf16ToUtf8(name);
+    for (const char16_t* name : {u"KFY", u"KFYA.JPG", u"KFY1.JPG.bak", u"XKFY1.JPG", u"KFY1x"})
+        EXPECT_FALSE(IsTempCopyName(name)) << Utf16ToUtf8(name);
+    const std::u16string temp = Machine::TempFolder();
+    const std::vector<std::u16string> leftovers = {temp + u"KFY7.JPG", temp + u"KFY12", temp + u"KFY40.PNG"};
+    const std::vector<std::u16string> others = {temp + u"KFYnotes.txt", temp + u"other.tmp", temp + u"KFY9.JPG.bak"};
+    m_machine.Put(u"E:\\A.PNG", PhotoFixtures::Png(64, 48));
+    for (const bool anotherRunning : {true, false}) {
+        SCOPED_TRACE(anotherRunning);
+        for (const auto& path : leftovers) m_machine.Put(path, "left behind");
+        for (const auto& path : others) m_machine.Put(path, "someone else's");
+        HANDLE running = anotherRunning ? CreateMutexW(nullptr, FALSE, kWizardRunningMutex) : nullptr;
+        ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+        WaitForThumbnails();
+        for (const auto& path : leftovers) EXPECT_EQ(Machine::Exists(path), anotherRunning) << Utf16ToUtf8(path);
+        for (const auto& path : others) EXPECT_TRUE(Machine::Exists(path)) << Utf16ToUtf8(path);
+        Cancel();
+        m_ui.reset();
+        m_finished = false;
+        if (running) CloseHandle(running);
+    }
 }
 
 TEST_F(WizardTest, WhenEveryPhotoFailsRetryReadsTheSourceAgain) {
