@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/EditorTestSupport.h"
@@ -248,6 +250,46 @@ TEST_F(TransferTest, BackAndNextAgainCopiesTheSelectedPhotosOnceMoreIntoANewDate
                                                                      {"IMG_0001.JPG 1", Machine::Read(kCardC).size()},
                                                                      {"IMG_0002.JPG", Machine::Read(kCardB).size()}}))
             << Utf16ToUtf8(folder);
+}
+
+// Next while the workers still run shows page 2 at once; Back to page 1
+// lets a new pair of workers finish what the first left, without a second
+// temporary copy of any photo, and the selection and the copy follow.
+TEST_F(TransferTest, BackToPageOneFinishesTheThumbnailsAndOnCopiesTheSelection) {
+    PicferryTest::PutSlowCard(m_machine);
+    SetFreeSpaceOverride(uint64_t(1) << 40);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    const int chosen = IndexOf(u"IMG_Ba");
+    ASSERT_GE(chosen, 0);
+    Automation::ClickListItem(m_list, chosen);
+    ASSERT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+    m_location = Automation::CurrentSheetPage(m_sheet);
+    Automation::WaitForIdle(m_sheet);  // page 2 enables Back as it shows
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZBACK));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectImagesPage::kListId); }));
+    WaitForThumbnails();
+    std::set<std::u16string> copies;
+    for (size_t i = 0; i < Count(); ++i) {
+        EXPECT_EQ(Photo(i).m_state, Image::eThumbnailReady) << i;
+        EXPECT_EQ(Photo(i).m_selected, int(i) == chosen) << i;
+        EXPECT_TRUE(Machine::Exists(Photo(i).m_tempPath)) << i;
+        copies.insert(Photo(i).m_tempPath);
+    }
+    EXPECT_EQ(copies.size(), Count());
+    const auto temp = PhotoFixtures::HostPath(Machine::TempFolder());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), std::ptrdiff_t(Count()));
+    EXPECT_TRUE(ItemSelected(chosen));
+    ASSERT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+    Automation::WaitForIdle(m_sheet);
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(PicferryTest::FilesOf(dated),
+              (std::map<std::string, std::vector<uint8_t>>{{"IMG_Ba.JPG", Machine::Read(u"E:\\DCIM\\IMG_Ba.JPG")}}));
 }
 
 TEST_F(TransferTest, TheProgressShowsThePercentageAndThePhotoBeingCopied) {
