@@ -9,11 +9,11 @@
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/CTransferringPage.h"
 #include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/ImageFiles.h"
 #include "Apps/Picferry/ProgressMessage.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/LocalizedHelp.h"
 #include "Common/Headers/StResourceString.h"
-#include "Apps/Picferry/ImageFiles.h"
 #include "Platform/com/TaskMemory.h"
 #include "Platform/shell/BrowseForFolder.h"
 

@@ -15,7 +15,7 @@ public:
     // written; a Dr. Halo picture takes its palette file along. The card
     // file itself is read, never the temporary copy, so a copy always holds
     // what the card holds now (a card swapped or a photo rewritten since
-    // the temporary copy was made included).
+    // the temporary copy was made included). A copy that fails leaves nothing.
     void CopyTo(const std::u16string& destination) override;
     void DeleteSource() override;
     // The card file's bytes now have the digest of the last copy.

@@ -13,7 +13,6 @@
 #include "Platform/fs/PathApi.h"
 #include "Platform/ui/WinUser.h"
 
-
 std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& name) {
     const std::u16string base = folder + (!folder.empty() && folder.back() == u'\\' ? u"" : u"\\") + name;
     std::u16string target = base;

@@ -237,9 +237,10 @@ TEST_F(WizardTest, LeavingOrCancellingStopsTheWorkersAfterThePhotoAtHand) {
     // nothing was copied anywhere else, and the card is as it was.
     const std::filesystem::path temp = PhotoFixtures::HostPath(Machine::TempFolder());
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), std::ptrdiff_t(copies.size()));
-    for (const auto& photo : photos)
-        if (!photo->m_tempPath.empty())
-            EXPECT_EQ(Machine::Read(photo->m_tempPath), Machine::Read(static_cast<MassStorageImage&>(*photo).m_sourcePath));
+    for (const auto& photo : photos) {
+        if (photo->m_tempPath.empty()) continue;
+        EXPECT_EQ(Machine::Read(photo->m_tempPath), Machine::Read(static_cast<MassStorageImage&>(*photo).m_sourcePath));
+    }
     EXPECT_EQ(PicferryTest::FilesOf(card), before);
     photos.clear();
     EXPECT_TRUE(std::filesystem::is_empty(temp));
