@@ -181,10 +181,11 @@ void CTransferringPage::DeleteSources() {
         if (!image->m_selected || image->m_destinationPath.empty() ||
             !PathFileExistsW(image->m_destinationPath.c_str()))
             continue;
-        // The original as it is now must be what was copied: another card
-        // under the same names, or a photo rewritten since, stays.
-        if (!image->SourceMatchesCopy()) continue;
         try {
+            // The original as it is now must be what was copied: a photo
+            // rewritten since (or another card under the same names) is
+            // refused as a delete that fails is.
+            if (!image->SourceMatchesCopy()) throw std::runtime_error("the original is not what was copied");
             image->DeleteSource();
         } catch (const std::exception&) {
             // The first refusal ends the wizard; the user learns that the

@@ -403,22 +403,28 @@ TEST_F(TransferTest, AnOriginalIsDeletedOnlyWhileItHoldsTheBytesOfItsCopy) {
             DenyAccess(kCardB);
         }
         ASSERT_NO_FATAL_FAILURE(TransferAndWait());
-        ASSERT_TRUE(Completed());
         const std::u16string dated = kPictures + u"\\12-14-2026";
         if (change == Change::eCardSwappedAfterPageOne) {
+            ASSERT_TRUE(Completed());
+            EXPECT_TRUE(m_boxes.Shown().empty());
             // The second card's photos were copied, so they could go.
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), SameSizeOtherBytes(a));
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), SameSizeOtherBytes(b));
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), SameSizeOtherBytes(c));
             for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_FALSE(Machine::Exists(original));
         } else {
-            // A keeps its new bytes on the card; its copy holds the old ones.
+            // A keeps its new bytes on the card, its copy the old ones; the
+            // user is told, as for a delete the card refuses, and the wizard
+            // ends with the photos after it still there.
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+            m_sheet = nullptr;
+            EXPECT_EQ(m_boxes.Shown(), (std::vector<UINT>{kStringCopyFailed, kStringDeleteFailed}));
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), a);
             EXPECT_EQ(Machine::Read(kCardA), SameSizeOtherBytes(a));
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), b);
             EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), c);
-            EXPECT_FALSE(Machine::Exists(kCardB));
-            EXPECT_FALSE(Machine::Exists(kCardC));
+            EXPECT_EQ(Machine::Read(kCardB), b);
+            EXPECT_EQ(Machine::Read(kCardC), c);
         }
     }
 }
