@@ -203,6 +203,30 @@ TEST_F(EditorTable, EachLaunchModeStartsTheProgramWithItsArgumentsInTheFolder) {
     EXPECT_EQ(each, (std::vector<std::string>{Narrow(files[1]), Narrow(files[0])}));
 }
 
+TEST_F(EditorTable, TheFolderIsUsedAsItStandsAndEachFileModeStartsOnlyForCopies) {
+    InstallEditor(u"C:\\Tools\\editor.exe");
+    // Percent signs are part of the folder's name, as they were for the copies.
+    const std::u16string folder = u"C:\\Pics %TEMP% %windir%";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    Application editor(u"C:\\Tools\\editor.exe");
+    editor.m_launchMode = Application::eOpenEachFile;
+    // After Abort the photos never copied come without a path: no start for them.
+    editor.Launch(folder, {u"", folder + u"\\A.JPG", u""});
+    auto starts = WaitForEditorStarts(1);
+    ASSERT_EQ(starts.size(), 1u);
+    EXPECT_EQ(starts[0].arguments, std::vector<std::string>{Narrow(folder + u"\\A.JPG")});
+    EXPECT_EQ(starts[0].folder.string(), HostFolder(folder).string());
+    // Started after the others: once it has run, a start for an empty path would have too.
+    editor.m_launchMode = Application::eOpenFolder;
+    editor.Launch(folder, {});
+    starts = WaitForEditorStarts(2);
+    ASSERT_EQ(starts.size(), 2u);
+    std::vector<std::vector<std::string>> both{starts[0].arguments, starts[1].arguments};
+    std::sort(both.begin(), both.end());
+    EXPECT_EQ(both, (std::vector<std::vector<std::string>>{{Narrow(folder)}, {Narrow(folder + u"\\A.JPG")}}));
+    for (const auto& start : starts) EXPECT_EQ(start.folder.string(), HostFolder(folder).string());
+}
+
 TEST_F(EditorTable, AProgramThatCannotStartFailsTheLaunch) {
     InstallEditor(u"C:\\Tools\\editor.exe");
     Application editor(u"C:\\Tools\\editor.exe");

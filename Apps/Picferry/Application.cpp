@@ -3,9 +3,8 @@
 // Every start goes through an argument vector: the program sees each path as
 // one argument, exactly as it was copied, whatever blanks, quotes or percent
 // signs the camera or card gave its name. Nothing is ever read by a shell,
-// and environment variables are expanded only in the program's own fixed
-// texts (the folder the user chose, the table's parameter format), never in
-// a file name.
+// and environment variables are expanded only in the table's own fixed
+// parameter format, never in the folder the user chose or a file name.
 #include "Apps/Picferry/Application.h"
 
 #include <stdexcept>
@@ -84,10 +83,14 @@ std::vector<std::u16string> FormatArguments(const std::u16string& format, const 
 }
 
 void Application::Launch(const std::u16string& folder, const std::vector<std::u16string>& files) const {
-    const std::u16string F = Expand(folder, "Failed when expanding directory environment vars in Application::Launch");
+    // The folder the copies went into, as it stands: percent signs in it are
+    // part of its name, as they were for the copies.
+    const std::u16string& F = folder;
     if (m_launchMode == eOpenEachFile) {
-        // One start per copy; a start that fails is not looked at.
-        for (const std::u16string& file : files) Start(m_path, {file}, F);
+        // One start per copy; a photo never copied (after Abort) has no path
+        // and no start. A start that fails is not looked at.
+        for (const std::u16string& file : files)
+            if (!file.empty()) Start(m_path, {file}, F);
     } else {
         std::u16string parameter = F;
         if (m_launchMode == eOpenFirstFile) parameter = files.empty() ? u"" : files.front();

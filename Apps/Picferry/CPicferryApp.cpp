@@ -9,6 +9,7 @@
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/CTransferringPage.h"
 #include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/ImageFiles.h"
 #include "Apps/Picferry/ProgressMessage.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/LocalizedHelp.h"
@@ -27,6 +28,7 @@ CPicferryApp::~CPicferryApp() = default;
 BOOL CPicferryApp::InitInstance() {
     Enable3dControls();
     if (!m_hasSource) return FALSE;
+    m_running = std::make_unique<LeftoverTempCopies>(TemporaryFolder());
     SetDialogBkColor(RGB(255, 255, 255), RGB(0, 0, 0));
     try {
         if (InitializeImageDatabase()) {

@@ -4,14 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Apps/Picferry/AppDatabase.h"
 #include "Apps/Picferry/ImageDatabase.h"
+#include "Apps/Picferry/LeftoverTempCopies.h"
 #include "Platform/ui/afx/AfxWin.h"
 
 class CPicferryApp : public CWinApp {
+    // Held from the start until the photos' temporary copies are gone with
+    // m_images (declared after it, so destroyed before it).
+    std::unique_ptr<LeftoverTempCopies> m_running;
+
 public:
     // Looks for the photo editors of this computer.
     using EditorDiscovery = std::function<AppDatabase()>;

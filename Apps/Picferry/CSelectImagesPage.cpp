@@ -158,9 +158,7 @@ DWORD WINAPI CSelectImagesPage::ThumbnailWorker(LPVOID page) {
 }
 
 void CSelectImagesPage::RunPrepare() {
-    WCHAR buffer[MAX_PATH] = {};
-    const DWORD length = GetTempPathW(MAX_PATH, buffer);
-    const std::u16string temp = length > 0 && length < MAX_PATH ? std::u16string(buffer, length) : std::u16string();
+    const std::u16string temp = TemporaryFolder();
     unsigned counter = 1;
     ImageDatabase& images = m_app.m_images;
     const size_t n = images.GetImageCount();
@@ -196,7 +194,8 @@ void CSelectImagesPage::RunPrepare() {
                     if (!freed && !WaitOrStop(m_thumbnailDoneEvent)) break;
                     room = roomFor(size);
                 }
-                if (room) {
+                // The name comes from the card: it must stay in the temporary folder.
+                if (room && IsEntryOf(name, temp)) {
                     try {
                         image->CopyTo(name);
                         image->m_tempPath = name;

@@ -22,7 +22,6 @@ std::u16string Canonical(const std::u16string& path) {
     return PathCanonicalizeW(out, path.c_str()) ? std::u16string(out) : path;
 }
 
-bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 }  // namespace
 
@@ -106,7 +105,7 @@ void CSelectLocationPage::OnBrowse() {
 LRESULT CSelectLocationPage::OnWizardNext() {
     UpdateData(TRUE);
     const std::u16string folder(static_cast<LPCWSTR>(m_folder));
-    if (!Exists(folder)) {
+    if (!PathFileExistsW(folder.c_str())) {
         WizardMessageBox(m_hWnd, kStringNoSuchFolder, MB_OK);
         return -1;
     }
@@ -130,7 +129,7 @@ std::u16string CSelectLocationPage::MakeDestinationFolder() {
     folder.copy(base, folder.size());
     if (!PathAppendW(base, day.c_str())) return folder;
     std::u16string candidate = base;
-    for (int n = 2; Exists(candidate); ++n) candidate = std::u16string(base) + u" " + Utf8ToUtf16(std::to_string(n));
+    for (int n = 2; PathFileExistsW(candidate.c_str()); ++n) candidate = std::u16string(base) + u" " + Utf8ToUtf16(std::to_string(n));
     return CreateDirectoryW(candidate.c_str(), nullptr) ? candidate : folder;
 }
 

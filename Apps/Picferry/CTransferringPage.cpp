@@ -14,14 +14,9 @@
 #include "Common/Headers/BannerDialog.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/fs/FileApi.h"
+#include "Platform/fs/PathApi.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/sync/Wait.h"
-
-namespace {
-
-bool Exists(const std::u16string& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-}  // namespace
 
 CTransferringPage::CTransferringPage(CPicferryApp& app, CSelectImagesPage& selectPage)
     : CPropertyPage(kTemplate), m_app(app), m_selectPage(selectPage) {}
@@ -108,7 +103,7 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
         ::InvalidateRect(m_previewWindow, nullptr, TRUE);
         bool diskFull = false;
         try {
-            image.m_destinationPath = CopyPhotoInto(image, folder);
+            image.m_destinationPath = CopyPhotoInto(image, folder, static_cast<uint32_t>(index));
             image.m_state.store(Image::eTransferred, std::memory_order_release);
             image.DeleteTempCopy();
             progress.Step();
@@ -183,8 +178,14 @@ void CTransferringPage::DeleteSources() {
         const std::shared_ptr<Image> image = images.GetImage(i);
         // Only a photo this pass copied whole: one copied on an earlier pass
         // whose copy failed now, or whose copy went missing, keeps its original.
-        if (!image->m_selected || image->m_destinationPath.empty() || !Exists(image->m_destinationPath)) continue;
+        if (!image->m_selected || image->m_destinationPath.empty() ||
+            !PathFileExistsW(image->m_destinationPath.c_str()))
+            continue;
         try {
+            // The original as it is now must be what was copied: a photo
+            // rewritten since (or another card under the same names) is
+            // refused as a delete that fails is.
+            if (!image->SourceMatchesCopy()) throw std::runtime_error("the original is not what was copied");
             image->DeleteSource();
         } catch (const std::exception&) {
             // The first refusal ends the wizard; the user learns that the

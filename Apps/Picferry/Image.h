@@ -41,6 +41,9 @@ public:
     virtual void MakeThumbnail(unsigned width, unsigned height);
     // Deletes the photo on the card or camera; throws on failure.
     virtual void DeleteSource() = 0;
+    // True when the source, as it is now, holds exactly what the last CopyTo
+    // wrote; only then may DeleteSource follow the copy.
+    virtual bool SourceMatchesCopy() = 0;
     // The source photo's size in bytes; throws when it cannot be read.
     virtual uint64_t GetSize() = 0;
     // Decodes the photo into `image` when there is no local file; throws on failure.

@@ -4,8 +4,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/Utf.h"
+#include "Platform/base/WideString.h"
 #include "Platform/fs/FileApi.h"
+#include "Platform/fs/PathApi.h"
 
 namespace {
 
@@ -88,11 +91,37 @@ BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags) {
     return TRUE;
 }
 
+std::u16string TemporaryFolder() {
+    WCHAR buffer[MAX_PATH] = {};
+    const DWORD length = GetTempPathW(MAX_PATH, buffer);
+    return length > 0 && length < MAX_PATH ? std::u16string(buffer, length) : std::u16string();
+}
+
 std::u16string MakeTempFileName(const std::u16string& folder, unsigned& counter, const std::u16string& extension) {
     for (;;) {
         const std::string number = std::to_string(counter);
-        std::u16string name = folder + u"KFY" + std::u16string(number.begin(), number.end()) + extension;
-        if (GetFileAttributesW(name.c_str()) == INVALID_FILE_ATTRIBUTES) return name;
+        std::u16string name = folder + SafeFileName(u"KFY" + std::u16string(number.begin(), number.end()) + extension, counter);
+        if (!PathFileExistsW(name.c_str())) return name;
         ++counter;
     }
+}
+
+namespace {
+
+// The full form of `path` as the file calls resolve it; "" when it has none.
+std::u16string FullPath(const std::u16string& path) {
+    WCHAR buffer[MAX_PATH] = {};
+    const DWORD n = GetFullPathNameW(path.c_str(), MAX_PATH, buffer, nullptr);
+    return n > 0 && n < MAX_PATH ? std::u16string(buffer, n) : std::u16string();
+}
+
+}  // namespace
+
+bool IsEntryOf(const std::u16string& path, const std::u16string& folder) {
+    const std::u16string full = FullPath(path), parent = FullPath(folder);
+    if (full.empty() || parent.empty() || full.size() >= MAX_PATH) return false;
+    WCHAR container[MAX_PATH] = {};
+    full.copy(container, full.size());
+    if (!PathRemoveFileSpecW(container) || lstrcmpiW(container, full.c_str()) == 0) return false;
+    return lstrcmpiW(container, parent.c_str()) == 0;
 }

@@ -17,9 +17,17 @@ bool IsImageFile(const std::u16string& path);
 // "WideCharToMultiByte failed!" for an empty path.
 std::string ToAnsiPath(std::u16string_view path);
 
-// `folder` (with its trailing backslash) + "KFY" + counter + extension, the
-// counter moved on past every name that exists; it is left at the number used.
+// The user's temporary folder with its trailing backslash; "" when there is none.
+std::u16string TemporaryFolder();
+
+// `folder` (with its trailing backslash) + the safe form (SafeFileName) of
+// "KFY" + counter + extension, the counter moved on past every name that
+// exists; it is left at the number used.
 std::u16string MakeTempFileName(const std::u16string& folder, unsigned& counter, const std::u16string& extension);
+
+// True when `path`, resolved as the file calls resolve it, names an entry of
+// `folder` itself: not the folder, nor anything above, beside or below it.
+bool IsEntryOf(const std::u16string& path, const std::u16string& folder);
 
 // The format FreeImage finds in the file's content; FIF_UNKNOWN when the file
 // cannot be opened or is no picture it knows.

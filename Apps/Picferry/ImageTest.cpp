@@ -10,6 +10,7 @@
 #include "Apps/Picferry/ImageFiles.h"
 #include "Apps/Picferry/MassStorageImage.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
+#include "Platform/base/Utf.h"
 #include "Platform/gdi/GdiTestSupport.h"
 
 namespace {
@@ -160,6 +161,34 @@ TEST(ImageFiles, TemporaryNamesSkipNamesThatExist) {
     EXPECT_EQ(MakeTempFileName(temp, counter, u".JPG"), temp + u"KFY3.JPG");
     EXPECT_EQ(counter, 3u);
     EXPECT_EQ(MakeTempFileName(temp, counter, u""), temp + u"KFY3");
+    // An extension from the card never leads out of the temporary folder.
+    EXPECT_TRUE(IsEntryOf(MakeTempFileName(temp, counter, u".JPG\\..\\..\\x"), temp));
+}
+
+// A name from a card or camera names an entry of its folder, or nothing is made.
+TEST(ImageFiles, OnlyAnEntryOfTheFolderItselfIsInsideIt) {
+    Machine machine;
+    CreateDirectoryW(u"C:\\Pics", nullptr);
+    struct Case {
+        const char16_t* path;
+        bool inside;
+    };
+    const Case kCases[] = {
+        {u"C:\\Pics\\IMG.JPG", true},
+        {u"c:\\PICS\\img.jpg", true},
+        {u"C:\\Pics\\IMG.JPG.", true},  // the file calls drop the trailing dot
+        {u"C:\\Pics\\..\\IMG.JPG", false},
+        {u"C:\\Pics\\sub\\IMG.JPG", false},
+        {u"C:\\Pics\\sub\\..\\..\\Windows\\IMG.JPG", false},
+        {u"C:\\Pics\\.", false},
+        {u"C:\\Pics\\", false},
+        {u"C:\\Pics", false},
+        {u"C:\\Pictures\\IMG.JPG", false},
+        {u"C:\\Pics\\A:B", false},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(IsEntryOf(c.path, u"C:\\Pics"), c.inside) << Utf16ToUtf8(c.path);
+    EXPECT_TRUE(IsEntryOf(u"E:\\IMG.JPG", u"E:\\"));
+    EXPECT_TRUE(IsEntryOf(u"C:\\Pics\\IMG.JPG", u"C:\\Pics\\"));
 }
 
 // Draws the record's cell at (10, 10) of a 148 x 116 canvas.

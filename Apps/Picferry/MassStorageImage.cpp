@@ -17,8 +17,6 @@ std::u16string PaletteName(const std::u16string& path) {
     return path.substr(0, path.size() - extension.size()) + u".PAL";
 }
 
-bool IsDiskFull(DWORD error) { return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL; }
-
 }  // namespace
 
 MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string title)
@@ -27,19 +25,25 @@ MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string tit
 }
 
 void MassStorageImage::CopyTo(const std::u16string& destination) {
-    const std::u16string source = GetLocalPath();
-    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE)) {
-        static constexpr char kFailed[] = "Failed to copy image in MassStorageImage::CopyTo";
-        if (IsDiskFull(GetLastError())) throw DiskFullError(kFailed);
-        throw std::runtime_error(kFailed);
-    }
+    const std::u16string& source = m_sourcePath;
+    m_copyDigest.reset();
+    const ContentDigest digest = CopyToNewFile(source, destination);
     // A read-only photo on the card gives a writable copy.
     SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) != FIF_CUT) return;
-    const std::u16string palette = PaletteName(destination);
-    if (!CopyFileW(PaletteName(source).c_str(), palette.c_str(), TRUE))
-        throw std::runtime_error("Failed to copy PAL file in MassStorageImage::CopyTo");
-    SetFileAttributesW(palette.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) == FIF_CUT) {
+        const std::u16string palette = PaletteName(destination);
+        if (!CopyFileW(PaletteName(source).c_str(), palette.c_str(), TRUE)) {
+            // A picture without its palette is no copy: nothing of it stays.
+            DeleteFileW(destination.c_str());
+            throw std::runtime_error("Failed to copy PAL file in MassStorageImage::CopyTo");
+        }
+        SetFileAttributesW(palette.c_str(), FILE_ATTRIBUTE_NORMAL);
+    }
+    m_copyDigest = digest;
+}
+
+bool MassStorageImage::SourceMatchesCopy() {
+    return m_copyDigest && DigestOfFile(m_sourcePath) == m_copyDigest;
 }
 
 void MassStorageImage::DeleteSource() {

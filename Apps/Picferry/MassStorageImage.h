@@ -1,6 +1,9 @@
 // A photo file in a folder: a memory card, a USB key, any folder.
 #pragma once
 
+#include <optional>
+
+#include "Apps/Picferry/FileCopy.h"
 #include "Apps/Picferry/Image.h"
 
 class MassStorageImage final : public Image {
@@ -8,14 +11,22 @@ public:
     // Starts in eNew: a card photo may get a temporary copy first.
     MassStorageImage(std::u16string sourcePath, std::u16string title);
 
-    // Copies the local file (the temporary copy, else the card file) to a new
-    // file; a Dr. Halo picture takes its palette file along.
+    // Copies the card file to a new file, keeping the digest of the bytes
+    // written; a Dr. Halo picture takes its palette file along. The card
+    // file itself is read, never the temporary copy, so a copy always holds
+    // what the card holds now (a card swapped or a photo rewritten since
+    // the temporary copy was made included). A copy that fails leaves nothing.
     void CopyTo(const std::u16string& destination) override;
     void DeleteSource() override;
+    // The card file's bytes now have the digest of the last copy.
+    bool SourceMatchesCopy() override;
     uint64_t GetSize() override;
     // A card photo always has a local file, so this always fails.
     void LoadFromSource(fipWinImage& image) override;
     std::u16string GetLocalPath() const override;
 
     const std::u16string m_sourcePath;
+
+private:
+    std::optional<ContentDigest> m_copyDigest;
 };

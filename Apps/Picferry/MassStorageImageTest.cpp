@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 
 #include "Apps/Picferry/PicferryTestSupport.h"
@@ -65,10 +66,40 @@ TEST(MassStorageImage, ADrHaloPictureTakesItsPaletteAlong) {
     image.CopyTo(u"C:\\SCAN 1.CUT");
     EXPECT_EQ(Machine::Read(u"C:\\SCAN 1.PAL"), std::vector<uint8_t>({'p', 'a', 'l', 'e', 't', 't', 'e'}));
 
-    // Without its palette the picture is copied first and stays.
+    // Without its palette the picture is no copy: a failed copy leaves nothing.
     MassStorageImage lonely(machine.Put(u"E:\\LONELY.CUT", "picture"), u"LONELY");
     EXPECT_EQ(ErrorOf([&] { lonely.CopyTo(u"C:\\LONELY.CUT"); }), "Failed to copy PAL file in MassStorageImage::CopyTo");
-    EXPECT_TRUE(Machine::Exists(u"C:\\LONELY.CUT"));
+    EXPECT_FALSE(Machine::Exists(u"C:\\LONELY.CUT"));
+}
+
+// The card file matches its copy only while it holds the very bytes the
+// copy was written with; its size alone proves nothing.
+TEST(MassStorageImage, TheSourceMatchesItsCopyOnlyWhileItHoldsTheCopiedBytes) {
+    struct Case {
+        const char* what;
+        std::function<void(Machine&, const std::u16string&)> change;
+        bool matches;
+    };
+    const Case kCases[] = {
+        {"unchanged", [](Machine&, const std::u16string&) {}, true},
+        {"rewritten, same size", [](Machine& m, const std::u16string& p) { m.Put(p, "PHOTO-2"); }, false},
+        {"grown", [](Machine& m, const std::u16string& p) { m.Put(p, "PHOTO-1 and more"); }, false},
+        {"gone", [](Machine&, const std::u16string& p) { DeleteFileW(p.c_str()); }, false},
+        {"unreadable", [](Machine&, const std::u16string& p) { DenyAccess(p); }, false},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        Machine machine;
+        MassStorageImage image(machine.Put(u"E:\\IMG.JPG", "PHOTO-1"), u"IMG");
+        EXPECT_FALSE(image.SourceMatchesCopy());  // nothing copied yet
+        // A temporary copy holding other bytes is never what the transfer reads.
+        image.m_tempPath = machine.Put(Machine::TempFolder() + u"KFY1.JPG", "STALE-1");
+        image.CopyTo(u"C:\\IMG.JPG");
+        EXPECT_EQ(Machine::Read(u"C:\\IMG.JPG"), std::vector<uint8_t>({'P', 'H', 'O', 'T', 'O', '-', '1'}));
+        c.change(machine, u"E:\\IMG.JPG");
+        EXPECT_EQ(image.SourceMatchesCopy(), c.matches);
+        ClearFileFaults();
+    }
 }
 
 TEST(MassStorageImage, SizeAndDeletionOfTheCardFile) {

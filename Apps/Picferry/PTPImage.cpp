@@ -3,13 +3,16 @@
 
 #include <stdexcept>
 
-#include "Apps/Picferry/CameraFileName.h"
+#include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/PathApi.h"
 
 namespace {
+
+// A camera that does not know an object's size says 0xFFFFFFFF.
+constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
 
 // Writes `size` bytes to a file that must not exist yet; a short or failed
 // write removes what was written, so no partial photo is left behind.
@@ -42,18 +45,39 @@ void WriteNewFile(const std::u16string& path, const uint8_t* bytes, uint32_t siz
 }  // namespace
 
 PTPImage::PTPImage(const PTP::Image& cameraImage) : Image(u"dummy title", false), m_cameraImage(cameraImage) {
-    const std::u16string name = SafeCameraFileName(m_cameraImage.GetFilename(), m_cameraImage.GetHandle());
+    const std::u16string name = SafeFileName(m_cameraImage.GetFilename(), m_cameraImage.GetHandle());
     m_extension = PathFindExtensionW(name.c_str());
     m_title = name.substr(0, name.size() - m_extension.size());
 }
 
 void PTPImage::CopyTo(const std::u16string& destination) {
+    m_infoOfCopy.reset();
+    const PTPObjectInfo info = m_cameraImage.GetImageInfo();
     uint32_t size = 0;
     std::shared_ptr<uint8_t[]> data = m_cameraImage.GetData(size);
     WriteNewFile(destination, data.get(), size);
+    // A size the camera does not know cannot show the copy whole.
+    if (info.StorageID != 0 && info.ObjectCompressedSize != kSizeUnknown && size == info.ObjectCompressedSize) m_infoOfCopy = info;
 }
 
 void PTPImage::DeleteSource() { m_cameraImage.Delete(); }
+
+bool PTPImage::SourceMatchesCopy() {
+    if (!m_infoOfCopy) return false;
+    try {
+        // Asked again, not taken from the cache.
+        PTP::Image now(m_cameraImage.GetStorage(), m_cameraImage.GetHandle());
+        const PTPObjectInfo& info = now.GetImageInfo();
+        const PTPObjectInfo& then = *m_infoOfCopy;
+        return info.StorageID == then.StorageID && info.ObjectFormat == then.ObjectFormat &&
+               info.ObjectCompressedSize == then.ObjectCompressedSize && info.ParentObject == then.ParentObject &&
+               info.ImagePixWidth == then.ImagePixWidth && info.ImagePixHeight == then.ImagePixHeight &&
+               info.SequenceNumber == then.SequenceNumber && info.Filename == then.Filename &&
+               info.CaptureDate == then.CaptureDate && info.ModificationDate == then.ModificationDate;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
 
 uint64_t PTPImage::GetSize() { return m_cameraImage.GetImageInfo().ObjectCompressedSize; }
 

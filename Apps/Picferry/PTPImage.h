@@ -1,6 +1,8 @@
 // A photo object on a PTP camera.
 #pragma once
 
+#include <optional>
+
 #include "Apps/Picferry/Image.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap.h"
 
@@ -16,10 +18,18 @@ public:
     void CopyTo(const std::u16string& destination) override;
     // Deletes the object on the camera; throws PTP::PTPException.
     void DeleteSource() override;
+    // The last copy took the object's whole size, and the camera describes
+    // the object now exactly as it did then.
+    bool SourceMatchesCopy() override;
     // The object's compressed size from its object information.
     uint64_t GetSize() override;
     // Decodes the camera's thumbnail of the object.
     void LoadFromSource(fipWinImage& image) override;
 
     PTP::Image m_cameraImage;
+
+private:
+    // The object's information when the last whole copy was taken; none
+    // while no copy holds the object's whole size.
+    std::optional<PTPObjectInfo> m_infoOfCopy;
 };

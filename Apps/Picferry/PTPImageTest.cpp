@@ -123,6 +123,30 @@ TEST(PTPImage, ThumbnailsComeFromTheCamera) {
     EXPECT_FALSE(c.GetThumbnail());
 }
 
+// A camera photo's original may go only after a copy of the object's whole
+// size, while the camera still describes the object as it did then.
+TEST(PTPImage, TheSourceMatchesItsCopyOnlyWhileTheCameraDescribesItAsWhenCopied) {
+    Machine machine;
+    OpenCamera cam;
+    cam.camera->AddObject(0x00010001, u"A.JPG", PhotoFixtures::Jpeg(64, 48));
+    PTPImage image(cam.List().at(0));
+    EXPECT_FALSE(image.SourceMatchesCopy());  // nothing copied yet
+    image.CopyTo(u"C:\\A.JPG");
+    EXPECT_TRUE(image.SourceMatchesCopy());
+    // The camera will not describe the object: it is not known to be the same.
+    cam.camera->InjectFault(Camera::CameraFault(Camera::FaultKind::eResponseCode, Camera::kGetObjectInfo, 0,
+                                                Camera::kGeneralError));
+    EXPECT_FALSE(image.SourceMatchesCopy());
+    EXPECT_TRUE(image.SourceMatchesCopy());
+    // A copy that failed stands for nothing, whatever an earlier one proved.
+    cam.camera->InjectFault(Camera::CameraFault(Camera::FaultKind::eErrorAfterData, Camera::kGetObject));
+    EXPECT_THROW(image.CopyTo(u"C:\\A 1.JPG"), PTP::PTPException);
+    EXPECT_FALSE(image.SourceMatchesCopy());
+    image.CopyTo(u"C:\\A 2.JPG");
+    image.DeleteSource();
+    EXPECT_FALSE(image.SourceMatchesCopy());  // gone from the camera
+}
+
 TEST(PTPImage, DeletingTheSourceDeletesTheObject) {
     Machine machine;
     OpenCamera cam;

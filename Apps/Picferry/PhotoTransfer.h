@@ -1,5 +1,5 @@
 // The transfer worker's two tools: copying one photo into the destination
-// under a name not taken there, counted only when the copy is whole; and
+// under a safe name not taken there, never anywhere else; and
 // reporting the progress to the page by posted messages at most a few times
 // a second, so that the copy never waits for the page.
 #pragma once
@@ -15,11 +15,13 @@ class Image;
 // that exists, the same with a blank and 1, 2, 3... after the name.
 std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& name);
 
-// Copies `image` into `folder` as its title and extension name it (made
-// unique) and answers the copy's path. The copy must hold as many bytes as
-// the photo has; one that does not is removed. Throws DiskFullError when the
-// disk is full, std::runtime_error (or the camera's exception) otherwise.
-std::u16string CopyPhotoInto(Image& image, const std::u16string& folder);
+// Copies `image` into `folder` under its title and extension, made a safe
+// name (SafeFileName, with `number` for a name left empty) and unique there,
+// and answers the copy's path. Nothing is created unless the name is an
+// entry of `folder` itself, and a copy that fails leaves nothing behind.
+// Throws DiskFullError when the disk is full, std::runtime_error (or the
+// camera's exception) otherwise.
+std::u16string CopyPhotoInto(Image& image, const std::u16string& folder, uint32_t number);
 
 // Photos copied, reported to `window` as `message` (wParam: how many since
 // the last report) once `intervalMs` has passed on the clock since the last.

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "Platform/fs/FileFaults.h"
 #include "Platform/fs/KnownPaths.h"
 #include "Platform/fs/ScopedMachineRoot.h"
+#include "Platform/fs/WinPath.h"
 
 namespace PicferryTest {
 
@@ -40,5 +42,24 @@ public:
 private:
     ScopedMachineRoot m_root;
 };
+
+// A card of 40 photos whose first (A_SLOW.PNG) takes a while to decode, so
+// the workers are still at it when the user leaves page 1 right away.
+inline void PutSlowCard(const Machine& machine) {
+    static const std::vector<uint8_t> slow = PhotoFixtures::Png(5000, 4000, 7);
+    machine.Put(u"E:\\DCIM\\A_SLOW.PNG", slow);
+    for (int i = 0; i < 39; ++i)
+        machine.Put(u"E:\\DCIM\\IMG_" + std::u16string(1, char16_t(u'A' + i % 26)) +
+                        std::u16string(1, char16_t(u'a' + i / 26)) + u".JPG",
+                    PhotoFixtures::Jpeg(800, 600, uint8_t(i)));
+}
+
+// The files of a folder of the machine by host name, with their bytes.
+inline std::map<std::string, std::vector<uint8_t>> FilesOf(const std::u16string& folder) {
+    std::map<std::string, std::vector<uint8_t>> files;
+    for (const auto& e : std::filesystem::directory_iterator(PhotoFixtures::HostPath(folder)))
+        if (e.is_regular_file()) files[e.path().filename().string()] = Machine::Read(ToWindowsPath(e.path()));
+    return files;
+}
 
 }  // namespace PicferryTest

@@ -11,15 +11,20 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/Image.h"
+#include "Apps/Picferry/LeftoverTempCopies.h"
+#include "Apps/Picferry/MassStorageImage.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/InstallPaths.h"
 #include "Platform/base/Clock.h"
+#include "Platform/base/Utf.h"
+#include "Platform/sync/Mutex.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/PageAutomation.h"
@@ -206,14 +211,68 @@ TEST_F(WizardTest, ACameraShowsEveryPhotoWithAThumbnail) {
 }
 
 TEST_F(WizardTest, LeavingOrCancellingStopsTheWorkersAfterThePhotoAtHand) {
-    for (int i = 0; i < 40; ++i)
-        m_machine.Put(u"E:\\DCIM\\IMG_" + std::u16string(1, char16_t(u'A' + i % 26)) + std::u16string(1, char16_t(u'a' + i / 26)) + u".JPG",
-                      PhotoFixtures::Jpeg(800, 600, uint8_t(i)));
+    PicferryTest::PutSlowCard(m_machine);
+    const std::u16string card = u"E:\\DCIM";
+    const auto before = PicferryTest::FilesOf(card);
     ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
-    // Cancel at once: the program ends while most photos still wait; the
-    // workers stop, and nothing is left running or in the temporary folder.
+    // The records are kept past the program's end, to be looked at then.
+    std::vector<std::shared_ptr<Image>> photos;
+    for (size_t i = 0; i < Count(); ++i) photos.push_back(m_app.load()->m_images.GetImage(i));
+    ASSERT_EQ(photos.size(), 40u);
+    // Cancel at once: the thumbnail worker is still at the slow photo, and
+    // the program ends once both workers finished the photo at hand.
     Cancel();
     ASSERT_TRUE(m_finished);
+    size_t thumbnails = 0, prepared = 0;
+    std::set<std::u16string> copies;
+    for (const auto& photo : photos) {
+        const int state = photo->m_state;
+        thumbnails += state == Image::eThumbnailReady || state == Image::eFailed ? 1 : 0;
+        prepared += state != Image::eNew ? 1 : 0;
+        if (!photo->m_tempPath.empty()) copies.insert(photo->m_tempPath);
+    }
+    EXPECT_LE(thumbnails, 2u);
+    EXPECT_LE(copies.size(), prepared);
+    // The temporary folder holds exactly the copies the records name, whole;
+    // nothing was copied anywhere else, and the card is as it was.
+    const std::filesystem::path temp = PhotoFixtures::HostPath(Machine::TempFolder());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), std::ptrdiff_t(copies.size()));
+    for (const auto& photo : photos) {
+        if (photo->m_tempPath.empty()) continue;
+        EXPECT_EQ(Machine::Read(photo->m_tempPath), Machine::Read(static_cast<MassStorageImage&>(*photo).m_sourcePath));
+    }
+    EXPECT_EQ(PicferryTest::FilesOf(card), before);
+    photos.clear();
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+}
+
+// The prepare worker makes room in a filling temporary folder: copies whose
+// thumbnails are done go first (it waits for one still being made); when
+// that is not enough, the photo is read from the card. A full volume gives
+// nothing back when a file is deleted.
+TEST_F(WizardTest, AFillingTemporaryFolderGivesUpCopiesWithThumbnailsAndThenReadsTheCard) {
+    std::vector<uint64_t> sizes;
+    for (int i = 1; i <= 5; ++i) {
+        const auto bytes = PhotoFixtures::Jpeg(640, 480, uint8_t(i));
+        m_machine.Put(u"E:\\IMG_000" + std::u16string(1, char16_t(u'0' + i)) + u".JPG", bytes);
+        sizes.push_back(bytes.size());
+    }
+    // Room for the first two copies only.
+    SetDiskSpaceLeft(Machine::TempFolder(), kTempSpaceReserve + sizes[0] + sizes[1]);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    WaitForThumbnails();
+    ASSERT_EQ(Count(), 5u);
+    for (size_t i = 0; i < Count(); ++i) {
+        EXPECT_EQ(Photo(i).m_state, Image::eThumbnailReady) << i;
+        EXPECT_EQ(Photo(i).m_tempPath, u"") << i;
+    }
+    // Two copies were written, then given up to make room for the third.
+    ULARGE_INTEGER available{};
+    ASSERT_TRUE(GetDiskFreeSpaceExW(Machine::TempFolder().c_str(), &available, nullptr, nullptr));
+    EXPECT_EQ(available.QuadPart, kTempSpaceReserve);
+    EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
+    Cancel();
+    ClearFileFaults();
 }
 
 TEST_F(WizardTest, WhenEveryPhotoFailsRetryReadsTheSourceAgain) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/EditorTestSupport.h"
@@ -250,6 +252,46 @@ TEST_F(TransferTest, BackAndNextAgainCopiesTheSelectedPhotosOnceMoreIntoANewDate
             << Utf16ToUtf8(folder);
 }
 
+// Next while the workers still run shows page 2 at once; Back to page 1
+// lets a new pair of workers finish what the first left, without a second
+// temporary copy of any photo, and the selection and the copy follow.
+TEST_F(TransferTest, BackToPageOneFinishesTheThumbnailsAndOnCopiesTheSelection) {
+    PicferryTest::PutSlowCard(m_machine);
+    SetFreeSpaceOverride(uint64_t(1) << 40);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    const int chosen = IndexOf(u"IMG_Ba");
+    ASSERT_GE(chosen, 0);
+    Automation::ClickListItem(m_list, chosen);
+    ASSERT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+    m_location = Automation::CurrentSheetPage(m_sheet);
+    Automation::WaitForIdle(m_sheet);  // page 2 enables Back as it shows
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZBACK));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectImagesPage::kListId); }));
+    WaitForThumbnails();
+    std::set<std::u16string> copies;
+    for (size_t i = 0; i < Count(); ++i) {
+        EXPECT_EQ(Photo(i).m_state, Image::eThumbnailReady) << i;
+        EXPECT_EQ(Photo(i).m_selected, int(i) == chosen) << i;
+        EXPECT_TRUE(Machine::Exists(Photo(i).m_tempPath)) << i;
+        copies.insert(Photo(i).m_tempPath);
+    }
+    EXPECT_EQ(copies.size(), Count());
+    const auto temp = PhotoFixtures::HostPath(Machine::TempFolder());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp), {}), std::ptrdiff_t(Count()));
+    EXPECT_TRUE(ItemSelected(chosen));
+    ASSERT_TRUE(NextEnabled());
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return CurrentPageHas(CSelectLocationPage::kFolderId); }));
+    Automation::WaitForIdle(m_sheet);
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    ASSERT_TRUE(Completed());
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(PicferryTest::FilesOf(dated),
+              (std::map<std::string, std::vector<uint8_t>>{{"IMG_Ba.JPG", Machine::Read(u"E:\\DCIM\\IMG_Ba.JPG")}}));
+}
+
 TEST_F(TransferTest, TheProgressShowsThePercentageAndThePhotoBeingCopied) {
     m_machine.Put(kCardA, PhotoFixtures::Jpeg(64, 48, 1));
     ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
@@ -320,6 +362,95 @@ TEST_F(TransferTest, AFailedCopyIsAbortedRetriedOrIgnoredAsTheUserAnswers) {
         // After Abort the third photo was never reached.
         EXPECT_EQ(Machine::Exists(dated + u"\\IMG_0001.JPG 1"), c.complete);
     }
+}
+
+// The same number of bytes, not the same bytes: a photo rewritten in place,
+// or the photo of another card under the same name.
+std::vector<uint8_t> SameSizeOtherBytes(std::vector<uint8_t> bytes) {
+    bytes[bytes.size() / 2] ^= 0xFF;
+    return bytes;
+}
+
+// The copies hold what the card holds when they are made, and an original
+// goes only while it still holds its copy's bytes: never on its size alone.
+TEST_F(TransferTest, AnOriginalIsDeletedOnlyWhileItHoldsTheBytesOfItsCopy) {
+    enum class Change { eCardSwappedAfterPageOne, eFirstRewrittenAfterItsCopy };
+    for (const Change change : {Change::eCardSwappedAfterPageOne, Change::eFirstRewrittenAfterItsCopy}) {
+        SCOPED_TRACE(static_cast<int>(change));
+        NextCase();
+        PutThreePhotos(m_machine);
+        const auto a = Machine::Read(kCardA), b = Machine::Read(kCardB), c = Machine::Read(kCardC);
+        {
+            std::lock_guard g(m_boxes.lock);
+            m_boxes.answer = [&](UINT text) {
+                if (text != kStringCopyFailed) return IDOK;
+                // A was copied already; now it is rewritten, and B can be read again.
+                m_machine.Put(kCardA, SameSizeOtherBytes(a));
+                ClearFileFaults();
+                return IDRETRY;
+            };
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+        // Page 1 made the temporary copies of the first card's photos.
+        ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+        for (size_t i = 0; i < Count(); ++i) ASSERT_FALSE(Photo(i).m_tempPath.empty()) << i;
+        Tick(CSelectLocationPage::kDeleteId);
+        if (change == Change::eCardSwappedAfterPageOne) {
+            // Another card with the same names and sizes.
+            for (const auto& [path, bytes] : {std::pair{kCardA, a}, std::pair{kCardB, b}, std::pair{kCardC, c}})
+                m_machine.Put(path, SameSizeOtherBytes(bytes));
+        } else {
+            DenyAccess(kCardB);
+        }
+        ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+        const std::u16string dated = kPictures + u"\\12-14-2026";
+        if (change == Change::eCardSwappedAfterPageOne) {
+            ASSERT_TRUE(Completed());
+            EXPECT_TRUE(m_boxes.Shown().empty());
+            // The second card's photos were copied, so they could go.
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), SameSizeOtherBytes(a));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), SameSizeOtherBytes(b));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), SameSizeOtherBytes(c));
+            for (const auto& original : {kCardA, kCardB, kCardC}) EXPECT_FALSE(Machine::Exists(original));
+        } else {
+            // A keeps its new bytes on the card, its copy the old ones; the
+            // user is told, as for a delete the card refuses, and the wizard
+            // ends with the photos after it still there.
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
+            m_sheet = nullptr;
+            EXPECT_EQ(m_boxes.Shown(), (std::vector<UINT>{kStringCopyFailed, kStringDeleteFailed}));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG"), a);
+            EXPECT_EQ(Machine::Read(kCardA), SameSizeOtherBytes(a));
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0002.JPG"), b);
+            EXPECT_EQ(Machine::Read(dated + u"\\IMG_0001.JPG 1"), c);
+            EXPECT_EQ(Machine::Read(kCardB), b);
+            EXPECT_EQ(Machine::Read(kCardC), c);
+        }
+    }
+}
+
+TEST_F(TransferTest, APhotoGoneFromTheCardLeavesNoCopyHoweverOftenItIsRetried) {
+    PutThreePhotos(m_machine);
+    {
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [&, asked = std::make_shared<int>(0)](UINT text) {
+            if (text != kStringCopyFailed) return IDOK;
+            return ++*asked < 3 ? IDRETRY : IDIGNORE;
+        };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    Tick(CSelectLocationPage::kDeleteId);
+    // B's temporary copy is still there; the photo itself is not.
+    const auto a = Machine::Read(kCardA), c = Machine::Read(kCardC);
+    std::filesystem::remove(PhotoFixtures::HostPath(kCardB));
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    EXPECT_TRUE(Completed());
+    EXPECT_EQ(m_boxes.Shown(), std::vector<UINT>(3, kStringCopyFailed));
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_EQ(FilesIn(dated), (std::map<std::string, uintmax_t>{{"IMG_0001.JPG", a.size()}, {"IMG_0001.JPG 1", c.size()}}));
+    EXPECT_FALSE(Machine::Exists(kCardA));
+    EXPECT_FALSE(Machine::Exists(kCardC));
 }
 
 TEST_F(TransferTest, AFullDiskStopsTheTransferWithItsMessageAndDeletesNothing) {

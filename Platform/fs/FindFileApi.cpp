@@ -1,5 +1,6 @@
 // FindFirstFileW / FindNextFileW / FindClose over a snapshot of one folder.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -80,6 +81,27 @@ void Fill(const FoundEntry& entry, WIN32_FIND_DATAW& data) {
     CopyWide(data.cFileName, MAX_PATH, entry.name);
 }
 
+// A host name a Windows volume can hold as one component, spelt so that a
+// path built from it names this entry and no other: no separator or reserved
+// character, no trailing dot or blank (a path drops them, and would name
+// another entry), and text that converts back to the same host bytes.
+bool IsWindowsName(const std::string& hostName, const std::u16string& name) {
+    if (name.empty() || name.size() >= MAX_PATH || Utf16ToUtf8(name) != hostName) return false;
+    for (char16_t c : name)
+        if (c < 0x20 || c == u'\\' || c == u'/' || c == u'<' || c == u'>' || c == u':' || c == u'"' || c == u'|' ||
+            c == u'?' || c == u'*')
+            return false;
+    return name.back() != u'.' && name.back() != u' ';
+}
+
+// Drives other than C: are removable cards, whose FAT volume holds no links:
+// a link there is not shown, so nothing beyond the card is reached as its file.
+bool IsLinkOnCard(const HostPath& dir, const std::string& hostName) {
+    if (dir.windows.empty() || dir.windows[0] == u'C') return false;
+    struct stat st {};
+    return ::lstat((dir.host / hostName).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+}
+
 HANDLE FailHandle(DWORD error) {
     SetLastError(error);
     return INVALID_HANDLE_VALUE;
@@ -118,7 +140,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) 
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
         FoundEntry entry{Utf8ToUtf16(name), {}};
-        if (entry.name.size() >= MAX_PATH || !Matches(pattern, entry.name)) continue;
+        if (!IsWindowsName(name, entry.name) || !Matches(pattern, entry.name) || IsLinkOnCard(*dir, name)) continue;
         if (!ReadHostFileInfo(dir->host / name, entry.info)) continue;  // a dangling link
         entries.push_back(std::move(entry));
     }

@@ -113,6 +113,30 @@ TEST_F(FindFileTest, DeniedFolderCannotBeListed) {
     EXPECT_EQ(Names(List(u"E:\\DCIM\\*", &error)), (std::vector<std::string>{".", "..", "100CANON"}));
 }
 
+// Host names a Windows volume cannot hold as one component are not listed,
+// nor is a link on a card; every listing call shows the same entries.
+TEST_F(FindFileTest, OnlyNamesAWindowsVolumeHoldsAreListed) {
+    namespace fs = std::filesystem;
+    const fs::path folder = m_root.path() / "E/HOSTILE";
+    fs::create_directories(folder);
+    fs::create_directories(m_root.path() / "C/Secret");
+    std::ofstream(m_root.path() / "C/Secret/KEEP.JPG") << "keep";
+    const std::vector<std::string> refused = {
+        "..\\..\\UP.JPG", "A\\B.JPG", "A:B.JPG", "A*B.JPG", "A?B.JPG", "A<B>.JPG", "A\"B.JPG", "A|B.JPG",
+        std::string("A\x01" "B.JPG"), "TRAIL.JPG.", "TRAIL.JPG ", "\xff\xfe" "BAD.JPG"};
+    for (const auto& name : refused) std::ofstream(folder / name) << "x";
+    std::ofstream(folder / "OK.JPG") << "ok";
+    std::ofstream(folder / "\xe5\x86\x99\xe7\x9c\x9f.JPG") << "ok";  // a name in another script is fine
+    fs::create_symlink(m_root.path() / "C/Secret/KEEP.JPG", folder / "LINK.JPG");
+    fs::create_directory_symlink(m_root.path() / "C/Secret", folder / "LINKDIR");
+    const std::vector<std::string> shown = {".", "..", "OK.JPG", "\xe5\x86\x99\xe7\x9c\x9f.JPG"};
+    EXPECT_EQ(Names(List(u"E:\\HOSTILE\\*")), shown);
+    EXPECT_EQ(Names(List(u"E:\\HOSTILE\\*.JPG")), (std::vector<std::string>{shown.begin() + 2, shown.end()}));
+    // On C:, a volume that holds links, the link is an entry like any other.
+    fs::create_symlink(m_root.path() / "C/Secret/KEEP.JPG", m_root.path() / "C/LINK.JPG");
+    EXPECT_EQ(Names(List(u"C:\\LINK.JPG")), std::vector<std::string>{"LINK.JPG"});
+}
+
 TEST_F(FindFileTest, HandlesOfOtherKindsAreRefused) {
     WIN32_FIND_DATAW data;
     HANDLE file = CreateFileW(u"E:\\DCIM\\100CANON\\README", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);

@@ -1,8 +1,11 @@
 // The transfer page's copying on a card of 200 photos of about 4 MB: each
 // photo copied into the destination folder as the transfer worker copies it
-// (a name not taken there, the copy checked whole, the progress reported to
-// a window at most a few times a second), against a plain copy of the same
-// files with the host's file copy in the same run.
+// (a safe name not taken there, the digest of the bytes written, the
+// progress reported to a window at most a few times a second), against a
+// plain copy of the same files with the host's file copy in the same run.
+// Then, as a transfer that deletes the originals does before each delete,
+// every original read again and checked against its copy's digest: timed
+// apart, so both the transfer's ratio and a deleting transfer's show.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,7 +58,7 @@ void BM_CardTransfer(benchmark::State& state) {
     // The page the progress goes to: a window whose queue is read after each run.
     HWND page = CreateWindowExW(0, u"STATIC", u"page", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
 
-    double transferSeconds = 0, plainSeconds = 0;
+    double transferSeconds = 0, plainSeconds = 0, checkSeconds = 0;
     unsigned reports = 0;
     int run = 0;
     for (auto _ : state) {
@@ -71,8 +74,10 @@ void BM_CardTransfer(benchmark::State& state) {
         auto transfer = [&] {
             const auto start = std::chrono::steady_clock::now();
             TransferProgress progress(page, WM_TRANSFER_STEP, kProgressIntervalMs);
-            for (auto& record : records) {
-                CopyPhotoInto(*record, destination);
+            for (size_t i = 0; i < records.size(); ++i) {
+                CopyPhotoInto(*records[i], destination, static_cast<uint32_t>(i));
+                // What a transfer that deletes the originals asks before each delete.
+                // NOCHECK
                 progress.Step();
             }
             progress.Flush();
@@ -85,6 +90,12 @@ void BM_CardTransfer(benchmark::State& state) {
                 fs::copy_file(hostFiles[size_t(i)], plainFolder / ("IMG_" + std::to_string(i) + ".JPG"));
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
+        auto check = [&] {
+            const auto start = std::chrono::steady_clock::now();
+            for (auto& record : records)
+                if (!record->SourceMatchesCopy()) state.SkipWithError("a copy differs from its original");
+            return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        };
         double seconds = 0;
         if (run % 2) {
             seconds = transfer();
@@ -93,6 +104,7 @@ void BM_CardTransfer(benchmark::State& state) {
             plainSeconds += plain();
             seconds = transfer();
         }
+        checkSeconds += check();
         state.SetIterationTime(seconds);
         transferSeconds += seconds;
         fs::remove_all(*MapWindowsPath(destination));
@@ -107,6 +119,8 @@ void BM_CardTransfer(benchmark::State& state) {
     state.counters["plain_MB/s"] = megabytes / plainSeconds;
     // The transfer's speed as a share of the plain copy's (1 is as fast).
     state.counters["ratio"] = plainSeconds / transferSeconds;
+    // The same for a transfer that deletes: with each original checked again.
+    state.counters["ratio_deleting"] = plainSeconds / (transferSeconds + checkSeconds);
     // Progress reports posted a second of copying: a few at most.
     state.counters["reports/s"] = double(reports) / transferSeconds;
 }

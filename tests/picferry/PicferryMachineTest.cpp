@@ -13,6 +13,8 @@
 #include <iterator>
 #include <map>
 
+#include <unistd.h>
+
 #include "FreshMachine.h"
 #include "Apps/Picferry/EditorTestSupport.h"
 #include "Apps/Picferry/PhotoFixtures.h"
@@ -181,6 +183,91 @@ TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
     EXPECT_EQ(left.size(), 1u) << Lines(run);
     for (const auto& [name, bytes] : copies) EXPECT_EQ(bytes, photos.at(name)) << name;
     for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, photos.at(name)) << name;
+}
+
+// Every file of the machine folder (links not followed) by its path below
+// the root, with its size and time: what a run added or changed shows.
+using MachineFiles = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>;
+MachineFiles AllFiles(const fs::path& root) {
+    MachineFiles files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec))
+        if (!it->is_symlink(ec) && it->is_regular_file(ec))
+            files[fs::relative(it->path(), root).string()] = {it->file_size(ec), it->last_write_time(ec)};
+    return files;
+}
+
+// A card's file names are outside input: through the whole program, with the
+// originals deleted, a name the card's volume could not hold is not shown
+// (neither copied nor deleted), any other is copied under a safe name into
+// the dated folder, and no file of the machine outside it is made or changed.
+TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestination) {
+    struct Case {
+        const char* name;      // as the host holds it on the card
+        const char* copiedAs;  // nullptr: not shown
+    };
+    const Case kCases[] = {
+        {"..\\..\\..\\UP.JPG", nullptr},
+        {"DCIM\\..\\..\\..\\..\\Start Menu\\EVIL.JPG", nullptr},
+        {"A\\B.JPG", nullptr},
+        {"A:B.JPG", nullptr},
+        {"A*B?.JPG", nullptr},
+        {"TRAIL.JPG.", nullptr},
+        {"BLANK.JPG ", nullptr},
+        {"\xff\xfe.JPG", nullptr},  // no text in any script
+        {"CON.JPG", "_CON.JPG"},
+        {"nul", "_nul"},  // a device name without an extension: a picture by its content
+        {"COM1.jpg", "_COM1.jpg"},
+        {"..JPG", "..JPG"},
+        {".JPG", ".JPG"},  // an empty title
+        {"\xe5\x86\x99\xe7\x9c\x9f \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.JPG",
+         "\xe5\x86\x99\xe7\x9c\x9f \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.JPG"},
+    };
+    const fs::path card = fs::path(testing::TempDir()) / ("picferry-hostile-card-" + std::to_string(::getpid()));
+    const fs::path outside = Host(u"C:\\Outside");
+    fs::create_directories(outside);
+    const auto keep = PhotoFixtures::Jpeg(64, 48, 9);
+    PhotoFixtures::Write(outside / "KEEP.JPG", keep);
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(card);
+        fs::create_directories(card / "DCIM");
+        const auto ordinary = PhotoFixtures::Jpeg(80, 60, 1), hostile = PhotoFixtures::Jpeg(80, 60, 2);
+        PhotoFixtures::Write(card / "DCIM" / "IMG_0001.JPG", ordinary);
+        PhotoFixtures::Write(card / "DCIM" / c.name, hostile);
+        // Links on the card lead outside it: a card's volume holds none.
+        fs::create_symlink(outside / "KEEP.JPG", card / "DCIM" / "LINK.JPG");
+        fs::create_directory_symlink(outside, card / "OUT");
+        ASSERT_EQ(RemoteCardControl(*m_controls, {CardAction::eInsert, CardReader::eOther, Utf8ToUtf16(card.string())}),
+                  DWORD(ERROR_SUCCESS));
+        const MachineFiles before = AllFiles(MachineRoot());
+        const ProgramRun run = RunWizard(u"F:", "select all; delete; finish");
+        ASSERT_TRUE(run.ended) << Lines(run);
+        EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+        const fs::path dated = DatedFolder();
+        ASSERT_FALSE(dated.empty()) << Lines(run);
+        std::map<std::string, std::vector<uint8_t>> expected{{"IMG_0001.JPG", ordinary}};
+        if (c.copiedAs) expected[c.copiedAs] = hostile;
+        EXPECT_EQ(FilesIn(dated), expected) << Lines(run);
+        // What was shown went from the card; what was not stayed, as did
+        // everything the links lead to.
+        EXPECT_FALSE(fs::exists(card / "DCIM" / "IMG_0001.JPG"));
+        EXPECT_EQ(fs::exists(card / "DCIM" / c.name), c.copiedAs == nullptr);
+        EXPECT_EQ(Read(outside / "KEEP.JPG"), keep);
+        for (const auto& [path, stamp] : AllFiles(MachineRoot())) {
+            const auto was = before.find(path);
+            if (was != before.end() && was->second == stamp) continue;
+            // The machine's own state beside its drives: the registry, the
+            // named objects, the programs' logs.
+            if (path.starts_with("registry.db") || path.starts_with("BaseNamedObjects/") || path.starts_with("run/"))
+                continue;
+            EXPECT_TRUE(fs::path(path).parent_path() == fs::relative(dated, MachineRoot()))
+                << "made or changed outside the destination: " << path;
+        }
+        ASSERT_EQ(RemoteCardControl(*m_controls, {CardAction::eRemove, CardReader::eOther, u""}), DWORD(ERROR_SUCCESS));
+        fs::remove_all(dated);
+    }
+    fs::remove_all(card);
 }
 
 }  // namespace

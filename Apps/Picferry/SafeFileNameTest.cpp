@@ -1,5 +1,5 @@
-// A camera's file name can never name a file outside the folder it is copied to.
-#include "Apps/Picferry/CameraFileName.h"
+// A photo's name from outside can never name a file outside the folder it is copied to.
+#include "Apps/Picferry/SafeFileName.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +31,10 @@ const Case kCases[] = {
     {u"写真 01.jpg", u"写真 01.jpg"},
 };
 
-TEST(SafeCameraFileName, KeepsOnlyAPlainNameOfTheLastComponent) {
+TEST(SafeFileName, KeepsOnlyAPlainNameOfTheLastComponent) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(std::string(c.name.begin(), c.name.end()));
-        EXPECT_EQ(SafeCameraFileName(c.name, 0x2A), c.safe);
+        EXPECT_EQ(SafeFileName(c.name, 0x2A), c.safe);
     }
 }
 

@@ -1,5 +1,5 @@
-// SafeCameraFileName.
-#include "Apps/Picferry/CameraFileName.h"
+// SafeFileName.
+#include "Apps/Picferry/SafeFileName.h"
 
 #include <algorithm>
 #include <array>
@@ -33,13 +33,13 @@ std::u16string Hex(uint32_t value) {
 
 }  // namespace
 
-std::u16string SafeCameraFileName(std::u16string_view name, uint32_t handle) {
+std::u16string SafeFileName(std::u16string_view name, uint32_t number) {
     const size_t cut = name.find_last_of(u"\\/:");
     std::u16string base(cut == std::u16string_view::npos ? name : name.substr(cut + 1));
     std::replace_if(base.begin(), base.end(), IsForbidden, u'_');
     while (!base.empty() && (base.back() == u'.' || base.back() == u' ')) base.pop_back();
     const bool onlyDots = std::all_of(base.begin(), base.end(), [](char16_t c) { return c == u'.'; });
-    if (base.empty() || onlyDots) return u"Photo" + Hex(handle);
+    if (base.empty() || onlyDots) return u"Photo" + Hex(number);
     if (IsDeviceName(base)) base.insert(base.begin(), u'_');
     return base;
 }
