@@ -24,7 +24,6 @@ constexpr UINT kStatusNoJobString = 711;
 constexpr UINT kCaptionString = 731;
 // The prints-remaining value a printer reports while it does not know.
 constexpr int16_t kUnknownPrintsRemaining = 99;
-constexpr int kDeviceIdBufferSize = 450;
 constexpr size_t kUnitCodeBufferSize = 256;
 
 // The language monitor's texts for printer errors that need the user: out
@@ -79,9 +78,11 @@ void CPrintStatusDialog::PollPrinter() {
     }
 
     // 3. The device ID; what it lacks keeps its last value.
-    char deviceIdText[kDeviceIdBufferSize] = {};
+    // Read whole, as the ordering program reads it: a long ID (a long
+    // description, say) must not hide the pack's values behind it.
+    std::string deviceIdText;
     DeviceId deviceId;
-    if (m_printerData->GetDeviceId(deviceIdText, kDeviceIdBufferSize) == 0) deviceId.Parse(deviceIdText);
+    if (m_printerData->GetDeviceId(deviceIdText) == 0) deviceId.Parse(deviceIdText.c_str());
     int16_t number = 0;
     if (deviceId.GetCapacity(&number) && number != 0) m_capacity = static_cast<uint16_t>(number);
     if (deviceId.GetPrintsRemaining(&number) && number != kUnknownPrintsRemaining)
