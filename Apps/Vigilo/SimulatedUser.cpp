@@ -80,6 +80,7 @@ void SimulatedUser::Run(const std::string& plan) {
     const std::set<std::string> words = PlanWords(plan);
     const bool noReminder = words.contains("no-reminder");
     const bool hideIcon = words.contains("hide-icon");
+    const bool leaveOpen = words.contains("leave-open");
     UserScript user("Vigilo");
     std::map<HWND, std::u16string> seen;  // status windows and their titles
     std::map<HWND, std::u16string> tips;  // the tray icons' tips as last seen
@@ -134,12 +135,12 @@ void SimulatedUser::Run(const std::string& plan) {
                 user.Say("hid the icon of", Automation::Text(icon.hwnd));
             }
 
-        // The multiple-sources alert is read and closed.
+        // The multiple-sources alert is read and closed (or left open).
         HWND sources = Automation::FindTopWindow(StResourceString(kSourcesAlertTitleText).Text());
         if (sources && Automation::IsShown(sources) && !sourcesAlertsClosed.contains(sources)) {
             sourcesAlertsClosed.insert(sources);
             user.Say("multiple sources alert", Automation::ControlText(sources, CMultipleSourcesAlertDialog::kMessageText));
-            user.Press(sources, IDCANCEL);
+            if (!leaveOpen) user.Press(sources, IDCANCEL);
         }
 
         HWND alert = Automation::FindTopWindow(StResourceString(kAlertTitleText).Text());
