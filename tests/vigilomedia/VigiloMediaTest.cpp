@@ -83,10 +83,12 @@ protected:
     DWORD Insert(CardReader reader, const char16_t* folder) {
         return RemoteCardControl(*m_controls, {CardAction::eInsert, reader, folder});
     }
-    DWORD PlugCamera() {
+    // `busySeconds`: another program holds the camera that long after plug-in.
+    DWORD PlugCamera(uint32_t busySeconds = 0) {
         CameraControlRequest r;
         r.action = CameraAction::ePlug;
         r.folder = u"C:\\CameraCard";
+        r.busySeconds = busySeconds;
         return RemoteCameraControl(*m_controls, r);
     }
     // The stand-in's starts, once there are `count` whole lines (real time).
@@ -148,6 +150,19 @@ TEST_F(VigiloMedia, ACardInThePrinterAndThenACameraEachStartTheWizardAndTheOther
     EXPECT_EQ(camera.sessionId, 0u);  // asked outside a session
     Stop();
     EXPECT_EQ(Starts().size(), 2u);
+}
+
+TEST_F(VigiloMedia, ACameraHeldByAnotherProgramAtPlugInStartsTheWizardOnceItIsLetGo) {
+    Start();
+    // The first probes find it held; a later one, after it is let go, finds it answering.
+    ASSERT_EQ(PlugCamera(4), ERROR_SUCCESS);
+    const std::string cameraPath = "\\\\?\\usb#vid_7a51&pid_7c01#SIM0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    EXPECT_EQ(WaitForStarts(1), std::vector<std::string>{cameraPath});
+    CameraShowReply camera;
+    ASSERT_EQ(RemoteCameraShow(*m_controls, camera), ERROR_SUCCESS);
+    EXPECT_EQ(camera.busySeconds, 4u);
+    EXPECT_GE(camera.commandCount, 1u);
+    Stop();
 }
 
 TEST_F(VigiloMedia, ACardAndACameraAtOnceRaiseTheAlertAndStartNothing) {
