@@ -126,6 +126,31 @@ TEST_F(TrayIcon, ARightClickOpensMenu101AndADoubleClickRunsItsFirstCommand) {
     }));
 }
 
+TEST_F(TrayIcon, WhateverTheWindowThrowsOnTheMenusCommandTheClickIsHandledAndTheMenuGoes) {
+    CTrayIcon tray(101);
+    tray.SetCallbackWindow(&m_owner, WM_APP + 1);
+    const struct {
+        const char* thrown;
+        std::function<void()> raise;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("command failed"); }},
+        {"anything else", [] { throw 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thrown);
+        m_recorder.answer = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+            if (message == WM_COMMAND) c.raise();
+            return false;
+        };
+        const size_t menus = Automation::MenusInUse();
+        LRESULT handled = 0;
+        EXPECT_NO_THROW(handled = tray.HandleNotification(101, WM_LBUTTONDBLCLK));
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(Automation::MenusInUse(), menus);
+    }
+    m_recorder.answer = nullptr;
+}
+
 TEST_F(TrayIcon, WithoutTheLanguagePackClicksDoNothing) {
     m_install.RemoveLanguagePacks();
     CTrayIcon tray(101);

@@ -11,6 +11,7 @@
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 #include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 #include "Apps/Vigilo/CPrintStatusDialog.h"
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
@@ -23,10 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kAlertTitleText = 748;
-constexpr UINT kSourcesAlertTitleText = 750;
-constexpr UINT kProductText = 742;
-constexpr UINT kProgramText = 743;
 // How long the user looks away between two looks, unless the windows change.
 constexpr auto kLookEvery = 200ms;
 
@@ -127,8 +124,8 @@ void SimulatedUser::Run(const std::string& plan) {
                     !Automation::ChooseMenuItem(icon.hwnd, kHideIconCommand))
                     continue;
                 // The window asks first; the user confirms.
-                const std::u16string caption = std::u16string(StResourceString(kProductText).Text()) + u" " +
-                                               StResourceString(kProgramText).Text();
+                const std::u16string caption = std::u16string(StResourceString(kProductString).Text()) + u" " +
+                                               StResourceString(kProgramString).Text();
                 HWND question = user.WaitForDialog(caption, kMessageBoxTextId, "the question before hiding the icon");
                 user.Say("question", Automation::ControlText(question, kMessageBoxTextId));
                 user.Press(question, IDOK);
@@ -136,14 +133,14 @@ void SimulatedUser::Run(const std::string& plan) {
             }
 
         // The multiple-sources alert is read and closed (or left open).
-        HWND sources = Automation::FindTopWindow(StResourceString(kSourcesAlertTitleText).Text());
+        HWND sources = Automation::FindTopWindow(StResourceString(kSourcesCaptionString).Text());
         if (sources && Automation::IsShown(sources) && !sourcesAlertsClosed.contains(sources)) {
             sourcesAlertsClosed.insert(sources);
             user.Say("multiple sources alert", Automation::ControlText(sources, CMultipleSourcesAlertDialog::kMessageText));
             if (!leaveOpen) user.Press(sources, IDCANCEL);
         }
 
-        HWND alert = Automation::FindTopWindow(StResourceString(kAlertTitleText).Text());
+        HWND alert = Automation::FindTopWindow(StResourceString(kAlertCaptionString).Text());
         if (!alert || !Automation::IsShown(alert) || alertsAnswered.contains(alert)) continue;
         alertsAnswered.insert(alert);
         user.Say("alert", Automation::Text(alert));

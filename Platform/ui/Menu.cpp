@@ -400,4 +400,9 @@ BOOL ChooseMenuItem(HWND owner, UINT id) {
 
 BOOL DismissMenu(HWND owner) { return EndTracking(owner, 0); }
 
+size_t MenusInUse() {
+    std::lock_guard lock(MenuMutex());
+    return Menus().size();
+}
+
 }  // namespace Automation

@@ -98,5 +98,7 @@ std::optional<OpenMenu> WaitForOpenMenu(HWND owner = nullptr);
 BOOL ChooseMenuItem(HWND owner, UINT id);
 // Closes the open menu without a choice, as a click elsewhere does.
 BOOL DismissMenu(HWND owner);
+// How many menus exist (made and not destroyed yet), submenus included.
+size_t MenusInUse();
 
 }  // namespace Automation

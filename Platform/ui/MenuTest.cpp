@@ -103,8 +103,8 @@ public:
         m_recorder.answer = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
             if (message == WM_USER) {
                 SetTimer(hwnd, 7, 2000, nullptr);
-                HMENU menu = wParam ? reinterpret_cast<HMENU>(wParam) : m_menu;
-                m_result = TrackPopupMenu(menu, m_flags, 40, 50, 0, hwnd, nullptr);
+                HMENU shown = wParam ? reinterpret_cast<HMENU>(wParam) : m_menu;
+                m_result = TrackPopupMenu(shown, m_flags, 40, 50, 0, hwnd, nullptr);
                 ++m_returns;
                 m_returned = true;
                 return true;
@@ -206,8 +206,9 @@ TEST(TrackPopupMenu, OpeningAMenuAgainClosesTheOpenOneAndTheChoiceReachesTheOwne
     }));
     EXPECT_TRUE(Automation::ChooseMenuItem(owner.m_hwnd, 11));
     ASSERT_TRUE(Automation::WaitUntil([&] { return owner.m_recorder.Count(WM_COMMAND) == 1 && owner.m_returns == 2; }));
-    for (const auto& e : owner.m_recorder.Entries())
+    for (const auto& e : owner.m_recorder.Entries()) {
         if (e.message == WM_COMMAND) EXPECT_EQ(e.wParam, MAKEWPARAM(11, 0));
+    }
     EXPECT_FALSE(Automation::FindOpenMenu(owner.m_hwnd));
     DestroyMenu(first);
     DestroyMenu(second);
