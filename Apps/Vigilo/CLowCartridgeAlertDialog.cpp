@@ -3,23 +3,11 @@
 
 #include "Apps/QRNTPA/BoldFont.h"
 #include "Apps/Restocker/COrderSuppliesDialog.h"
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Apps/Vigilo/OrderAddress.h"
 #include "Apps/Vigilo/ReminderFlagSender.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/ui/ComboBox.h"
-
-namespace {
-
-constexpr UINT kSoldOnlyString = 735;
-constexpr UINT kOnlineString = 738;
-constexpr UINT kOrderOnlineString = 734;
-constexpr UINT kPhoneString = 739;
-constexpr UINT kReminderString = 749;
-constexpr UINT kCloseString = 741;
-constexpr UINT kOthersString = 779;
-constexpr UINT kCaptionString = 748;
-
-}  // namespace
 
 CLowCartridgeAlertDialog::CLowCartridgeAlertDialog(CWnd* parent) : BannerDialog(kTemplate, parent, 0) {}
 
@@ -50,7 +38,7 @@ BOOL CLowCartridgeAlertDialog::OnInitDialog() {
     SetControlText(kReminderLabel, kReminderString);
     SetControlText(IDCANCEL, kCloseString);
     SetControlText(kOthersText, kOthersString);
-    SetWindowTextFromResource(this, kCaptionString);
+    SetWindowTextFromResource(this, kAlertCaptionString);
     return TRUE;
 }
 

@@ -1,21 +1,15 @@
 // The multiple-sources alert.
 #include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 
-namespace {
-
-constexpr UINT kCloseString = 741;
-constexpr UINT kCaptionString = 750;
-constexpr UINT kMessageString = 751;
-
-}  // namespace
+#include "Apps/Vigilo/MonitorStrings.h"
 
 CMultipleSourcesAlertDialog::CMultipleSourcesAlertDialog(CWnd* parent) : BannerDialog(kTemplate, parent, 1) {}
 
 BOOL CMultipleSourcesAlertDialog::OnInitDialog() {
     BannerDialog::OnInitDialog();
-    SetControlText(kMessageText, kMessageString);
+    SetControlText(kMessageText, kSourcesMessageString);
     SetControlText(IDCANCEL, kCloseString);
-    SetWindowTextFromResource(this, kCaptionString);
+    SetWindowTextFromResource(this, kSourcesCaptionString);
     return TRUE;
 }
 

@@ -4,8 +4,8 @@
 #include "Apps/QRNTPA/BoldFont.h"
 #include "Apps/Restocker/PhoneList.h"
 #include "Apps/Restocker/PhoneListSelection.h"
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Apps/Vigilo/OrderAddress.h"
-#include "Common/Headers/StResourceString.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/spooler/WinspoolJobs.h"
@@ -19,23 +19,6 @@ namespace {
 constexpr UINT kNormalIconId = 101;
 constexpr UINT kLowIconId = 131;
 constexpr UINT kEmptyIconId = 130;
-constexpr UINT kHideQuestionString = 702;
-constexpr UINT kTrayTipString = 703;
-constexpr UINT kCaptionString = 731;
-constexpr UINT kOrderSuppliesString = 732;
-constexpr UINT kCancelPrintingString = 733;
-constexpr UINT kOrderOnlineString = 734;
-constexpr UINT kSoldOnlyString = 735;
-constexpr UINT kPackWarningString = 736;
-constexpr UINT kPackAdviceString = 737;
-constexpr UINT kOnlineString = 738;
-constexpr UINT kPhoneString = 739;
-constexpr UINT kProductString = 742;
-constexpr UINT kProgramString = 743;
-constexpr UINT kOthersString = 779;
-constexpr UINT kStatusNoJobString = 711;
-constexpr UINT kDocumentBeforePollString = 710;
-constexpr UINT kRibbonLowString = 707;
 
 // The gauge pictures of the program's own resources, by step 0 to 8.
 constexpr UINT kGaugeBitmaps[9] = {146, 140, 141, 142, 143, 144, 145, 138, 139};
@@ -47,8 +30,6 @@ constexpr int kSupplyControls[] = {
     CPrintStatusDialog::kPhoneCombo,        CPrintStatusDialog::kOnlineText,
 };
 
-CString Text(UINT id) { return CString(StResourceString(id).Text()); }
-
 }  // namespace
 
 bool CPrintStatusDialog::StoredSetting::Take(std::optional<int> stored) {
@@ -59,9 +40,9 @@ bool CPrintStatusDialog::StoredSetting::Take(std::optional<int> stored) {
 
 CPrintStatusDialog::CPrintStatusDialog(HANDLE printer, CWnd* parent)
     : BannerDialog(kTemplate, parent, 1),
-      m_statusText(Text(kStatusNoJobString)),
-      m_documentText(Text(kDocumentBeforePollString)),
-      m_ribbonWarningText(Text(kRibbonLowString)),
+      m_statusText(LanguageText(kStatusNoJobString)),
+      m_documentText(LanguageText(kDocumentBeforePollString)),
+      m_ribbonWarningText(LanguageText(kRibbonLowString)),
       m_normalIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(kNormalIconId))),
       m_lowIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(kLowIconId))),
       m_emptyIcon(LoadIconW(nullptr, MAKEINTRESOURCEW(kEmptyIconId))),
@@ -103,7 +84,7 @@ BOOL CPrintStatusDialog::OnInitDialog() {
             if (CWnd* control = GetDlgItem(id)) control->SetFont(&m_boldFont);
     }
     CString caption;
-    caption.Format(Text(kCaptionString).Str(), m_printerName);
+    caption.Format(LanguageText(kStatusCaptionString).Str(), m_printerName);
     SetWindowText(caption);
     SetControlText(kRibbonWarningText, kPackWarningString);
     SetControlText(kPackAdviceText, kPackAdviceString);
@@ -135,7 +116,7 @@ void CPrintStatusDialog::LoadPhoneList() {
 void CPrintStatusDialog::StartMonitoring() {
     m_trayIcon.SetCallbackWindow(this, WM_TRAYICON_NOTIFY);
     if (m_showStatus) {
-        m_trayTip.Format(Text(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
+        m_trayTip.Format(LanguageText(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
                          static_cast<int>(m_capacity));
         m_trayIcon.SetIconAndTip(m_normalIcon, m_trayTip);
     }
@@ -293,8 +274,8 @@ void CPrintStatusDialog::OnShowStatus() {
 }
 
 void CPrintStatusDialog::OnHideIcon() {
-    const CString caption = Text(kProductString) + u" " + Text(kProgramString);
-    const int answer = ::MessageBoxW(m_hWnd, Text(kHideQuestionString), caption,
+    const CString caption = LanguageText(kProductString) + u" " + LanguageText(kProgramString);
+    const int answer = ::MessageBoxW(m_hWnd, LanguageText(kHideQuestionString), caption,
                                      MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2);
     if (answer != IDOK) return;
     m_trayIcon.SetIcon(0);

@@ -4,8 +4,8 @@
 // the alerts, refreshes the tray icon and shows the first job of the queue.
 #include "Apps/Restocker/PhoneListSelection.h"
 #include "Apps/Vigilo/CPrintStatusDialog.h"
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Common/Headers/DeviceId.h"
-#include "Common/Headers/StResourceString.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/spooler/DevMode.h"
@@ -15,16 +15,9 @@
 
 namespace {
 
-constexpr UINT kTrayTipString = 703;
-constexpr UINT kPercentString = 704;
-constexpr UINT kPageCopyString = 705;
-constexpr UINT kRemainingString = 706;
-constexpr UINT kRibbonWarningStrings[] = {0, 707, 708, 709};
-constexpr UINT kStatusNoJobString = 711;
-constexpr UINT kCaptionString = 731;
+constexpr UINT kRibbonWarningStrings[] = {0, kRibbonLowString, kRibbonVeryLowString, kRibbonEmptyString};
 // The prints-remaining value a printer reports while it does not know.
 constexpr int16_t kUnknownPrintsRemaining = 99;
-constexpr int kDeviceIdBufferSize = 450;
 constexpr size_t kUnitCodeBufferSize = 256;
 
 // The language monitor's texts for printer errors that need the user: out
@@ -32,11 +25,9 @@ constexpr size_t kUnitCodeBufferSize = 256;
 // door open. A job carrying one of them brings the window up.
 constexpr UINT kPrinterErrorStrings[] = {1, 2, 3, 4, 5, 8, 24, 26};
 
-CString Text(UINT id) { return CString(StResourceString(id).Text()); }
-
 std::vector<std::u16string> PrinterErrorTexts() {
     std::vector<std::u16string> texts;
-    for (UINT id : kPrinterErrorStrings) texts.push_back(Text(id).Str());
+    for (UINT id : kPrinterErrorStrings) texts.push_back(LanguageText(id).Str());
     return texts;
 }
 
@@ -47,7 +38,7 @@ void CPrintStatusDialog::OnTimer(UINT_PTR) {
     m_remainingText.Empty();
     m_pageCopyText.Empty();
     m_documentText.Empty();
-    m_statusText = Text(kStatusNoJobString);
+    m_statusText = LanguageText(kStatusNoJobString);
     PollPrinter();
     Default();
 }
@@ -79,9 +70,11 @@ void CPrintStatusDialog::PollPrinter() {
     }
 
     // 3. The device ID; what it lacks keeps its last value.
-    char deviceIdText[kDeviceIdBufferSize] = {};
+    // Read whole, as the ordering program reads it: a long ID (a long
+    // description, say) must not hide the pack's values behind it.
+    std::string deviceIdText;
     DeviceId deviceId;
-    if (m_printerData->GetDeviceId(deviceIdText, kDeviceIdBufferSize) == 0) deviceId.Parse(deviceIdText);
+    if (m_printerData->GetDeviceId(deviceIdText) == 0) deviceId.Parse(deviceIdText.c_str());
     int16_t number = 0;
     if (deviceId.GetCapacity(&number) && number != 0) m_capacity = static_cast<uint16_t>(number);
     if (deviceId.GetPrintsRemaining(&number) && number != kUnknownPrintsRemaining)
@@ -102,11 +95,11 @@ void CPrintStatusDialog::PollPrinter() {
 
     // 5. Texts.
     CString caption;
-    caption.Format(Text(kCaptionString).Str(), m_printerName);
+    caption.Format(LanguageText(kStatusCaptionString).Str(), m_printerName);
     SetWindowText(caption);
-    m_trayTip.Format(Text(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
+    m_trayTip.Format(LanguageText(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
                      static_cast<int>(m_capacity));
-    m_remainingText.Format(Text(kRemainingString).Str(), static_cast<int>(m_remaining), static_cast<int>(m_capacity));
+    m_remainingText.Format(LanguageText(kRemainingString).Str(), static_cast<int>(m_remaining), static_cast<int>(m_capacity));
     HICON trayPicture = m_normalIcon;
 
     // 6. The alert when the state went one step worse, the warning and the
@@ -118,7 +111,7 @@ void CPrintStatusDialog::PollPrinter() {
             ShowWindow(SW_SHOW);
             RunAlert(false);
         }
-        m_ribbonWarningText = Text(kRibbonWarningStrings[m_ribbonState]);
+        m_ribbonWarningText = LanguageText(kRibbonWarningStrings[m_ribbonState]);
         trayPicture = m_ribbonState == eRibbonEmpty ? m_emptyIcon : m_lowIcon;
     }
     if (m_showStatus) m_trayIcon.SetIconAndTip(trayPicture, m_trayTip);
@@ -133,7 +126,7 @@ void CPrintStatusDialog::PollPrinter() {
 
 void CPrintStatusDialog::ShowNoJob() {
     if (!m_pinned) ShowWindow(SW_HIDE);
-    m_statusText = Text(kStatusNoJobString);
+    m_statusText = LanguageText(kStatusNoJobString);
     m_pageCopyText.Empty();
     m_percentText.Empty();
     m_documentText.Empty();
@@ -167,8 +160,8 @@ void CPrintStatusDialog::ShowFirstJob() {
         m_lastJobId = job->JobId;
     }
     m_statusText = job->pStatus ? CheckSpoolerStatus(CString(job->pStatus)) : GetJobStatusText(job->Status);
-    m_pageCopyText.Format(Text(kPageCopyString).Str(), progress.page, job->TotalPages, progress.copy, copies);
-    m_percentText.Format(Text(kPercentString).Str(), progress.percentage);
+    m_pageCopyText.Format(LanguageText(kPageCopyString).Str(), progress.page, job->TotalPages, progress.copy, copies);
+    m_percentText.Format(LanguageText(kPercentString).Str(), progress.percentage);
     m_progress.SetPos(static_cast<int>(progress.percentage));
     m_documentText = CString(job->pDocument);
 }
@@ -179,7 +172,7 @@ CString CPrintStatusDialog::GetJobStatusText(DWORD status) {
     } else if (!(status & JOB_STATUS_ERROR)) {
         m_alertedThisPrinting = false;
     }
-    m_lastStatusText = Text(JobStatusStringFor(status));
+    m_lastStatusText = LanguageText(JobStatusStringFor(status));
     return m_lastStatusText;
 }
 

@@ -1,15 +1,7 @@
 // The status monitor's about box.
 #include "Apps/Vigilo/CStatusAboutDialog.h"
 
-namespace {
-
-constexpr UINT kCaptionString = 740;
-constexpr UINT kCloseString = 741;
-constexpr UINT kProductString = 742;
-constexpr UINT kProgramString = 743;
-constexpr UINT kNoticeString = 744;
-
-}  // namespace
+#include "Apps/Vigilo/MonitorStrings.h"
 
 CStatusAboutDialog::CStatusAboutDialog(CWnd* parent) : BannerDialog(kTemplate, parent, 1) {}
 
@@ -19,6 +11,6 @@ BOOL CStatusAboutDialog::OnInitDialog() {
     SetControlText(kProgramText, kProgramString);
     SetControlText(kNoticeText, kNoticeString);
     SetControlText(IDCANCEL, kCloseString);
-    SetWindowTextFromResource(this, kCaptionString);
+    SetWindowTextFromResource(this, kAboutCaptionString);
     return TRUE;
 }

@@ -2,6 +2,8 @@
 #include "Apps/Vigilo/CTrayIcon.h"
 
 #include <algorithm>
+#include <memory>
+#include <type_traits>
 
 #include "Common/Headers/ResourceDLL.h"
 #include "Platform/module/Module.h"
@@ -85,16 +87,16 @@ BOOL CTrayIcon::SetIconAndTip(HICON icon, LPCWSTR tip) {
 
 LRESULT CTrayIcon::HandleNotification(WPARAM iconId, LPARAM mouseMessage) {
     if (iconId != m_data.uID || (mouseMessage != WM_RBUTTONUP && mouseMessage != WM_LBUTTONDBLCLK)) return 0;
+    // The menu goes however the handling ends: what the window does with
+    // the command may throw anything.
+    std::unique_ptr<std::remove_pointer_t<HMENU>, BOOL (*)(HMENU)> menu(nullptr, &DestroyMenu);
     try {
         ResourceDLL language;
         language.Load();
-        HMENU menu = language.LoadMenu(m_data.uID);
+        menu.reset(language.LoadMenu(m_data.uID));
         if (!menu) return 0;
-        HMENU popup = GetSubMenu(menu, 0);
-        if (!popup) {
-            DestroyMenu(menu);
-            return 0;
-        }
+        HMENU popup = GetSubMenu(menu.get(), 0);
+        if (!popup) return 0;
         if (mouseMessage == WM_RBUTTONUP) {
             SetMenuDefaultItem(popup, 0, TRUE);
             POINT at{0, 0};
@@ -104,8 +106,7 @@ LRESULT CTrayIcon::HandleNotification(WPARAM iconId, LPARAM mouseMessage) {
         } else {
             SendMessageW(m_data.hWnd, WM_COMMAND, GetMenuItemID(popup, 0), 0);
         }
-        DestroyMenu(menu);
-    } catch (const std::exception&) {
+    } catch (...) {
     }
     return 1;
 }

@@ -126,6 +126,71 @@ TEST_F(TrayIcon, ARightClickOpensMenu101AndADoubleClickRunsItsFirstCommand) {
     }));
 }
 
+TEST_F(TrayIcon, ASecondRightClickWhileTheMenuIsOpenLeavesOneMenuWhoseChoiceReachesTheWindow) {
+    CTrayIcon tray(101);
+    tray.SetCallbackWindow(&m_owner, WM_APP + 1);
+    // The window hands its icon's notifications to the tray, as the status window does.
+    m_recorder.answer = [&](HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+        if (message != WM_APP + 1) return false;
+        result = tray.HandleNotification(wParam, lParam);
+        return true;
+    };
+    const size_t menus = Automation::MenusInUse();
+    TestThread user([&] {
+        auto first = Automation::WaitForOpenMenu(m_hwnd);
+        ASSERT_TRUE(first);
+        PostMessageW(m_hwnd, WM_APP + 1, 101, WM_RBUTTONUP);
+        const bool reopened = Automation::WaitUntil([&] {
+            const auto open = Automation::FindOpenMenu(m_hwnd);
+            return open && open->menu != first->menu;
+        });
+        EXPECT_TRUE(reopened) << "the second click's menu is not the one open";
+        if (!reopened) {
+            // Both menus closed, so that the clicks end all the same.
+            Automation::DismissMenu(m_hwnd);
+            Automation::DismissMenu(m_hwnd);
+            return;
+        }
+        EXPECT_TRUE(Automation::ChooseMenuItem(m_hwnd, 754));
+    });
+    EXPECT_EQ(tray.HandleNotification(101, WM_RBUTTONUP), 1);
+    user.Join();
+    PumpPending();
+    const auto entries = m_recorder.Entries();
+    EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                            [](const auto& e) {
+                                return e.message == static_cast<UINT>(WM_COMMAND) && e.wParam == MAKEWPARAM(754, 0);
+                            }),
+              1);
+    EXPECT_EQ(Automation::MenusInUse(), menus);
+    m_recorder.answer = nullptr;
+}
+
+TEST_F(TrayIcon, WhateverTheWindowThrowsOnTheMenusCommandTheClickIsHandledAndTheMenuGoes) {
+    CTrayIcon tray(101);
+    tray.SetCallbackWindow(&m_owner, WM_APP + 1);
+    const struct {
+        const char* thrown;
+        std::function<void()> raise;
+    } cases[] = {
+        {"a standard exception", [] { throw std::runtime_error("command failed"); }},
+        {"anything else", [] { throw 7; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.thrown);
+        m_recorder.answer = [&](HWND, UINT message, WPARAM, LPARAM, LRESULT&) {
+            if (message == WM_COMMAND) c.raise();
+            return false;
+        };
+        const size_t menus = Automation::MenusInUse();
+        LRESULT handled = 0;
+        EXPECT_NO_THROW(handled = tray.HandleNotification(101, WM_LBUTTONDBLCLK));
+        EXPECT_EQ(handled, 1);
+        EXPECT_EQ(Automation::MenusInUse(), menus);
+    }
+    m_recorder.answer = nullptr;
+}
+
 TEST_F(TrayIcon, WithoutTheLanguagePackClicksDoNothing) {
     m_install.RemoveLanguagePacks();
     CTrayIcon tray(101);

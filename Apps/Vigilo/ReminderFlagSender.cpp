@@ -48,7 +48,7 @@ void SendReminderFlag(bool dontRemind) {
         for (const auto& path : *paths) {
             if (!IsModelPrinterPath(path)) continue;
             HANDLE printer = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (printer == INVALID_HANDLE_VALUE) break;
+            if (printer == INVALID_HANDLE_VALUE) continue;
             SendVendorCommand(printer, command);
             CloseHandle(printer);
         }

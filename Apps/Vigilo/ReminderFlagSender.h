@@ -17,7 +17,8 @@ bool IsModelPrinterPath(std::u16string_view path);
 
 // Lists the printer interfaces (each path also goes to the debugger output),
 // then sends the command to those of the model in order. An interface that
-// cannot be opened ends the sending; a failed enumeration or interface
+// cannot be opened (its printer busy or gone) is passed over, so that the
+// printers after it are still told; a failed enumeration or interface
 // detail sends nothing at all. Nothing is reported: the printer's device ID
 // tells what it stored.
 void SendReminderFlag(bool dontRemind);

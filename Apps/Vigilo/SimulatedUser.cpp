@@ -11,6 +11,7 @@
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 #include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 #include "Apps/Vigilo/CPrintStatusDialog.h"
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
@@ -23,10 +24,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr UINT kAlertTitleText = 748;
-constexpr UINT kSourcesAlertTitleText = 750;
-constexpr UINT kProductText = 742;
-constexpr UINT kProgramText = 743;
 // How long the user looks away between two looks, unless the windows change.
 constexpr auto kLookEvery = 200ms;
 
@@ -80,6 +77,7 @@ void SimulatedUser::Run(const std::string& plan) {
     const std::set<std::string> words = PlanWords(plan);
     const bool noReminder = words.contains("no-reminder");
     const bool hideIcon = words.contains("hide-icon");
+    const bool leaveOpen = words.contains("leave-open");
     UserScript user("Vigilo");
     std::map<HWND, std::u16string> seen;  // status windows and their titles
     std::map<HWND, std::u16string> tips;  // the tray icons' tips as last seen
@@ -126,23 +124,23 @@ void SimulatedUser::Run(const std::string& plan) {
                     !Automation::ChooseMenuItem(icon.hwnd, kHideIconCommand))
                     continue;
                 // The window asks first; the user confirms.
-                const std::u16string caption = std::u16string(StResourceString(kProductText).Text()) + u" " +
-                                               StResourceString(kProgramText).Text();
+                const std::u16string caption = std::u16string(StResourceString(kProductString).Text()) + u" " +
+                                               StResourceString(kProgramString).Text();
                 HWND question = user.WaitForDialog(caption, kMessageBoxTextId, "the question before hiding the icon");
                 user.Say("question", Automation::ControlText(question, kMessageBoxTextId));
                 user.Press(question, IDOK);
                 user.Say("hid the icon of", Automation::Text(icon.hwnd));
             }
 
-        // The multiple-sources alert is read and closed.
-        HWND sources = Automation::FindTopWindow(StResourceString(kSourcesAlertTitleText).Text());
+        // The multiple-sources alert is read and closed (or left open).
+        HWND sources = Automation::FindTopWindow(StResourceString(kSourcesCaptionString).Text());
         if (sources && Automation::IsShown(sources) && !sourcesAlertsClosed.contains(sources)) {
             sourcesAlertsClosed.insert(sources);
             user.Say("multiple sources alert", Automation::ControlText(sources, CMultipleSourcesAlertDialog::kMessageText));
-            user.Press(sources, IDCANCEL);
+            if (!leaveOpen) user.Press(sources, IDCANCEL);
         }
 
-        HWND alert = Automation::FindTopWindow(StResourceString(kAlertTitleText).Text());
+        HWND alert = Automation::FindTopWindow(StResourceString(kAlertCaptionString).Text());
         if (!alert || !Automation::IsShown(alert) || alertsAnswered.contains(alert)) continue;
         alertsAnswered.insert(alert);
         user.Say("alert", Automation::Text(alert));

@@ -4,9 +4,11 @@
 //   watch        look only
 //   no-reminder  answer each low-cartridge alert with "don't remind me", then close it
 //   hide-icon    hide each printer's tray icon through its menu, confirming the question
+//   leave-open   read each multiple-sources alert and leave it open
 // Looking, the user says each status window that appears and goes (by its
 // title), each new tip of its tray icon and each alert that opens; a
-// multiple-sources alert is read (its message) and closed. It also says what
+// multiple-sources alert is read (its message) and closed, unless the plan
+// says to leave it open. It also says what
 // a shown status window says each time that changes, and takes pictures of
 // it, of the tray and of the alerts (UserScript's pictures). Lines go through UserScript ("Vigilo ..."
 // lines). The user stops when the program ends.

@@ -54,8 +54,7 @@ int StatusMonitorThread::Run() {
 void StatusMonitorThread::Watch() {
     // The server is watched before the printers are listed, so that a
     // printer added meanwhile is reported rather than missed.
-    if (OpenPrinterW(nullptr, &m_server, nullptr)) m_serverChange = WatchChanges(m_server);
-    else m_server = nullptr;
+    WatchServer();
     // A printer still being installed (its model not readable yet) is looked
     // at again for a while, as one added later would be: no notification
     // comes for it, since it was added before the server was watched.
@@ -76,11 +75,14 @@ void StatusMonitorThread::Watch() {
         }
         m_printers.AddWaitHandles(handles, targets, kMaxWaitHandles);
         const DWORD count = static_cast<DWORD>(handles.size());
-        const DWORD result = WaitForChanges(count, handles.data(), m_rechecks.empty() ? INFINITE : kRecheckMs);
+        const bool retrying = !m_rechecks.empty() || !m_serverChange;
+        const DWORD result = WaitForChanges(count, handles.data(), retrying ? kRecheckMs : INFINITE);
         if (result < WAIT_OBJECT_0 + count) {
             const auto& target = targets[result - WAIT_OBJECT_0];
             switch (target.kind) {
             case WatchedPrinters::WaitTarget::Kind::eServerNotification:
+                // A watch that cannot be read is lost (the spooler went): it
+                // is set up again once the spooler answers.
                 if (!TakeChanges(m_serverChange)) CloseServer();
                 break;
             case WatchedPrinters::WaitTarget::Kind::eNotification:
@@ -90,12 +92,41 @@ void StatusMonitorThread::Watch() {
                 break;  // closed at the top of the loop
             }
         } else if (result == WAIT_TIMEOUT) {
+            if (!m_serverChange) RewatchServer();
             RecheckAdded(nullptr);
         } else if (result == WAIT_FAILED) {
             if (OnWaitFailed(handles, targets)) return;
         } else if (TakeMessages()) {
             return;
         }
+    }
+}
+
+bool StatusMonitorThread::WatchServer() {
+    if (!OpenPrinterW(nullptr, &m_server, nullptr)) {
+        m_server = nullptr;
+        return false;
+    }
+    m_serverChange = WatchChanges(m_server);
+    if (!m_serverChange) CloseServer();
+    return m_serverChange != nullptr;
+}
+
+void StatusMonitorThread::RewatchServer() {
+    if (!WatchServer()) return;
+    // A printer whose handle is lost is let go and, while it is still
+    // there, watched anew below.
+    for (const auto& name : m_printers.Names())
+        if (m_printers.HandleLost(name) || m_printers.IsDeleted(name)) m_printers.Release(name);
+    // What the spooler lists now is watched as at start-up, without a test
+    // print: a queue added while the watch was lost cannot be told from one
+    // that was there before (and its installation prints the test page).
+    const uint64_t now = GetTickCount64();
+    for (const auto& name : LocalPrinters()) {
+        if (m_printers.Contains(name)) continue;
+        std::erase_if(m_rechecks, [&](const Recheck& r) { return r.name == name; });
+        if (IsOwnPrinter(name)) m_printers.Watch(name);
+        else m_rechecks.push_back({name, now + kRecheckForMs, false});
     }
 }
 
@@ -188,7 +219,7 @@ void StatusMonitorThread::RecheckAdded(const std::u16string* name) {
         if (m_printers.Contains(r.name)) return true;
         if (IsOwnPrinter(r.name)) {
             m_printers.Watch(r.name);
-            LaunchTestPrint(r.name);
+            if (r.testPrint) LaunchTestPrint(r.name);
             return true;
         }
         return now >= r.untilMs;

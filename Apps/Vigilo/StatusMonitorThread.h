@@ -25,6 +25,8 @@ public:
     static constexpr size_t kMaxWaitHandles = 63;
     // A printer added before its device ID resolves (its language monitor
     // comes just after the queue) is looked at again this often, this long.
+    // While the print server cannot be watched (the spooler is away), the
+    // watch is tried again as often.
     static constexpr DWORD kRecheckMs = 1000;
     static constexpr uint64_t kRecheckForMs = 10'000;
     // After a wait that failed for no handle's fault, the watcher pauses this
@@ -54,9 +56,17 @@ private:
     struct Recheck {
         std::u16string name;
         uint64_t untilMs;
+        bool testPrint = true;  // a printer that is new to the user, not one watched before
     };
 
     void Watch();
+    // Opens the print server and watches it; false when the spooler cannot be reached or watched.
+    bool WatchServer();
+    // The print server watched again after its watch was lost (the spooler
+    // went and came back): the printers whose handles died with the old
+    // connection get new ones, with new windows, and the queues added
+    // meanwhile are taken up.
+    void RewatchServer();
     // Names of the local printers; none when the spooler cannot list them.
     static std::vector<std::u16string> LocalPrinters();
     // Takes what a notification reports; false when it could not be read.

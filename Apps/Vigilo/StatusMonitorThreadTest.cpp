@@ -217,6 +217,44 @@ TEST_F(PrinterWatcher, TheWaitNeverHoldsMoreThan63HandlesAndDeletedPrintersGiveT
     EXPECT_TRUE(HoldsHandles(2, 2));
 }
 
+TEST_F(PrinterWatcher, AfterTheSpoolerRestartsItWatchesItsPrintersAgainAndTakesUpNewQueues) {
+    StartWatcher();
+    ASSERT_TRUE(WaitForWindow(PrintPath::kPrinterName, true));
+    ASSERT_TRUE(HoldsHandles(2, 2));
+    const HWND before = StatusWindow(PrintPath::kPrinterName);
+
+    // The spooler restarts: every handle and watch of the watcher's is gone
+    // with the old connection. A queue of the model comes before the watcher
+    // has its watch back.
+    m_machine->transport->Reconnect();
+    const size_t watchesLeft = m_machine->service->OpenChangeWatches();
+    // (Its windows' polls hold handles of their own, so only the watches are counted.)
+    auto watches = [&](size_t n) { return Eventually([&] { return m_machine->service->OpenChangeWatches() == watchesLeft + n; }); };
+    AddQueue(u"Photo 770 meanwhile", kOwnDeviceId);
+    // The watch is tried again on the clock: the printer gets a new handle
+    // and a new window, and the new queue its own.
+    ASSERT_TRUE(Eventually([&] {
+        m_machine->clock.Advance(StatusMonitorThread::kRecheckMs);
+        return !IsWindow(before) && StatusWindow(PrintPath::kPrinterName) && StatusWindow(u"Photo 770 meanwhile");
+    }));
+    EXPECT_TRUE(watches(3));
+    // Its window polls the printer through the new handle: the tray icon is back.
+    ASSERT_TRUE(Eventually([&] {
+        m_machine->clock.Advance(CPrintStatusDialog::kStatusTimerPeriodMs);
+        for (const auto& icon : TrayIcons())
+            if (icon.hwnd == StatusWindow(PrintPath::kPrinterName)) return true;
+        return false;
+    }));
+    EXPECT_TRUE(TestPrints().empty());
+
+    // Queues added now are reported again, with their test print.
+    AddQueue(u"Photo 770 after", kOwnDeviceId);
+    ASSERT_TRUE(WaitForWindow(u"Photo 770 after", true));
+    EXPECT_TRUE(watches(4));
+    ASSERT_TRUE(Eventually([] { return !TestPrints().empty(); }));
+    EXPECT_EQ(TestPrints(), std::vector<std::u16string>{u"\"Photo 770 after\""});
+}
+
 // A wait that fails for a reason no handle shows.
 class FailingWaitWatcher : public StatusMonitorThread {
 public:

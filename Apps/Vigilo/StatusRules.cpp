@@ -5,13 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "Apps/Vigilo/MonitorStrings.h"
 #include "Platform/spooler/WinspoolJobs.h"
 
 namespace {
-
-constexpr UINT kNoStatusText = 711;
-constexpr UINT kErrorText = 712;
-constexpr UINT kPrintingText = 713;
 
 // The other bits in the order they are tested; a later one that is set wins.
 struct BitText {
@@ -57,9 +54,9 @@ JobProgress ComputeJobProgress(DWORD printed, DWORD totalPages, int copies, bool
 }
 
 UINT JobStatusStringFor(DWORD status) {
-    if (status & JOB_STATUS_ERROR) return kErrorText;
-    if (status & JOB_STATUS_PRINTING) return kPrintingText;
-    UINT text = kNoStatusText;
+    if (status & JOB_STATUS_ERROR) return kStatusErrorString;
+    if (status & JOB_STATUS_PRINTING) return kStatusPrintingString;
+    UINT text = kStatusNoJobString;
     for (const auto& b : kBitTexts)
         if (status & b.bit) text = b.text;
     return text;

@@ -1,12 +1,15 @@
 // Every text of the status monitor's windows fits its control in each of
 // the five languages: the status window idle, printing, showing a printer
-// error and with a low ribbon, the low-cartridge alert, and the about box.
+// error and with a low ribbon, the low-cartridge alert, the order dialog,
+// the multiple-sources alert and the about box.
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "Apps/Restocker/PhoneList.h"
+#include "Apps/Restocker/COrderSuppliesDialog.h"
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
+#include "Apps/Vigilo/CMultipleSourcesAlertDialog.h"
 #include "Apps/Vigilo/StatusMonitorFixture.h"
 #include "Platform/ui/Menu.h"
 #include "Platform/ui/TextFitTesting.h"
@@ -73,6 +76,36 @@ protected:
         ui.Join();
     }
 
+    // A modal dialog that `run` shows on a thread of its own, found by its
+    // title, checked and closed.
+    void CheckModal(const char* what, UINT titleString, int texts, const std::function<void()>& run) {
+        SCOPED_TRACE(what);
+        TestThread ui(run);
+        HWND dialog = Automation::WaitForTopWindow(Text(titleString));
+        EXPECT_NE(dialog, nullptr);
+        if (dialog) {
+            EXPECT_TRUE(Automation::WaitForIdle(dialog));
+            EXPECT_GE(ExpectTextsFit(dialog), texts);
+            EXPECT_TRUE(Automation::ClickControl(dialog, IDCANCEL));
+        }
+        ui.Join();
+    }
+    void CheckOrderDialog() {
+        std::vector<std::u16string> phones;
+        PhoneList().CopyTo(phones);
+        CheckModal("the order dialog", 745, 4, [&] {
+            COrderSuppliesDialog order;
+            order.SetSupplies(phones, 4, 40, u"http://example.test/");
+            order.DoModal();
+        });
+    }
+    void CheckSourcesAlert() {
+        CheckModal("the multiple-sources alert", 750, 2, [] {
+            CMultipleSourcesAlertDialog alert;
+            alert.DoModal();
+        });
+    }
+
     const Language* m_language = &kLanguages[0];
 };
 
@@ -106,6 +139,8 @@ TEST_F(StatusTexts, EveryTextOfEveryWindowFitsInEachLanguage) {
         ASSERT_TRUE(m_machine->RunUntil([&] { return !m_machine->Job(stuck); }, 60'000, 100, 3));
 
         CheckAlert();
+        CheckOrderDialog();
+        CheckSourcesAlert();
 
         ASSERT_TRUE(Automation::ClickTrayIcon(m_window, CPrintStatusDialog::kTrayIconId, WM_RBUTTONUP));
         ASSERT_TRUE(Automation::WaitForOpenMenu(m_window));

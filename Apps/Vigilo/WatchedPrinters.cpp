@@ -83,6 +83,14 @@ bool WatchedPrinters::IsDeleted(const std::u16string& name) const {
     return GetLastError() == ERROR_INVALID_PRINTER_NAME;
 }
 
+bool WatchedPrinters::HandleLost(const std::u16string& name) const {
+    auto it = m_printers.find(name);
+    if (it == m_printers.end()) return false;
+    if (!it->second.printer) return true;
+    DWORD needed = 0;
+    return !GetPrinterW(it->second.printer, 2, nullptr, 0, &needed) && GetLastError() == ERROR_INVALID_HANDLE;
+}
+
 void WatchedPrinters::AddWaitHandles(std::vector<HANDLE>& handles, std::vector<WaitTarget>& targets,
                                      size_t limit) const {
     for (const auto& [name, printer] : m_printers) {

@@ -39,6 +39,9 @@ public:
     // Whether the watched printer is gone from the spooler: its handle says
     // it was deleted or, without a handle, no printer has the name any more.
     bool IsDeleted(const std::u16string& name) const;
+    // Whether the watched printer has no handle that reaches the spooler:
+    // none could be opened, or its connection went with the spooler.
+    bool HandleLost(const std::u16string& name) const;
 
     // What a handle of the wait stands for.
     struct WaitTarget {

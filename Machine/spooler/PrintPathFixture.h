@@ -74,7 +74,8 @@ public:
         server = std::make_unique<SpoolerServer>(*service);
         jobServer = std::make_unique<JobServer>(*jobs);
         server->SetJobHandler(jobServer.get());
-        SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(*server));
+        transport = std::make_shared<IpcInProcessTransport>(*server);
+        SetSpoolerTransport(transport);
         AddQueue();
 
         printer = Printer::SimPrinter::Create(printerConfig);
@@ -99,6 +100,7 @@ public:
         printer->Unplug();
         UsbPortMonitor::UnbindPort(kPort);
         SetSpoolerTransport(nullptr);
+        transport.reset();  // it tells the server its client is gone
         jobServer.reset();
         server.reset();
         jobs.reset();
@@ -189,6 +191,9 @@ public:
     std::unique_ptr<SpoolerService> service;
     std::unique_ptr<JobQueue> jobs;
     std::unique_ptr<SpoolerServer> server;
+    // The process's way to the spooler: Reconnect() is the spooler's restart
+    // as its clients see it (every handle and watch of theirs is gone).
+    std::shared_ptr<IpcInProcessTransport> transport;
     std::unique_ptr<JobServer> jobServer;
     std::shared_ptr<Printer::SimPrinter> printer;
     std::unique_ptr<MonitorHost> host;

@@ -61,7 +61,8 @@ protected:
     void SetUp() override {
         m_service = std::make_unique<SpoolerService>();
         m_server = std::make_unique<SpoolerServer>(*m_service);
-        SetSpoolerTransport(std::make_shared<IpcInProcessTransport>(*m_server));
+        m_transport = std::make_shared<IpcInProcessTransport>(*m_server);
+        SetSpoolerTransport(m_transport);
         ASSERT_TRUE(OpenPrinterW(nullptr, &m_spooler, nullptr));
     }
     void TearDown() override {
@@ -99,6 +100,7 @@ protected:
     ScopedMachineRoot m_root;
     std::unique_ptr<SpoolerService> m_service;
     std::unique_ptr<SpoolerServer> m_server;
+    std::shared_ptr<IpcInProcessTransport> m_transport;
     HANDLE m_spooler = nullptr;
     std::vector<HANDLE> m_changes;
     std::vector<HANDLE> m_printers;
@@ -214,6 +216,34 @@ TEST_F(PrinterChangeTest, ClosingWhileTheWatcherWaitsEndsItAndFreesTheWatch) {
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
     // A closed handle that was waited on is not a wait object any more.
     EXPECT_EQ(WaitForSingleObject(waiting, 0), WAIT_FAILED);
+}
+
+TEST_F(PrinterChangeTest, AWatchWhoseConnectionBreaksIsSignalledAndFindNextSaysItIsLost) {
+    // The server's watch and a printer's, both on the connection that breaks
+    // (as when the spooler restarts).
+    HANDLE server = Watch(m_spooler, PRINTER_CHANGE_ADD_PRINTER);
+    HANDLE printer = Add(u"x");
+    HANDLE printerWatch = Watch(printer, PRINTER_CHANGE_SET_PRINTER);
+    ASSERT_EQ(WaitForSingleObject(server, kSignalMs), WAIT_OBJECT_0);
+    TakeChanges(server);
+    m_transport->Reconnect();
+    for (HANDLE lost : {server, printerWatch}) {
+        ASSERT_EQ(WaitForSingleObject(lost, kSignalMs), WAIT_OBJECT_0);
+        DWORD bits = 0;
+        EXPECT_FALSE(FindNextPrinterChangeNotification(lost, &bits, nullptr, nullptr));
+        EXPECT_NE(GetLastError(), ERROR_SUCCESS);
+        // It stays signalled, so that a wait on it never hides the loss.
+        EXPECT_EQ(WaitForSingleObject(lost, 0), WAIT_OBJECT_0);
+    }
+    // A watch set up anew, on a handle of the new connection, reports again.
+    HANDLE fresh = nullptr;
+    ASSERT_TRUE(OpenPrinterW(nullptr, &fresh, nullptr));
+    m_printers.push_back(fresh);
+    HANDLE renewed = Watch(fresh, PRINTER_CHANGE_ADD_PRINTER);
+    EXPECT_EQ(WaitForSingleObject(renewed, 0), WAIT_TIMEOUT);
+    Add(u"y");
+    ASSERT_EQ(WaitForSingleObject(renewed, kSignalMs), WAIT_OBJECT_0);
+    EXPECT_EQ(TakeChanges(renewed).change & PRINTER_CHANGE_ADD_PRINTER, PRINTER_CHANGE_ADD_PRINTER);
 }
 
 }  // namespace

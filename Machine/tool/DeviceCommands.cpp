@@ -22,7 +22,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: machine [--root DIR] printer show|plug|unplug|busy|idle|error <code>|clear|ribbon <prints>\n"
-    "       machine [--root DIR] camera plug [--read-only] [--packet-size 64|512|1024] [<quirk>...] <folder>\n"
+    "       machine [--root DIR] camera plug [--read-only] [--packet-size 64|512|1024] [--busy-for <seconds>]\n"
+    "                                   [<quirk>...] <folder>\n"
     "                                   |unplug|show\n"
     "       machine [--root DIR] card insert <folder> [--reader printer|other]|remove [--reader printer|other]|show\n"
     "  <code>    an error flag name (paper-out, ribbon-out, cover-open, jam, ribbon-mismatch, head-cooling,\n"
@@ -33,6 +34,8 @@ constexpr const char* kUsage =
     "  <quirk>   --refuse-all-images: GetObjectHandles for every image format is refused (0x2014);\n"
     "            --response-id-zero: responses carry transaction id 0;\n"
     "            --session-ends-with-handle: the session ends when the host's handle closes\n"
+    "  --busy-for  for this long after plug-in another program holds the camera: opening it is refused\n"
+    "            (a sharing violation), 0 to 3600 seconds\n"
     "  --reader  the card reader inside the printer (the default; drive E:) or the other one (drive F:)\n"
     "The device service (devicesd) must be running for the machine.\n";
 
@@ -171,6 +174,7 @@ void ShowCamera(const CameraShowReply& s, std::ostream& out) {
     out << "camera: " << (s.plugged ? "plugged in at " : "unplugged, was at ") << Utf16ToUtf8(s.path) << "\n"
         << "  card: " << Utf16ToUtf8(s.folder) << (s.readOnly ? " (read-only)" : "") << "\n"
         << "  quirks: " << QuirkNames(s.quirks) << "\n"
+        << (s.busySeconds ? FormatA("  held by another program for %u s after plug-in\n", {s.busySeconds}) : "")
         << "  objects: " << s.objects << ", packet size: " << s.packetSize << ", session: "
         << (s.sessionId ? FormatA("0x%X", {s.sessionId}) : std::string("none")) << "\n"
         << "  commands: " << s.commandCount << ", faults pending: " << s.faultsPending << "\n";
@@ -301,6 +305,13 @@ std::optional<DeviceCommand> ParseDeviceCommand(const std::vector<std::string>& 
                     if (size != "64" && size != "512" && size != "1024")
                         return fail("camera plug --packet-size takes 64, 512 or 1024, not \"" + size + "\"");
                     c.camera.packetSize = static_cast<uint32_t>(std::stoul(size));
+                } else if (words[i] == "--busy-for") {
+                    const std::string seconds = i + 1 < words.size() ? words[++i] : "";
+                    const bool digits = !seconds.empty() && seconds.size() <= 4 &&
+                                        seconds.find_first_not_of("0123456789") == std::string::npos;
+                    if (!digits || std::stoul(seconds) > kMaxCameraBusySeconds)
+                        return fail("camera plug --busy-for takes 0 to 3600 seconds, not \"" + seconds + "\"");
+                    c.camera.busySeconds = static_cast<uint32_t>(std::stoul(seconds));
                 } else if (!folder && !words[i].empty() && words[i][0] != '-') {
                     folder = words[i];
                 } else {

@@ -98,6 +98,21 @@ TEST(DeviceCommands, CameraCommandsParse) {
     ASSERT_TRUE(c) << error;
     EXPECT_EQ(c->camera.quirks, kCameraQuirkResponseIdZero);
     EXPECT_EQ(c->camera.packetSize, 0u);
+    EXPECT_EQ(c->camera.busySeconds, 0u);
+    // Held by another program for a while after plug-in.
+    for (const auto& [words, seconds] : std::vector<std::pair<std::string, uint32_t>>{
+             {"camera plug --busy-for 8 /srv/card", 8}, {"camera plug /srv/card --busy-for 3600", 3600},
+             {"camera plug --busy-for 0 /srv/card", 0}}) {
+        c = ParseDeviceCommand(Words(words), error);
+        ASSERT_TRUE(c) << words << ": " << error;
+        EXPECT_EQ(c->camera.busySeconds, seconds) << words;
+        EXPECT_EQ(c->camera.folder, u"/srv/card") << words;
+    }
+    for (const char* words : {"camera plug --busy-for 3601 /srv/card", "camera plug --busy-for -1 /srv/card",
+                              "camera plug --busy-for eight /srv/card", "camera plug /srv/card --busy-for"}) {
+        EXPECT_FALSE(ParseDeviceCommand(Words(words), error)) << words;
+        EXPECT_NE(error.find("--busy-for takes 0 to 3600 seconds"), std::string::npos) << words << ": " << error;
+    }
 
     c = ParseDeviceCommand(Words("camera unplug"), error);
     ASSERT_TRUE(c);
@@ -338,6 +353,12 @@ TEST_F(DeviceCommandsService, CameraCommandsPlugShowAndUnplug) {
     EXPECT_NE(out.str().find("  quirks: refuse-all-images, response-id-zero\n  objects: 1, packet size: 1024,"),
               std::string::npos)
         << out.str();
+    ASSERT_EQ(Run("camera unplug"), 0);
+
+    // A camera another program holds for a while after plug-in refuses the host meanwhile.
+    ASSERT_EQ(Run({"camera", "plug", "--busy-for", "600", card.string()}), 0) << err.str();
+    EXPECT_NE(out.str().find("  held by another program for 600 s after plug-in\n"), std::string::npos) << out.str();
+    EXPECT_EQ(service.camera()->Open(0x40000000u), ERROR_SHARING_VIOLATION);
     ASSERT_EQ(Run("camera unplug"), 0);
 
     const std::string missing = (root.path() / "missing").string();

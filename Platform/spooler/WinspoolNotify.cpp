@@ -29,6 +29,7 @@ struct WatchState {
     std::shared_ptr<SpoolerClient> client;
     RemotePrinterHandle watch;   // the service's watch id on the printer handle's connection
     bool signalled = false;      // guarded by the wait hub's mutex
+    DWORD lostError = 0;         // why the watch was lost (0: it was not); guarded by the wait hub's mutex
 
     std::mutex mutex;
     std::condition_variable wake;
@@ -63,9 +64,20 @@ struct WatchState {
 void WatchChanges(WatchState* state) {
     for (;;) {
         WatchErrorReply reply;
-        // A watch that is closed, a session that ends or a broken
-        // connection ends the watcher; the object then stays unsignalled.
-        if (state->Call(ChangeMessage::eWaitChange, WatchRequest{state->watch.handle}, reply) != ERROR_SUCCESS) break;
+        // A watch that is closed, a session that ends or a broken connection
+        // ends the watcher. Unless the handle is going, the object is then
+        // signalled for good: its holder learns that the watch is lost from
+        // FindNext, which fails, as it does once the spooler has gone.
+        if (DWORD e = state->Call(ChangeMessage::eWaitChange, WatchRequest{state->watch.handle}, reply)) {
+            std::unique_lock lock(state->mutex);
+            if (state->closing) break;
+            lock.unlock();
+            std::unique_lock hub(WaitHubMutex());
+            state->lostError = e;
+            state->signalled = true;
+            WakeWaiters(hub);
+            break;
+        }
         {
             std::unique_lock hub(WaitHubMutex());
             state->signalled = true;
@@ -90,6 +102,10 @@ public:
     ~PrinterChangeObject() override { m_state->Close(); }
 
     bool IsSignalledFor(DWORD) override { return m_state->signalled; }
+    DWORD LostError() const {
+        std::lock_guard hub(WaitHubMutex());
+        return m_state->lostError;
+    }
 
     WatchState& state() { return *m_state; }
 
@@ -199,6 +215,10 @@ BOOL WINAPI FindNextPrinterChangeNotification(HANDLE hChange, PDWORD pdwChange, 
     auto object = LookupHandleAs<PrinterChangeObject>(hChange);
     if (!object) {
         SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    if (DWORD lost = object->LostError()) {
+        SetLastError(lost);
         return FALSE;
     }
     FindNextChangeReply reply;

@@ -288,6 +288,14 @@ BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner
     tracking->at = POINT{x, y};
     {
         std::lock_guard lock(WaitHubMutex());
+        // A thread has one active menu: opening another (the loop of the open
+        // one dispatched the message that opens it) dismisses the open one,
+        // whose loop ends once this one's has.
+        for (auto& open : Tracked())
+            if (!open->ended && open->thread == tracking->thread) {
+                open->ended = true;
+                open->chosen = 0;
+            }
         Tracked().push_back(tracking);
         Automation::NotifyChange();
     }
@@ -391,5 +399,10 @@ BOOL ChooseMenuItem(HWND owner, UINT id) {
 }
 
 BOOL DismissMenu(HWND owner) { return EndTracking(owner, 0); }
+
+size_t MenusInUse() {
+    std::lock_guard lock(MenuMutex());
+    return Menus().size();
+}
 
 }  // namespace Automation

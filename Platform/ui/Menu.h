@@ -60,7 +60,8 @@ HMENU WINAPI LoadMenuW(HINSTANCE instance, LPCWSTR name);
 // command reaches it as a posted WM_COMMAND (notification 0), or, with
 // TPM_RETURNCMD, is the result (0 when dismissed). Without TPM_RETURNCMD the
 // result is TRUE once the menu closed. A WM_QUIT that arrives meanwhile
-// dismisses the menu and is posted again for the loop above.
+// dismisses the menu and is posted again for the loop above. A menu the
+// thread has open already is dismissed: one menu of a thread is active.
 BOOL WINAPI TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int reserved, HWND owner, const RECT* rect);
 
 // Called on the owner's thread after a popup menu opened in TrackPopupMenu
@@ -97,5 +98,7 @@ std::optional<OpenMenu> WaitForOpenMenu(HWND owner = nullptr);
 BOOL ChooseMenuItem(HWND owner, UINT id);
 // Closes the open menu without a choice, as a click elsewhere does.
 BOOL DismissMenu(HWND owner);
+// How many menus exist (made and not destroyed yet), submenus included.
+size_t MenusInUse();
 
 }  // namespace Automation

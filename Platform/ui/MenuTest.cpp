@@ -100,10 +100,12 @@ TEST(Menu, LoadMenuBuildsTheResourcesPopupsWithTheirDefault) {
 class MenuOwner {
 public:
     explicit MenuOwner(HMENU menu, UINT flags = 0) : m_menu(menu), m_flags(flags) {
-        m_recorder.answer = [this](HWND hwnd, UINT message, WPARAM, LPARAM, LRESULT&) {
+        m_recorder.answer = [this](HWND hwnd, UINT message, WPARAM wParam, LPARAM, LRESULT&) {
             if (message == WM_USER) {
                 SetTimer(hwnd, 7, 2000, nullptr);
-                m_result = TrackPopupMenu(m_menu, m_flags, 40, 50, 0, hwnd, nullptr);
+                HMENU shown = wParam ? reinterpret_cast<HMENU>(wParam) : m_menu;
+                m_result = TrackPopupMenu(shown, m_flags, 40, 50, 0, hwnd, nullptr);
+                ++m_returns;
                 m_returned = true;
                 return true;
             }
@@ -122,7 +124,8 @@ public:
         PostThreadMessageW(GetWindowThreadProcessId(m_hwnd, nullptr), WM_QUIT, 0, 0);
         m_thread->Join();
     }
-    void Open() { PostMessageW(m_hwnd, WM_USER, 0, 0); }
+    // Opens `menu`, or the owner's own.
+    void Open(HMENU menu = nullptr) { PostMessageW(m_hwnd, WM_USER, reinterpret_cast<WPARAM>(menu), 0); }
 
     HMENU m_menu;
     UINT m_flags;
@@ -130,6 +133,7 @@ public:
     std::atomic<HWND> m_hwnd{nullptr};
     std::atomic<BOOL> m_result{-1};
     std::atomic<bool> m_returned{false};
+    std::atomic<int> m_returns{0};
     std::atomic<bool> m_quitSeen{false};
     std::unique_ptr<TestThread> m_thread;
 };
@@ -186,6 +190,30 @@ TEST(TrackPopupMenu, DismissingSendsNothingAndReturnCmdAnswersTheChoice) {
         EXPECT_EQ(owner.m_recorder.Count(WM_COMMAND), 0u);  // the command is the result instead
     }
     DestroyMenu(menu);
+}
+
+TEST(TrackPopupMenu, OpeningAMenuAgainClosesTheOpenOneAndTheChoiceReachesTheOwner) {
+    // The second opening is dispatched by the first menu's loop, as a second
+    // right click on a tray icon is.
+    HMENU first = MakeSample();
+    HMENU second = MakeSample();
+    MenuOwner owner(first);
+    owner.Open();
+    ASSERT_TRUE(Automation::WaitForOpenMenu(owner.m_hwnd));
+    owner.Open(second);
+    // Only the second is open: it is the one the user sees and chooses from.
+    ASSERT_TRUE(Automation::WaitUntil([&] {
+        const auto open = Automation::FindOpenMenu(owner.m_hwnd);
+        return open && open->menu == second;
+    }));
+    EXPECT_TRUE(Automation::ChooseMenuItem(owner.m_hwnd, 11));
+    ASSERT_TRUE(Automation::WaitUntil([&] { return owner.m_recorder.Count(WM_COMMAND) == 1 && owner.m_returns == 2; }));
+    for (const auto& e : owner.m_recorder.Entries()) {
+        if (e.message == WM_COMMAND) EXPECT_EQ(e.wParam, MAKEWPARAM(11, 0));
+    }
+    EXPECT_FALSE(Automation::FindOpenMenu(owner.m_hwnd));
+    DestroyMenu(first);
+    DestroyMenu(second);
 }
 
 TEST(TrackPopupMenu, AQuitClosesTheMenuAndReachesTheLoopAbove) {

@@ -295,9 +295,13 @@ TEST_F(SpoolerDaemonTest, ChangeNotificationsAcrossTheSocket) {
     EXPECT_EQ(change & PRINTER_CHANGE_PRINTER, 0u);
     EXPECT_EQ(WaitForSingleObject(additions, 0), WAIT_TIMEOUT);
 
-    // The service goes: nothing signals, and the handles still close.
+    // The service goes: both watches are lost with their connection, which
+    // they say by being signalled and failing FindNext; the handles still close.
     EXPECT_EQ(m_daemon.Stop(), 0);
-    EXPECT_EQ(WaitForSingleObject(additions, 50), WAIT_TIMEOUT);
+    for (HANDLE lost : {additions, jobs}) {
+        ASSERT_EQ(WaitForSingleObject(lost, kSignalMs), WAIT_OBJECT_0);
+        EXPECT_FALSE(FindNextPrinterChangeNotification(lost, &change, nullptr, nullptr));
+    }
     EXPECT_TRUE(FindClosePrinterChangeNotification(additions));
     EXPECT_TRUE(FindClosePrinterChangeNotification(jobs));
     ClosePrinter(added);

@@ -22,6 +22,7 @@
 #include "Machine/tool/ServiceDaemon.h"
 #include "Platform/base/Format.h"
 #include "Platform/base/KernelObject.h"
+#include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -243,6 +244,39 @@ TEST_F(VigiloOnTheMachine, AUserWhoHidesTheTrayIconThroughItsMenuHasTheChoiceSto
         ClosePrinter(queue);
     }
     EXPECT_EQ(showStatus, 0u);
+    EXPECT_EQ(EndSession(program), 0u);
+}
+
+TEST_F(VigiloOnTheMachine, ARunningMonitorSurvivesASpoolerRestartAndTakesUpAQueueAddedAfterIt) {
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    const size_t program = Start();
+    const std::string window = "Vigilo status window: " + StatusCaption();
+    const std::string icon = "Vigilo tray icon: " + TrayTip(36, 40);
+    ASSERT_FALSE(WaitForLine(icon).empty()) << Joined(Lines());
+
+    // The spooler goes and comes back under the running program: the queue's
+    // window is made anew on the new connection, and its tray icon returns.
+    ASSERT_EQ(m_spooler.Stop(), 0);
+    std::string error;
+    ASSERT_TRUE(m_spooler.Start(error)) << error;
+    ASSERT_FALSE(WaitForLine(window, 2).empty()) << Joined(Lines());
+    ASSERT_FALSE(WaitForLine(icon, 2).empty()) << Joined(Lines());
+    EXPECT_TRUE(Running(program));
+
+    // A second queue of the printer, added after the restart: the server's
+    // watch, set up anew, reports it; it gets its window and its test print.
+    std::u16string name(u"Varnel 770 upstairs"), port(kQueuePort), driver(kQueueDriver);
+    PRINTER_INFO_2W info{};
+    info.pPrinterName = name.data();
+    info.pPortName = port.data();
+    info.pDriverName = driver.data();
+    HANDLE queue = AddPrinterW(nullptr, 2, reinterpret_cast<LPBYTE>(&info));
+    ASSERT_NE(queue, nullptr) << GetLastError();
+    ClosePrinter(queue);
+    const std::string upstairs = Utf16ToUtf8(FormatW(InstalledPackText(731), {FormatArg(name.c_str())}));
+    ASSERT_FALSE(WaitForLine("Vigilo status window: " + upstairs).empty()) << Joined(Lines());
+    ASSERT_FALSE(WaitForLine("QRNTPA click 1: OK").empty()) << Joined(Lines());
     EXPECT_EQ(EndSession(program), 0u);
 }
 

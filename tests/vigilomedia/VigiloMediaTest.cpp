@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "FreshMachine.h"
@@ -19,8 +20,11 @@
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/PrintQueue.h"
 #include "Machine/tool/PrintRun.h"
 #include "Machine/tool/ServiceDaemon.h"
+#include "Machine/tool/TrayCommands.h"
+#include "Platform/base/Format.h"
 #include "Platform/base/Utf.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -60,8 +64,8 @@ protected:
         m_devices.Stop();
     }
 
-    void Start() {
-        m_vigilo = StartProgramWithUser(std::u16string(kProgramFolder) + u"\\Vigilo.exe", u"", "watch",
+    void Start(std::string_view plan = "watch") {
+        m_vigilo = StartProgramWithUser(std::u16string(kProgramFolder) + u"\\Vigilo.exe", u"", plan,
                                         MachineRoot() / "run" / "vigilo-user.log", {});
         ASSERT_EQ(m_vigilo.error, "");
     }
@@ -79,10 +83,12 @@ protected:
     DWORD Insert(CardReader reader, const char16_t* folder) {
         return RemoteCardControl(*m_controls, {CardAction::eInsert, reader, folder});
     }
-    DWORD PlugCamera() {
+    // `busySeconds`: another program holds the camera that long after plug-in.
+    DWORD PlugCamera(uint32_t busySeconds = 0) {
         CameraControlRequest r;
         r.action = CameraAction::ePlug;
         r.folder = u"C:\\CameraCard";
+        r.busySeconds = busySeconds;
         return RemoteCameraControl(*m_controls, r);
     }
     // The stand-in's starts, once there are `count` whole lines (real time).
@@ -146,6 +152,19 @@ TEST_F(VigiloMedia, ACardInThePrinterAndThenACameraEachStartTheWizardAndTheOther
     EXPECT_EQ(Starts().size(), 2u);
 }
 
+TEST_F(VigiloMedia, ACameraHeldByAnotherProgramAtPlugInStartsTheWizardOnceItIsLetGo) {
+    Start();
+    // The first probes find it held; a later one, after it is let go, finds it answering.
+    ASSERT_EQ(PlugCamera(4), ERROR_SUCCESS);
+    const std::string cameraPath = "\\\\?\\usb#vid_7a51&pid_7c01#SIM0001#{a5dcbf10-6530-11d2-901f-00c04fb951ed}";
+    EXPECT_EQ(WaitForStarts(1), std::vector<std::string>{cameraPath});
+    CameraShowReply camera;
+    ASSERT_EQ(RemoteCameraShow(*m_controls, camera), ERROR_SUCCESS);
+    EXPECT_EQ(camera.busySeconds, 4u);
+    EXPECT_GE(camera.commandCount, 1u);
+    Stop();
+}
+
 TEST_F(VigiloMedia, ACardAndACameraAtOnceRaiseTheAlertAndStartNothing) {
     ASSERT_EQ(Insert(CardReader::ePrinter, u"C:\\Card"), ERROR_SUCCESS);
     ASSERT_EQ(PlugCamera(), ERROR_SUCCESS);
@@ -155,6 +174,41 @@ TEST_F(VigiloMedia, ACardAndACameraAtOnceRaiseTheAlertAndStartNothing) {
     ASSERT_FALSE(lines.empty());
     Stop();
     EXPECT_TRUE(Starts().empty());
+}
+
+TEST_F(VigiloMedia, TheEndOfTheSessionClosesEveryBoxTheProgramHasOpenAndEndsIt) {
+    // The printer's queue, its ribbon about to run low.
+    ASSERT_EQ(RemotePrinterControl(*m_controls, PrinterAction::ePrintsRemaining, 16), ERROR_SUCCESS);
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    // The multiple-sources alert, on the media watcher's thread; the user leaves it open.
+    ASSERT_EQ(Insert(CardReader::ePrinter, u"C:\\Card"), ERROR_SUCCESS);
+    ASSERT_EQ(PlugCamera(), ERROR_SUCCESS);
+    Start("watch leave-open");
+    ASSERT_FALSE(WaitForUserLine("Vigilo multiple sources alert: " + Utf16ToUtf8(InstalledPackText(751))).empty());
+    // The low-cartridge alert, on the status window's thread.
+    const std::string tip = Utf16ToUtf8(
+        FormatW(InstalledPackText(703), {FormatArg(std::u16string(kQueueName).c_str()), FormatArg(16), FormatArg(40)}));
+    ASSERT_FALSE(WaitForUserLine("Vigilo tray icon: " + tip).empty());
+    ASSERT_EQ(RemotePrinterControl(*m_controls, PrinterAction::ePrintsRemaining, 12), ERROR_SUCCESS);
+    ASSERT_FALSE(WaitForUserLine("Vigilo alert: " + Utf16ToUtf8(InstalledPackText(748))).empty());
+    // The tray menu, open above the alert.
+    IpcSocketClient desktop([] { return ServiceSocketPath(kDesktopServiceName); });
+    TrayCommand click;
+    click.kind = TrayCommand::Kind::eClick;
+    click.mouseMessage = WM_RBUTTONUP;
+    std::ostringstream out, err;
+    ASSERT_EQ(RunTrayCommand(click, desktop, out, err), 0) << err.str();
+    bool menuOpen = false;
+    for (auto deadline = std::chrono::steady_clock::now() + kWait; !menuOpen && std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(20ms)) {
+        std::ostringstream shown;
+        RunTrayCommand(TrayCommand{}, desktop, shown, err);
+        menuOpen = shown.str().find("Menu open") != std::string::npos;
+    }
+    ASSERT_TRUE(menuOpen);
+    // The end of the session closes them all and the program ends cleanly.
+    Stop();
 }
 
 }  // namespace

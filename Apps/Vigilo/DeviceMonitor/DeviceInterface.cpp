@@ -13,6 +13,7 @@
 #include "Platform/devices/DeviceTree.h"
 #include "Platform/devices/ObjectNamespace.h"
 #include "Platform/fs/FileApi.h"
+#include "Windows/ptp/src/ptpTransport.h"
 #include "Windows/ptp/src/ptpwrapper/ptp_wrap.h"
 
 namespace DeviceMonitor {
@@ -76,6 +77,10 @@ bool RootLists(const std::u16string& driveLetter) {
     FindClose(search);
     return true;
 }
+
+// Results of the PTP layer that say the probe could not be made: the device
+// did not open (another program holds it), or a pipe failed or timed out.
+bool IsFailedProbe(int result) { return result == kPtpErrNotOpen || result == kPtpErrWrite || result == kPtpErrRead; }
 
 // A camera answers GetDeviceInfo outside a session; any PTP response counts.
 bool AnswersDeviceInfo(const std::u16string& devicePath) {
@@ -172,13 +177,23 @@ void DeviceInterface::TestUsable() {
             // The letter as it stands now: the card may have gone since.
             const std::u16string letter = FindDriveLetter(m_devicePath);
             m_usable = !letter.empty() && RootLists(letter);
+            m_answered = true;
         } else if (m_data.InterfaceClassGuid == GUID_DEVINTERFACE_USB_DEVICE) {
-            m_usable = AnswersDeviceInfo(m_devicePath);
+            m_answered = false;
+            try {
+                m_usable = AnswersDeviceInfo(m_devicePath);
+                m_answered = true;
+            } catch (const PTP::PTPException& e) {
+                m_usable = false;
+                m_answered = !IsFailedProbe(e.result);
+            }
         } else {
             m_usable = false;
+            m_answered = true;
         }
     } catch (...) {
         m_usable = false;
+        m_answered = false;
     }
 }
 
@@ -225,7 +240,7 @@ void FilterBelowWatchedDevices(const std::vector<DeviceInterface>& candidates,
             tested.RecallUsable(known->second);
         else
             tested.TestUsable();
-        if (answers && camera) (*answers)[candidate.GetDevicePath()] = tested.IsUsable();
+        if (answers && camera && tested.Answered()) (*answers)[candidate.GetDevicePath()] = tested.IsUsable();
         if (tested.IsUsable()) kept.push_back(tested);
     }
 }

@@ -34,8 +34,16 @@ public:
     // Opens the source: a volume's root is listed, a USB device is asked for
     // its PTP DeviceInfo. Never throws.
     void TestUsable();
+    // Whether the last usable test got the device's own answer: a DeviceInfo,
+    // or something that is none. A probe that could not be made (the device
+    // held by another program, a pipe that failed or stayed silent) is no
+    // answer, and may be tried again.
+    bool Answered() const { return m_answered; }
     // Takes the answer of an earlier usable test of the same device.
-    void RecallUsable(bool usable) { m_usable = usable; }
+    void RecallUsable(bool usable) {
+        m_usable = usable;
+        m_answered = true;
+    }
 
 private:
     HDEVINFO m_set;
@@ -44,6 +52,7 @@ private:
     std::u16string m_ntDeviceName;
     std::u16string m_driveLetter;
     bool m_usable = false;
+    bool m_answered = false;
 };
 
 // The target of the device path's link in the DOS device namespace.
@@ -67,7 +76,8 @@ using ProbeAnswers = std::map<std::u16string, bool>;
 // Appends to `kept`, in candidate order, the usable candidates that lie below
 // a device whose instance id holds one of `watchedIds` (letter case ignored).
 // A USB device found in `earlier` keeps that answer and is not asked again;
-// every USB device probed or recalled is entered in `answers`.
+// every USB device that answered its probe, or was recalled, is entered in
+// `answers`; one whose probe failed is asked again next time.
 void FilterBelowWatchedDevices(const std::vector<DeviceInterface>& candidates,
                                const std::vector<std::u16string>& watchedIds, std::vector<DeviceInterface>& kept,
                                const ProbeAnswers* earlier = nullptr, ProbeAnswers* answers = nullptr);

@@ -5,6 +5,8 @@
 
 #include "Apps/Vigilo/DeviceMonitor/DeviceTreeFixture.h"
 #include "Apps/Vigilo/DeviceMonitor/MediaWatchCycle.h"
+#include "Machine/devices/camera/CameraCodes.h"
+#include "Platform/base/Clock.h"
 
 namespace {
 
@@ -103,6 +105,47 @@ TEST_F(MediaWatchCycleTest, ACameraIsProbedOnceWhileItStaysAttached) {
     cameras[0]->Plug(PathOf(kCam1, kStillImageClass));
     cycle.Run();
     EXPECT_EQ(launches, Paths({kCam1}));
+}
+
+TEST_F(MediaWatchCycleTest, AProbeThatFailedIsMadeAgainAndAnAnswerTheCameraGaveIsKept) {
+    ManualClock clock;
+    SetClock(&clock);
+    const struct {
+        const char* firstProbe;
+        Camera::SimCameraConfig config;
+        std::optional<Camera::CameraFault> fault;
+        size_t deviceInfoAsked;  // over the two passes
+        bool started;            // by the second pass
+    } cases[] = {
+        {"refused: another program holds the camera", [] {
+             Camera::SimCameraConfig c;
+             c.busyForMs = 3000;
+             return c;
+         }(), std::nullopt, 1, true},
+        {"failed: the pipe stalls", {}, Camera::CameraFault(Camera::FaultKind::eStall, Camera::kGetDeviceInfo), 2, true},
+        {"answered: what comes back is no DeviceInfo", {},
+         Camera::CameraFault(Camera::FaultKind::eReplaceDataset, Camera::kGetDeviceInfo, 0, 0, {1, 2}), 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.firstProbe);
+        cameras[0]->Unplug();
+        cameras[0] = Camera::SimCamera::Create(c.config);
+        cameras[0]->Plug(PathOf(kCam1, kStillImageClass));
+        if (c.fault) cameras[0]->InjectFault(*c.fault);
+        std::vector<std::u16string> started;
+        MediaWatchCycle watch(kWatched, {[&](const std::u16string& argument) {
+                                             started.push_back(argument);
+                                             return false;
+                                         },
+                                         [] { return false; }, [] {}});
+        watch.Run();
+        EXPECT_TRUE(started.empty());
+        clock.Advance(3000);  // a later pass; the camera is let go meanwhile
+        watch.Run();
+        EXPECT_EQ(started, c.started ? Paths({kCam1}) : std::vector<std::u16string>{});
+        EXPECT_EQ(cameras[0]->CountCommands(Camera::kGetDeviceInfo), c.deviceInfoAsked);
+    }
+    SetClock(nullptr);
 }
 
 TEST_F(MediaWatchCycleTest, AFailedPassKeepsWhatTheLastPassSaw) {

@@ -4,7 +4,9 @@
 #include "Apps/Vigilo/DeviceMonitor/MediaWatchCycle.h"
 #include "Platform/base/KernelObject.h"
 #include "Platform/sync/Event.h"
+#include "Platform/sync/Thread.h"
 #include "Platform/sync/Wait.h"
+#include "Platform/ui/WinUser.h"
 
 namespace DeviceMonitor {
 
@@ -47,6 +49,11 @@ MediaWatcher::MediaWatcher(std::vector<std::u16string> watchedIds, std::u16strin
 
 MediaWatcher::~MediaWatcher() {
     SetEvent(m_parameters.stop);
+    // A modal box the worker shows (the multiple-sources alert) runs a loop
+    // of its own, which the stop event does not reach: a WM_QUIT ends it, as
+    // it ends every modal loop. Left in the queue, it ends an alert that
+    // would open after it, at once.
+    if (m_parameters.workerId) PostThreadMessageW(m_parameters.workerId, WM_QUIT, 0, 0);
     if (m_worker.joinable()) m_worker.join();
     CloseHandle(m_parameters.stop);
 }
@@ -57,9 +64,14 @@ void MediaWatcher::Start(std::vector<std::u16string> watchedIds, std::u16string 
     m_parameters.alert = std::move(alert);
     m_parameters.stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     m_worker = std::thread(&MediaWatcher::WatchProc, &m_parameters);
+    m_parameters.ready.acquire();
 }
 
-void MediaWatcher::WatchProc(const Parameters* parameters) {
+void MediaWatcher::WatchProc(Parameters* parameters) {
+    MSG probe;
+    PeekMessageW(&probe, nullptr, 0, 0, PM_NOREMOVE);
+    parameters->workerId = GetCurrentThreadId();
+    parameters->ready.release();
     WizardProcess wizard(parameters->wizardPath);
     MediaWatchCycle cycle(parameters->watchedIds,
                           {[&](const std::u16string& argument) { return wizard.Launch(argument); },

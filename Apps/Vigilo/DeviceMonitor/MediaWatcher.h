@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,7 +25,8 @@ public:
     using AlertFunction = std::function<void()>;
 
     MediaWatcher(std::vector<std::u16string> watchedIds, std::u16string wizardPath, AlertFunction alert);
-    // Ends the worker at its next cycle and waits for it.
+    // Ends the worker and waits for it: in its sleep at once, in a pass once
+    // the pass is over, and in the alert at once (the alert is closed).
     virtual ~MediaWatcher();
     MediaWatcher(const MediaWatcher&) = delete;
     MediaWatcher& operator=(const MediaWatcher&) = delete;
@@ -40,10 +42,14 @@ private:
         std::u16string wizardPath;
         AlertFunction alert;
         HANDLE stop = nullptr;  // set when the worker is to end
+        // The worker's id, known once `ready` is released: its message queue
+        // exists then, so that a WM_QUIT posted to it is never lost.
+        DWORD workerId = 0;
+        std::binary_semaphore ready{0};
     };
 
     void Start(std::vector<std::u16string> watchedIds, std::u16string wizardPath, AlertFunction alert);
-    static void WatchProc(const Parameters* parameters);
+    static void WatchProc(Parameters* parameters);
 
     Parameters m_parameters;
     std::thread m_worker;

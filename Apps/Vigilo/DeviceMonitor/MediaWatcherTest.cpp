@@ -1,11 +1,12 @@
 // The media watcher's thread on the injected clock: the wizard it starts
 // after the first sleep, with the source as the program's first argument,
-// and a destructor that does not wait out the sleep.
+// and a destructor that does not wait out the sleep nor an open alert.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include "Apps/Vigilo/DeviceMonitor/DeviceTreeFixture.h"
@@ -13,6 +14,8 @@
 #include "Platform/base/Clock.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
+#include "Platform/ui/Automation.h"
+#include "Platform/ui/MessageBox.h"
 
 namespace {
 
@@ -63,6 +66,39 @@ TEST_F(MediaWatcherTest, TheDestructorEndsTheWorkerInTheMiddleOfItsSleep) {
     auto watcher = std::make_unique<MediaWatcher>(kWatched, kWizard, nullptr);
     ASSERT_TRUE(clock.WaitForWaiters(1));
     watcher.reset();
+    EXPECT_FALSE(std::filesystem::exists(starts));
+}
+
+TEST_F(MediaWatcherTest, TheDestructorClosesTheAlertTheWorkerShowsAndEndsIt) {
+    // A second camera behind the printer: two sources are new at once.
+    const std::u16string second = u"USB\\VID_04A9&PID_3110\\CAM3";
+    tree.push_back(CameraNode(second, kPrinterHub));
+    cameras.push_back(Camera::SimCamera::Create());
+    cameras.back()->Plug(PathOf(second, kStillImageClass));
+    constexpr char16_t kTitle[] = u"Several sources";
+    int alerts = 0;
+    auto watcher = std::make_unique<MediaWatcher>(kWatched, kWizard, [&] {
+        ++alerts;
+        MessageBoxW(nullptr, u"Use one source only.", kTitle, MB_OK);
+    });
+    ASSERT_TRUE(clock.WaitForWaiters(1));
+    clock.Advance(kMediaPollIntervalMs);
+    ASSERT_NE(Automation::WaitForTopWindow(kTitle), nullptr);
+
+    // The end of the session: the watcher goes while its alert is open.
+    std::promise<void> done;
+    std::future<void> ended = done.get_future();
+    std::thread ending([&] {
+        watcher.reset();
+        done.set_value();
+    });
+    const bool endedWithTheAlertOpen = ended.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_TRUE(endedWithTheAlertOpen) << "the destructor waited for the user to close the alert";
+    // Closed as the user would, so that a watcher that waited ends all the same.
+    if (!endedWithTheAlertOpen) Automation::ClickControl(Automation::FindTopWindow(kTitle), IDOK);
+    ending.join();
+    EXPECT_EQ(alerts, 1);
+    EXPECT_EQ(Automation::FindTopWindow(kTitle), nullptr);
     EXPECT_FALSE(std::filesystem::exists(starts));
 }
 

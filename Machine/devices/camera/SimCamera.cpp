@@ -78,6 +78,7 @@ void SimCamera::Plug(std::u16string path) {
         m_lastTransaction = 0;
         m_open = false;
         m_unplugged = false;
+        m_pluggedAtMs = GetTickCount64();
     }
     RegisterDeviceEndpoint(path, shared_from_this());
 }
@@ -186,6 +187,7 @@ DWORD SimCamera::Open(DWORD access) {
     if (!(access & kWriteAccess)) return ERROR_SUCCESS;
     // One writer at a time, as the still-image driver shares its device.
     if (m_open) return ERROR_SHARING_VIOLATION;
+    if (m_config.busyForMs && GetTickCount64() - m_pluggedAtMs < m_config.busyForMs) return ERROR_SHARING_VIOLATION;
     m_open = true;
     return ERROR_SUCCESS;
 }

@@ -60,6 +60,10 @@ struct SimCameraConfig {
     // The session ends when the host's handle closes (a camera following
     // the standard keeps it until CloseSession or power-off).
     bool sessionEndsWithHandle = false;
+    // For this long (the machine's clock) after it is plugged in, another
+    // program holds the camera: an open for writing is refused as a sharing
+    // violation, as while a driver's own software takes it first.
+    uint32_t busyForMs = 0;
 };
 
 // One command as the camera received it.
@@ -165,6 +169,7 @@ private:
     std::vector<std::string> m_violations;
     size_t m_reads = 0;
     std::u16string m_path;
+    uint64_t m_pluggedAtMs = 0;
     std::atomic<bool> m_unplugged{false};
 };
 

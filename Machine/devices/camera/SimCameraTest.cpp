@@ -11,6 +11,7 @@
 
 #include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/camera/PtpPacker.h"
+#include "Platform/base/Clock.h"
 #include "Windows/ptp/src/ptpPack.h"
 
 namespace {
@@ -441,6 +442,32 @@ TEST(SimCamera, SwitchableQuirks) {
     EXPECT_EQ(a.transactionId, 0u);
     EXPECT_TRUE(a.hasData);
     EXPECT_TRUE(quirky.camera->Violations().empty());
+}
+
+TEST(SimCamera, ACameraHeldByAnotherProgramRefusesTheHostUntilItIsLetGo) {
+    ManualClock clock;
+    SetClock(&clock);
+    SimCameraConfig config;
+    config.busyForMs = 3000;
+    auto camera = SimCamera::Create(config);
+    camera->Plug(u"\\\\?\\usb#vid_7a51&pid_7c01#BUSY#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SHARING_VIOLATION);
+    EXPECT_EQ(camera->Open(0x80000000u), ERROR_SUCCESS);  // a reader is let in
+    camera->Close(0x80000000u);
+    clock.Advance(2999);
+    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SHARING_VIOLATION);
+    clock.Advance(1);
+    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
+    camera->Close(kReadWrite);
+    // Plugged in again, it is held again for as long.
+    camera->Unplug();
+    camera->Plug(u"\\\\?\\usb#vid_7a51&pid_7c01#BUSY#{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
+    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SHARING_VIOLATION);
+    clock.Advance(3000);
+    EXPECT_EQ(camera->Open(kReadWrite), ERROR_SUCCESS);
+    camera->Close(kReadWrite);
+    camera->Unplug();
+    SetClock(nullptr);
 }
 
 TEST(SimCamera, ASessionLeftOpenCanBeClosedByANewHost) {

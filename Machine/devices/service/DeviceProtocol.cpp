@@ -50,6 +50,7 @@ void Encode(IpcWriter& w, const CameraControlRequest& m) {
     w.Blob(m.fault.dataset);
     w.U32(m.fault.times);
     w.U32(m.quirks);
+    w.U32(m.busySeconds);
 }
 bool Decode(IpcReader& r, CameraControlRequest& m) {
     uint32_t action = 0;
@@ -65,6 +66,7 @@ bool Decode(IpcReader& r, CameraControlRequest& m) {
     r.Blob(m.fault.dataset);
     r.U32(m.fault.times);
     r.U32(m.quirks);
+    r.U32(m.busySeconds);
     return r.ok();
 }
 
@@ -74,7 +76,8 @@ void Encode(IpcWriter& w, const CameraShowReply& m) {
     w.String(m.path);
     w.String(m.folder);
     w.Bool(m.readOnly);
-    for (uint32_t v : {m.packetSize, m.quirks, m.objects, m.sessionId, m.commandCount, m.faultsPending}) w.U32(v);
+    for (uint32_t v : {m.packetSize, m.quirks, m.busySeconds, m.objects, m.sessionId, m.commandCount, m.faultsPending})
+        w.U32(v);
     w.U32(static_cast<uint32_t>(m.lastCommands.size()));
     for (const auto& c : m.lastCommands) {
         w.U16(c.code);
@@ -89,7 +92,8 @@ bool Decode(IpcReader& r, CameraShowReply& m) {
     r.String(m.path);
     r.String(m.folder);
     r.Bool(m.readOnly);
-    for (uint32_t* v : {&m.packetSize, &m.quirks, &m.objects, &m.sessionId, &m.commandCount, &m.faultsPending})
+    for (uint32_t* v :
+         {&m.packetSize, &m.quirks, &m.busySeconds, &m.objects, &m.sessionId, &m.commandCount, &m.faultsPending})
         r.U32(*v);
     uint32_t n = 0;
     if (!r.U32(n)) return false;

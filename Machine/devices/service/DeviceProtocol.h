@@ -43,7 +43,8 @@ struct PrinterShowReply {
 // The simulated camera. ePlug: a camera whose card serves the photos of
 // `folder` (a Windows path of the machine, C:\..., or an absolute path of the
 // host) with bulk packets of `packetSize` bytes (0: 512) and the behaviours
-// of `quirks` (kCameraQuirk... flags); eFault: `fault` is committed by the
+// of `quirks` (kCameraQuirk... flags), held by another program for
+// `busySeconds` after plug-in (at most kMaxCameraBusySeconds); eFault: `fault` is committed by the
 // camera; eUnplug, eClearFaults: no arguments.
 enum class CameraAction : uint32_t {
     ePlug = 1,
@@ -67,6 +68,8 @@ constexpr uint32_t kCameraQuirkSessionEndsWithHandle = 1u << 2;  // the session 
 constexpr uint32_t kCameraQuirksAll =
     kCameraQuirkRefuseAllImagesFormat | kCameraQuirkResponseIdZero | kCameraQuirkSessionEndsWithHandle;
 
+constexpr uint32_t kMaxCameraBusySeconds = 3600;
+
 struct CameraControlRequest {
     CameraAction action = CameraAction::eUnplug;
     std::u16string folder;
@@ -74,6 +77,7 @@ struct CameraControlRequest {
     uint32_t packetSize = 0;
     CameraFaultSpec fault;
     uint32_t quirks = 0;
+    uint32_t busySeconds = 0;
 };
 struct CameraCommandRecord {
     uint16_t code = 0;
@@ -89,6 +93,7 @@ struct CameraShowReply {
     bool readOnly = false;
     uint32_t packetSize = 0;
     uint32_t quirks = 0;
+    uint32_t busySeconds = 0;
     uint32_t objects = 0;
     uint32_t sessionId = 0;
     uint32_t commandCount = 0;

@@ -105,6 +105,7 @@ private:
         bool readOnly = false;
         uint32_t packetSize = 0;
         uint32_t quirks = 0;
+        uint32_t busySeconds = 0;
     };
     // Plugs, unplugs, inserts and removes one after the other (held without
     // m_mutex, taken first).

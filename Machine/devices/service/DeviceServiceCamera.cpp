@@ -79,7 +79,8 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     const uint32_t packetSize = request.packetSize ? request.packetSize : kDefaultPacketSize;
     // The packet sizes of full-, high- and super-speed bulk endpoints.
     if (packetSize != 64 && packetSize != 512 && packetSize != 1024) return ERROR_INVALID_PARAMETER;
-    if (request.quirks & ~kCameraQuirksAll) return ERROR_INVALID_PARAMETER;
+    if (request.quirks & ~kCameraQuirksAll || request.busySeconds > kMaxCameraBusySeconds)
+        return ERROR_INVALID_PARAMETER;
     {
         std::lock_guard lock(m_mutex);
         if (m_camera.camera && m_camera.camera->Plugged()) return ERROR_ALREADY_EXISTS;
@@ -89,6 +90,7 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     config.refuseAllImagesFormat = request.quirks & kCameraQuirkRefuseAllImagesFormat;
     config.responseTransactionIdZero = request.quirks & kCameraQuirkResponseIdZero;
     config.sessionEndsWithHandle = request.quirks & kCameraQuirkSessionEndsWithHandle;
+    config.busyForMs = request.busySeconds * 1000;
     auto camera = Camera::SimCamera::Create(config);
     Camera::StorageConfig card;
     card.id = kCardStorageId;
@@ -99,7 +101,8 @@ DWORD DeviceService::PlugCamera(const CameraControlRequest& request) {
     camera->Plug(path);
     std::lock_guard lock(m_mutex);
     m_camera =
-        CameraSlot{std::move(camera), path, Utf8ToUtf16(folder.string()), request.readOnly, packetSize, request.quirks};
+        CameraSlot{std::move(camera), path,          Utf8ToUtf16(folder.string()), request.readOnly,
+                   packetSize,        request.quirks, request.busySeconds};
     return ERROR_SUCCESS;
 }
 
@@ -142,6 +145,7 @@ DWORD DeviceService::ShowCamera(CameraShowReply& r) const {
     r.readOnly = slot.readOnly;
     r.packetSize = slot.packetSize;
     r.quirks = slot.quirks;
+    r.busySeconds = slot.busySeconds;
     r.objects = static_cast<uint32_t>(slot.camera->ObjectCount());
     r.sessionId = slot.camera->SessionId();
     r.faultsPending = static_cast<uint32_t>(slot.camera->FaultsPending());

@@ -405,7 +405,7 @@ TEST_F(DeviceServiceCameraTest, MalformedCameraMessages) {
     ASSERT_TRUE(DecodePayload(shown, read));
     ASSERT_EQ(read.lastCommands.size(), 1u);
     EXPECT_EQ(read.lastCommands[0].code, Camera::kGetObject);
-    const size_t countAt = 4 + 1 + 4 + 4 + 1 + 6 * 4;
+    const size_t countAt = 4 + 1 + 4 + 4 + 1 + 7 * 4;  // the seven numbers end with the faults pending
     shown[countAt] = 0xFF;
     EXPECT_FALSE(DecodePayload(shown, read));
 }
