@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Apps/Picferry/CameraFileName.h"
+#include "Apps/Picferry/ImageFiles.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
@@ -60,7 +61,6 @@ uint64_t PTPImage::GetSize() { return m_cameraImage.GetImageInfo().ObjectCompres
 void PTPImage::LoadFromSource(fipWinImage& image) {
     uint32_t size = 0;
     std::shared_ptr<uint8_t[]> data = m_cameraImage.GetThumbnail(size);
-    fipMemoryIO memory(data.get(), size);
-    if (size == 0 || !image.loadFromMemory(memory, 0))
+    if (!LoadImageMemory(image, data.get(), size, 0))
         throw std::runtime_error("loadFromHandle failed in PTPImage::LoadFromSource");
 }
