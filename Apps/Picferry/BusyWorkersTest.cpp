@@ -189,23 +189,28 @@ TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     ASSERT_NE(m_sheet, nullptr);
     // The thumbnail worker waits inside the camera's answer from here on.
     ASSERT_TRUE(held->WaitUntilHeld());
-    ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+    // Each button is handled and the window is back in its loop, idle, while
+    // the worker is still held.
+    auto press = [&](HWND window, int id) {
+        return Automation::ClickControl(window, id) && Automation::WaitForIdle(m_sheet);
+    };
+    ASSERT_TRUE(press(m_page, CSelectImagesPage::kSelectAllId));
     ASSERT_TRUE(NextEnabled());
-    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     ASSERT_NE(WaitForPage(CSelectLocationPage::kFolderId), nullptr);
     // Back to page 1 and on again: the held pair is not waited for.
-    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZBACK));
+    ASSERT_TRUE(press(m_sheet, ID_WIZBACK));
     ASSERT_NE(WaitForPage(CSelectImagesPage::kListId), nullptr);
     ASSERT_TRUE(NextEnabled());
-    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     ASSERT_NE(WaitForPage(CSelectLocationPage::kFolderId), nullptr);
     // Page 3 shows at once; its transfer waits for page 1's workers on its own thread.
-    ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+    ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     HWND transfer = WaitForPage(CTransferringPage::kProgressId);
     ASSERT_NE(transfer, nullptr);
-    // Cancel is taken, and the window answers, while the worker is still held.
-    ASSERT_TRUE(Automation::ClickControl(m_sheet, IDCANCEL));
-    EXPECT_TRUE(Automation::WaitForIdle(m_sheet));
+    // Cancel is taken while the worker is still held; the wizard closes
+    // once the workers have finished.
+    ASSERT_TRUE(press(m_sheet, IDCANCEL));
     EXPECT_FALSE(m_finished);
     held->Open();
     ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
