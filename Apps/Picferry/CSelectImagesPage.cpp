@@ -62,7 +62,6 @@ BOOL CSelectImagesPage::OnInitDialog() {
 }
 
 BOOL CSelectImagesPage::OnSetActive() {
-    m_active = true;
     try {
         if (auto* sheet = dynamic_cast<CPicferryPropertySheet*>(GetSheet())) sheet->PlacePage(this);
         if (!m_listFilled) {
@@ -81,7 +80,6 @@ BOOL CSelectImagesPage::OnSetActive() {
 
 BOOL CSelectImagesPage::OnKillActive() {
     // The workers finish the photo at hand and end; nobody waits for them here.
-    m_active = false;
     m_restartWanted = false;
     m_stopWorkers = true;
     SetEvent(m_stopEvent);

@@ -97,9 +97,8 @@ private:
     // Set when the thumbnail worker has ended: no pending thumbnail will free room.
     std::atomic<bool> m_thumbnailsEnded{false};
     HANDLE m_workersIdleEvent;
-    // Main thread only: the page is the sheet's current page; a pair is to
-    // start once the running one has ended.
-    bool m_active = false;
+    // Main thread only: the page was shown again while the pair told to stop
+    // still ran; a new pair starts once that one has ended.
     bool m_restartWanted = false;
     // The windows the thumbnail worker posts to, taken when the workers start:
     // the page's objects let go of their windows on the main thread.

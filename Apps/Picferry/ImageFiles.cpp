@@ -55,33 +55,89 @@ private:
     HANDLE m_handle;
 };
 
-// The pixels a header claims, 0 when it cannot be read: `measureJpeg` reads
-// a JPEG's, `load` (a FreeImage load from the picture's start with the
-// given flags) every other format's. Throws PictureTooLargeError for a
-// format whose size cannot be read without its pixels.
-template <class MeasureJpeg, class Load>
-uint64_t ClaimedPixels(FREE_IMAGE_FORMAT format, MeasureJpeg measureJpeg, Load load) {
-    unsigned width = 0, height = 0;
-    if (format == FIF_JPEG) return measureJpeg(width, height) ? uint64_t(width) * height : 0;
-    if (!FreeImage_FIFSupportsNoPixels(format))
-        throw PictureTooLargeError("the picture's size cannot be read without decoding it");
-    FIBITMAP* header = load(FIF_LOAD_NOPIXELS);
-    if (!header) return 0;
-    const uint64_t pixels = uint64_t(FreeImage_GetWidth(header)) * FreeImage_GetHeight(header);
+// A picture file read from its start, for its size or its pixels.
+class FilePicture {
+public:
+    explicit FilePicture(const std::u16string& path) : m_file(path) {
+        if (!m_file.IsOpen()) return;
+        m_format = FreeImage_GetFileTypeFromHandle(OpenFile::Io(), m_file.Handle(), 0);
+        if (m_format == FIF_UNKNOWN) m_format = FreeImage_GetFIFFromFilename(ToAnsiPath(path).c_str());
+    }
+    FREE_IMAGE_FORMAT Format() const { return m_format; }
+    bool JpegSize(unsigned& width, unsigned& height) {
+        return Rewind() && ReadJpegSize(OpenFile::Io(), m_file.Handle(), width, height);
+    }
+    FIBITMAP* Load(int flags) {
+        return Rewind() ? FreeImage_LoadFromHandle(m_format, OpenFile::Io(), m_file.Handle(), flags) : nullptr;
+    }
+
+private:
+    // Sniffing and each earlier read moved the position.
+    bool Rewind() { return OpenFile::Io()->seek_proc(m_file.Handle(), 0, SEEK_SET) == 0; }
+
+    OpenFile m_file;
+    FREE_IMAGE_FORMAT m_format = FIF_UNKNOWN;
+};
+
+// A picture held in memory, read the same ways.
+class MemoryPicture {
+public:
+    MemoryPicture(uint8_t* data, uint32_t size)
+        : m_data(data), m_size(size), m_memory(data, size), m_format(m_memory.getFileType()) {}
+    FREE_IMAGE_FORMAT Format() const { return m_format; }
+    bool JpegSize(unsigned& width, unsigned& height) { return ReadJpegSize(m_data, m_size, width, height); }
+    FIBITMAP* Load(int flags) {
+        FIMEMORY* stream = m_memory;
+        return FreeImage_SeekMemory(stream, 0, SEEK_SET) ? FreeImage_LoadFromMemory(m_format, stream, flags) : nullptr;
+    }
+
+private:
+    uint8_t* m_data;
+    uint32_t m_size;
+    fipMemoryIO m_memory;
+    FREE_IMAGE_FORMAT m_format;
+};
+
+enum class HeaderSize { eRead, eUnreadable, eNotWithoutPixels };
+
+// The size the picture's header gives, without decoding its pixels: a
+// JPEG's through the JPEG library's header reader (FreeImage's header-only
+// load starts the decoder, which for a progressive JPEG sets up buffers for
+// the whole picture), every other format's through FreeImage's.
+template <class Picture>
+HeaderSize ReadHeaderSize(Picture& picture, unsigned& width, unsigned& height) {
+    const FREE_IMAGE_FORMAT format = picture.Format();
+    if (format == FIF_JPEG) return picture.JpegSize(width, height) ? HeaderSize::eRead : HeaderSize::eUnreadable;
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return HeaderSize::eNotWithoutPixels;
+    FIBITMAP* header = picture.Load(FIF_LOAD_NOPIXELS);
+    if (!header) return HeaderSize::eUnreadable;
+    width = FreeImage_GetWidth(header);
+    height = FreeImage_GetHeight(header);
     FreeImage_Unload(header);
-    return pixels;
+    return HeaderSize::eRead;
 }
 
-// Decodes a picture of `format` through `load`; unless only the header is
-// asked for, its size is read first and a picture beyond the limit throws
-// PictureTooLargeError. A header that cannot be read leaves the verdict to
-// the decoder.
-template <class MeasureJpeg, class Load>
-BOOL LoadChecked(fipImage& image, FREE_IMAGE_FORMAT format, int flags, MeasureJpeg measureJpeg, Load load) {
+// Decodes the picture; unless only the header is asked for, its size is
+// read first and one beyond the limit, or of a format that cannot tell its
+// size without its pixels, throws PictureTooLargeError. A header that cannot
+// be read leaves the verdict to the decoder.
+template <class Picture>
+BOOL LoadChecked(fipImage& image, Picture& picture, int flags) {
+    const FREE_IMAGE_FORMAT format = picture.Format();
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FALSE;
-    if ((flags & FIF_LOAD_NOPIXELS) == 0 && ClaimedPixels(format, measureJpeg, load) > kMaxPicturePixels)
-        throw PictureTooLargeError("the picture has more pixels than are decoded");
-    FIBITMAP* dib = load(flags);
+    if ((flags & FIF_LOAD_NOPIXELS) == 0) {
+        unsigned width = 0, height = 0;
+        switch (ReadHeaderSize(picture, width, height)) {
+        case HeaderSize::eNotWithoutPixels:
+            throw PictureTooLargeError("the picture's size cannot be read without decoding it");
+        case HeaderSize::eRead:
+            if (uint64_t(width) * height > kMaxPicturePixels)
+                throw PictureTooLargeError("the picture has more pixels than are decoded");
+            break;
+        case HeaderSize::eUnreadable: break;
+        }
+    }
+    FIBITMAP* dib = picture.Load(flags);
     if (!dib) return FALSE;
     image = dib;  // the image owns it from here on
     return TRUE;
@@ -108,49 +164,19 @@ bool IsImageFile(const std::u16string& path) {
 }
 
 BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags) {
-    OpenFile file(path);
-    if (!file.IsOpen()) return FALSE;
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(OpenFile::Io(), file.Handle(), 0);
-    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(ToAnsiPath(path).c_str());
-    // Sniffing and each earlier read moved the position; every reader starts at the beginning.
-    auto rewind = [&] { return OpenFile::Io()->seek_proc(file.Handle(), 0, SEEK_SET) == 0; };
-    return LoadChecked(
-        image, format, flags,
-        [&](unsigned& width, unsigned& height) {
-            return rewind() && ReadJpegSize(OpenFile::Io(), file.Handle(), width, height);
-        },
-        [&](int loadFlags) -> FIBITMAP* {
-            return rewind() ? FreeImage_LoadFromHandle(format, OpenFile::Io(), file.Handle(), loadFlags) : nullptr;
-        });
+    FilePicture picture(path);
+    return LoadChecked(image, picture, flags);
 }
 
 BOOL LoadImageMemory(fipImage& image, uint8_t* data, uint32_t size, int flags) {
     if (!data || size == 0) return FALSE;
-    fipMemoryIO memory(data, size);
-    FIMEMORY* stream = memory;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromMemory(stream, 0);
-    return LoadChecked(
-        image, format, flags,
-        [&](unsigned& width, unsigned& height) { return ReadJpegSize(data, size, width, height); },
-        [&](int loadFlags) -> FIBITMAP* {
-            return FreeImage_SeekMemory(stream, 0, SEEK_SET) ? FreeImage_LoadFromMemory(format, stream, loadFlags)
-                                                             : nullptr;
-        });
+    MemoryPicture picture(data, size);
+    return LoadChecked(image, picture, flags);
 }
 
 bool ReadPictureSize(const std::u16string& path, unsigned& width, unsigned& height) {
-    OpenFile file(path);
-    if (!file.IsOpen()) return false;
-    const FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(OpenFile::Io(), file.Handle(), 0);
-    if (OpenFile::Io()->seek_proc(file.Handle(), 0, SEEK_SET) != 0) return false;
-    if (format == FIF_JPEG) return ReadJpegSize(OpenFile::Io(), file.Handle(), width, height);
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return false;
-    FIBITMAP* header = FreeImage_LoadFromHandle(format, OpenFile::Io(), file.Handle(), FIF_LOAD_NOPIXELS);
-    if (!header) return false;
-    width = FreeImage_GetWidth(header);
-    height = FreeImage_GetHeight(header);
-    FreeImage_Unload(header);
-    return true;
+    FilePicture picture(path);
+    return ReadHeaderSize(picture, width, height) == HeaderSize::eRead;
 }
 
 std::u16string MakeTempFileName(const std::u16string& folder, unsigned& counter, const std::u16string& extension) {

@@ -40,7 +40,7 @@ protected:
     void SetUp() override {
         WizardTest::SetUp();
         for (const Language& language : kLanguages)
-            for (const std::u16string file : {u"QRNR_" + std::u16string(language.pack) + u".DLL",
+            for (const std::u16string& file : {u"QRNR_" + std::u16string(language.pack) + u".DLL",
                                               u"QRNH_" + std::u16string(language.pack) + u".chm"}) {
                 const auto host = *MapWindowsPath(InstalledFilePath(file));
                 std::filesystem::copy_file(std::filesystem::path(QRN_BUILT_DATA) / Utf16ToUtf8(file), host,
