@@ -164,6 +164,7 @@ TEST_F(BusyWorkers, PicturesClaimingGigabytesShowTheCrossAndStillCopyWhole) {
     for (size_t i = 0; i < Count(); ++i) EXPECT_TRUE(Photo(i).m_selected) << i;
     ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
     ASSERT_NE(WaitForPage(CSelectLocationPage::kFolderId), nullptr);
+    ASSERT_TRUE(NextEnabled());
     ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
     HWND transfer = WaitForPage(CTransferringPage::kProgressId);
     ASSERT_NE(transfer, nullptr);
@@ -198,12 +199,14 @@ TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     ASSERT_TRUE(NextEnabled());
     ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     ASSERT_NE(WaitForPage(CSelectLocationPage::kFolderId), nullptr);
+    ASSERT_TRUE(Automation::WaitForIdle(m_sheet));
     // Back to page 1 and on again: the held pair is not waited for.
     ASSERT_TRUE(press(m_sheet, ID_WIZBACK));
     ASSERT_NE(WaitForPage(CSelectImagesPage::kListId), nullptr);
     ASSERT_TRUE(NextEnabled());
     ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     ASSERT_NE(WaitForPage(CSelectLocationPage::kFolderId), nullptr);
+    ASSERT_TRUE(NextEnabled());
     // Page 3 shows at once; its transfer waits for page 1's workers on its own thread.
     ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     HWND transfer = WaitForPage(CTransferringPage::kProgressId);

@@ -134,6 +134,7 @@ TEST_F(WizardLanguages, EveryPageFitsItsTextsAndOpensItsHelpInEachLanguage) {
         CheckPage("destination page", location, 6, Automation::FindControl(location, CSelectLocationPage::kFolderId),
                   CSelectLocationPage::kTemplate, language);
 
+        ASSERT_TRUE(NextEnabled());
         ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
         HWND transfer = WaitForPage(CTransferringPage::kProgressId);
         ASSERT_NE(transfer, nullptr);

@@ -92,7 +92,11 @@ protected:
         }));
         if (m_finished) return;  // the wizard ended on its own
         m_sheet = Automation::FindTopWindow(caption);
-        ASSERT_NE(m_sheet, nullptr);
+        if (!m_sheet) {
+            // Seen and gone again: the wizard ended on its own (every photo failed, Cancel).
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); })) << "the sheet went, the program stays";
+            return;
+        }
         Automation::WaitForIdle(m_sheet);
         m_page = Automation::CurrentSheetPage(m_sheet);
         m_list = Automation::FindControl(m_page, CSelectImagesPage::kListId);
