@@ -174,6 +174,25 @@ TEST_F(BusyWorkers, PicturesClaimingGigabytesShowTheCrossAndStillCopyWhole) {
     Cancel();
 }
 
+TEST_F(BusyWorkers, ACameraThumbnailClaimingGigabytesLeavesThePhotoWithoutAThumbnailButSelectable) {
+    PicferryTest::Camera camera;
+    camera.camera->AddObject(0x00010001, u"IMG_0001.JPG", PhotoFixtures::Jpeg(320, 240, 1), 0, 0,
+                             PhotoFixtures::HeaderClaiming(Format::ePng, 30000, 30000));
+    camera.camera->AddObject(0x00010001, u"IMG_0002.JPG", PhotoFixtures::Jpeg(320, 240, 2), 0, 0,
+                             PhotoFixtures::Jpeg(160, 120, 2));
+    ASSERT_NO_FATAL_FAILURE(Start(camera.path));
+    WaitForThumbnails();
+    ASSERT_EQ(Count(), 2u);
+    EXPECT_EQ(Photo(0).m_state, Image::eThumbnailReady);
+    EXPECT_EQ(Photo(0).GetThumbnail(), nullptr);
+    EXPECT_NE(Photo(1).GetThumbnail(), nullptr);
+    EXPECT_EQ(CellMiddle(0), RGB(255, 0, 0));
+    ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+    ASSERT_TRUE(NextEnabled());
+    EXPECT_TRUE(Photo(0).m_selected);
+    Cancel();
+}
+
 TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     PicferryTest::Camera camera;
     for (const char16_t* name : {u"IMG_0001.JPG", u"IMG_0002.JPG"})
