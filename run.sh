@@ -8,7 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           libexpat1-dev libsqlite3-dev libcairo2-dev liblcms2-dev
-          libfreeimage-dev libfreeimageplus-dev libxxhash-dev)
+          libfreeimage-dev libfreeimageplus-dev libjpeg-dev libxxhash-dev)
 
 install_packages() {
     local missing=()

@@ -19,6 +19,7 @@
 
 CPicferryApp::CPicferryApp(std::vector<std::u16string> arguments)
     : m_source(arguments.empty() ? std::u16string() : arguments.front()), m_hasSource(!arguments.empty()) {
+    m_helpFilePath = LocalizedHelpFilePath();
     m_images.SetFolderChooser(
         [this](const std::u16string& root) { return BrowseForFolder(kStringBrowseTitle, root); });
 }
@@ -86,4 +87,8 @@ AppDatabase CPicferryApp::DiscoverEditors() const {
     return m_discoverEditors ? m_discoverEditors() : AppDatabase(kApplicationEntries);
 }
 
-void CPicferryApp::WinHelp() { OpenLocalizedHelp(m_pMainWnd ? m_pMainWnd->m_hWnd : nullptr); }
+BOOL CPicferryApp::OnCmdMsg(UINT id) {
+    if (id != ID_HELP) return FALSE;
+    OnHelp();
+    return TRUE;
+}

@@ -35,7 +35,9 @@ public:
     // language string `titleId`: only `root` or a folder inside it can be
     // chosen ("" or a root that is not there: any folder). "" when cancelled.
     std::u16string BrowseForFolder(UINT titleId, const std::u16string& root);
-    void WinHelp();
+    // The help command (F1 or ID_HELP) goes to the framework's help handler,
+    // which opens the installed language's help at the active page's topic.
+    BOOL OnCmdMsg(UINT id) override;
 
     // The editors found by `discovery` in place of the editor table's (tests).
     void SetEditorDiscovery(EditorDiscovery discovery) { m_discoverEditors = std::move(discovery); }

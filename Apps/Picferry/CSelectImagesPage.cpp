@@ -35,13 +35,17 @@ CSelectImagesPage::CSelectImagesPage(CPicferryApp& app)
       m_app(app),
       m_preparedEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       m_thumbnailDoneEvent(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-      m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+      m_stopEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_prepareEndedEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      m_workersIdleEvent(CreateEventW(nullptr, TRUE, TRUE, nullptr)) {}
 
 CSelectImagesPage::~CSelectImagesPage() {
     StopWorkers(false);
     CloseHandle(m_preparedEvent);
     CloseHandle(m_thumbnailDoneEvent);
     CloseHandle(m_stopEvent);
+    CloseHandle(m_prepareEndedEvent);
+    CloseHandle(m_workersIdleEvent);
 }
 
 void CSelectImagesPage::DoDataExchange(CDataExchange* dx) {
@@ -76,6 +80,7 @@ BOOL CSelectImagesPage::OnSetActive() {
 
 BOOL CSelectImagesPage::OnKillActive() {
     // The workers finish the photo at hand and end; nobody waits for them here.
+    m_restartWanted = false;
     m_stopWorkers = true;
     SetEvent(m_stopEvent);
     return CPropertyPage::OnKillActive();
@@ -110,15 +115,35 @@ void CSelectImagesPage::FillList() {
 }
 
 void CSelectImagesPage::StartWorkers() {
-    // One pair at a time: the pair told to stop when the page was left ends first.
-    WaitForWorkers();
+    // One pair at a time: the pair told to stop when the page was left may
+    // still finish its photo; its end (WM_THUMBNAILS_DONE) starts this one.
+    if (m_prepareThread || m_thumbnailThread) {
+        m_restartWanted = true;
+        return;
+    }
+    m_restartWanted = false;
     m_stopWorkers = false;
     m_prepareEnded = false;
+    m_thumbnailsEnded = false;
     ResetEvent(m_stopEvent);
+    ResetEvent(m_prepareEndedEvent);
+    ResetEvent(m_workersIdleEvent);
     m_pageWindow = m_hWnd;
     m_listWindow = m_list.m_hWnd;
     m_prepareThread = CreateThread(nullptr, 0, &PrepareWorker, this, 0, nullptr);
+    if (!m_prepareThread) {
+        // The thumbnails go on without it, passing over the photos left new.
+        m_prepareEnded = true;
+        SetEvent(m_preparedEvent);
+        SetEvent(m_prepareEndedEvent);
+    }
     m_thumbnailThread = CreateThread(nullptr, 0, &ThumbnailWorker, this, 0, nullptr);
+    if (!m_thumbnailThread) {
+        m_stopWorkers = true;
+        SetEvent(m_stopEvent);
+        WaitForWorkers();
+        SetEvent(m_workersIdleEvent);
+    }
     if (!m_prepareThread || !m_thumbnailThread) throw std::runtime_error("the workers cannot start");
 }
 
@@ -186,7 +211,8 @@ void CSelectImagesPage::RunPrepare() {
                         if (other->GetThumbnail()) {
                             other->DeleteTempCopy();
                             freed = true;
-                        } else if (other->m_state.load(std::memory_order_acquire) == Image::ePrepared) {
+                        } else if (!m_thumbnailsEnded &&
+                                   other->m_state.load(std::memory_order_acquire) == Image::ePrepared) {
                             pending = true;
                         }
                     }
@@ -212,6 +238,7 @@ void CSelectImagesPage::RunPrepare() {
     }
     m_prepareEnded = true;
     SetEvent(m_preparedEvent);
+    SetEvent(m_prepareEndedEvent);
 }
 
 void CSelectImagesPage::RunThumbnails() {
@@ -244,6 +271,12 @@ void CSelectImagesPage::RunThumbnails() {
         }
     } catch (const std::exception&) {
     }
+    // The pair has ended once the prepare worker has too; it never waits for
+    // a thumbnail that will not come.
+    m_thumbnailsEnded = true;
+    SetEvent(m_thumbnailDoneEvent);
+    WaitForSingleObject(m_prepareEndedEvent, INFINITE);
+    SetEvent(m_workersIdleEvent);
     if (::IsWindow(m_pageWindow)) ::PostMessageW(m_pageWindow, WM_THUMBNAILS_DONE, 0, 0);
 }
 
@@ -292,7 +325,11 @@ void CSelectImagesPage::OnGetDispInfo(NMLVDISPINFOW& info) {
     }
     const std::shared_ptr<Image> image = m_app.m_images.GetImage(size_t(i));
     if (!image->GetThumbnail()) {
-        info.item.iImage = IsFailed(*image) ? kSlotFailed : kSlotEmpty;
+        // A photo whose thumbnail was tried and cannot be shown (it failed, it
+        // would not scale, or it is too large to decode) shows the cross, as
+        // its cell is drawn elsewhere; one still waiting shows the empty cell.
+        const int state = image->m_state.load(std::memory_order_acquire);
+        info.item.iImage = state == Image::eFailed || state == Image::eThumbnailReady ? kSlotFailed : kSlotEmpty;
         return;
     }
     // The cell is drawn once, the first time the list asks for it.
@@ -378,6 +415,18 @@ void CSelectImagesPage::UpdateWizardButtons() {
 }
 
 void CSelectImagesPage::OnWorkersDone() {
+    // Both workers have done their last act: joining them takes no time.
+    WaitForWorkers();
+    if (m_restartWanted) {
+        try {
+            StartWorkers();
+            UpdateWizardButtons();
+        } catch (const std::exception&) {
+            WizardMessageBox(m_hWnd, kStringPageFailed, MB_ICONWARNING);
+            if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
+        }
+        return;
+    }
     const size_t n = m_app.m_images.GetImageCount();
     bool allFailed = n == 0;
     if (!m_stopWorkers && n > 0) {

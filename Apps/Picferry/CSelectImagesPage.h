@@ -7,8 +7,9 @@
 // read the source again.
 //
 // The workers touch the image records only (their atomics order the hand
-// over); they reach the page's windows by posted messages alone, so the main
-// thread may wait for them without pumping.
+// over); they reach the page's windows by posted messages alone. The window's
+// thread never waits for a worker that may still be busy: a pair told to
+// stop tells the page when it has ended, and a new pair starts then.
 #pragma once
 
 #include <atomic>
@@ -31,8 +32,10 @@ public:
     BOOL OnKillActive() override;
     BOOL OnQueryCancel() override;
 
-    // Waits until both workers have ended (the transfer page waits so).
-    void WaitForWorkers();
+    // Signalled while no pair of workers runs: the transfer waits for it on
+    // its own thread, since the workers may still write a photo's temporary
+    // copy and state.
+    HANDLE WorkersIdle() const { return m_workersIdleEvent; }
 
     static constexpr UINT kTemplate = 103;
     static constexpr int kListId = 1000;
@@ -53,8 +56,13 @@ private:
     enum class Direction { eToList, eFromList };
 
     void FillList();
+    // Starts a pair of workers, or, while the pair told to stop still runs,
+    // when that pair has ended.
     void StartWorkers();
     void StopWorkers(bool emptyList);
+    // Waits until both workers have ended; only for a pair that has
+    // reported its end, or once the page's window is gone.
+    void WaitForWorkers();
     static DWORD WINAPI PrepareWorker(LPVOID page);
     static DWORD WINAPI ThumbnailWorker(LPVOID page);
     void RunPrepare();
@@ -83,6 +91,15 @@ private:
     std::atomic<bool> m_stopWorkers{false};
     // Set when the prepare worker has ended, so photos left new are not waited for.
     std::atomic<bool> m_prepareEnded{false};
+    // Manual-reset, set as the prepare worker's last act: the thumbnail
+    // worker reports the pair's end only after it.
+    HANDLE m_prepareEndedEvent;
+    // Set when the thumbnail worker has ended: no pending thumbnail will free room.
+    std::atomic<bool> m_thumbnailsEnded{false};
+    HANDLE m_workersIdleEvent;
+    // Main thread only: the page was shown again while the pair told to stop
+    // still ran; a new pair starts once that one has ended.
+    bool m_restartWanted = false;
     // The windows the thumbnail worker posts to, taken when the workers start:
     // the page's objects let go of their windows on the main thread.
     HWND m_pageWindow = nullptr;

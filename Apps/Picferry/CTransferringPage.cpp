@@ -53,13 +53,14 @@ BOOL CTransferringPage::OnSetActive() {
     if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_DISABLEDFINISH);
     m_completed.ShowWindow(SW_HIDE);
     m_failed.ShowWindow(SW_HIDE);
-    // Page 1's workers may still write a photo's temporary copy and state.
-    m_selectPage.WaitForWorkers();
+    // A previous transfer has reported its end (Back is offered only then).
     WaitForTransfer();
     m_cancelTransfer = false;
+    m_closeWhenStopped = false;
     m_pageWindow = m_hWnd;
     m_previewWindow = m_preview.m_hWnd;
     m_transferThread = CreateThread(nullptr, 0, &TransferWorker, this, 0, nullptr);
+    m_transferRunning = m_transferThread != nullptr;
     if (m_transferThread) SetThreadPriority(m_transferThread, THREAD_PRIORITY_LOWEST);
     return CPropertyPage::OnSetActive();
 }
@@ -78,6 +79,8 @@ DWORD WINAPI CTransferringPage::TransferWorker(LPVOID page) {
 }
 
 void CTransferringPage::RunTransfer() {
+    // Page 1's workers may still write a photo's temporary copy and state.
+    WaitForSingleObject(m_selectPage.WorkersIdle(), INFINITE);
     const std::u16string folder = m_app.m_destination;
     ImageDatabase& images = m_app.m_images;
     const size_t n = images.GetImageCount();
@@ -160,14 +163,20 @@ void CTransferringPage::OnTransferStep(int steps) {
 }
 
 void CTransferringPage::OnTransferDone() {
+    m_transferRunning = false;
     // A cancelled wizard closes without deleting anything.
-    if (m_cancelTransfer) return;
+    if (m_cancelTransfer) {
+        CloseIfCancelled();
+        return;
+    }
     if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     m_completed.ShowWindow(SW_SHOW);
     if (m_app.m_deleteOriginals) DeleteSources();
 }
 
 void CTransferringPage::OnTransferAborted() {
+    m_transferRunning = false;
+    if (CloseIfCancelled()) return;
     if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     m_failed.ShowWindow(SW_SHOW);
 }
@@ -198,12 +207,20 @@ void CTransferringPage::DeleteSources() {
 }
 
 BOOL CTransferringPage::OnQueryCancel() {
-    if (m_transferThread) {
-        // The photo at hand is finished first.
+    if (m_transferRunning) {
+        // The photo at hand is finished first; the worker's end closes the
+        // wizard, and the window answers meanwhile.
         m_cancelTransfer = true;
-        WaitForTransfer();
+        m_closeWhenStopped = true;
+        return FALSE;
     }
     return CPropertyPage::OnQueryCancel();
+}
+
+bool CTransferringPage::CloseIfCancelled() {
+    if (!m_closeWhenStopped) return false;
+    if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
+    return true;
 }
 
 BOOL CTransferringPage::OnWizardFinish() {

@@ -8,7 +8,9 @@
 //
 // The worker runs at the lowest priority and reports by posted messages
 // alone, at most a few a second, so the copy never waits for the page; it
-// asks its questions on its own thread.
+// asks its questions on its own thread. The page never waits for it either:
+// the worker itself waits for page 1's workers before it copies, and Cancel
+// during a transfer closes the wizard once the photo at hand is done.
 #pragma once
 
 #include <atomic>
@@ -72,6 +74,8 @@ private:
     void OnTransferStep(int steps);
     void OnTransferDone();
     void OnTransferAborted();
+    // Ends the wizard when Cancel was pressed during the transfer; true then.
+    bool CloseIfCancelled();
     void DeleteSources();
 
     CPicferryApp& m_app;
@@ -84,6 +88,10 @@ private:
     CWnd m_failed;
     HANDLE m_transferThread = nullptr;
     std::atomic<bool> m_cancelTransfer{false};
+    // Main thread only: the worker has not yet reported its end; Cancel was
+    // pressed meanwhile and the wizard closes at that end.
+    bool m_transferRunning = false;
+    bool m_closeWhenStopped = false;
     std::atomic<int> m_previewIndex{-1};
     // The windows the worker posts to and paints, taken when it starts.
     HWND m_pageWindow = nullptr;

@@ -56,13 +56,13 @@ std::unique_ptr<fipWinImage> Image::LoadForThumbnail(unsigned width, unsigned he
     if (!path.empty() && FileTypeByContent(path) == FIF_JPEG) {
         // The photo's own size comes from its header, so the thumbnail's size
         // is worked out exactly as from the whole picture.
-        fipImage header;
+        unsigned headerWidth = 0, headerHeight = 0;
         const unsigned hint = kJpegHintFactor * std::max(width, height);
-        if (LoadImageFile(header, path, FIF_LOAD_NOPIXELS) && header.getWidth() > 0 && header.getHeight() > 0) {
+        if (ReadPictureSize(path, headerWidth, headerHeight) && headerWidth > 0 && headerHeight > 0) {
             auto reduced = std::make_unique<fipWinImage>();
             if (LoadImageFile(*reduced, path, JpegSizeHint(hint)) && reduced->isValid()) {
-                fullWidth = header.getWidth();
-                fullHeight = header.getHeight();
+                fullWidth = headerWidth;
+                fullHeight = headerHeight;
                 CropPartialEdge(*reduced, fullWidth, fullHeight);
                 return reduced;
             }
@@ -76,7 +76,14 @@ std::unique_ptr<fipWinImage> Image::LoadForThumbnail(unsigned width, unsigned he
 
 void Image::MakeThumbnail(unsigned width, unsigned height) {
     unsigned fullWidth = 0, fullHeight = 0;
-    std::unique_ptr<fipWinImage> picture = LoadForThumbnail(width, height, fullWidth, fullHeight);
+    std::unique_ptr<fipWinImage> picture;
+    try {
+        picture = LoadForThumbnail(width, height, fullWidth, fullHeight);
+    } catch (const PictureTooLargeError&) {
+        // Not decoded: the photo keeps no thumbnail, is drawn as one that
+        // cannot be shown, and can still be selected and copied whole.
+        return;
+    }
     if (fullWidth == 0 || fullHeight == 0) return;
     // Not limited to 1: a picture smaller than the cell is enlarged.
     const double scale = std::min(double(width) / fullWidth, double(height) / fullHeight);

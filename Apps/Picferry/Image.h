@@ -38,6 +38,7 @@ public:
     // Copies the photo to a new file at `destination`; throws on failure.
     virtual void CopyTo(const std::u16string& destination) = 0;
     // Decodes the photo and scales it to fit `width` x `height`; see Image.cpp.
+    // A picture too large to decode (kMaxPicturePixels) gets no thumbnail.
     virtual void MakeThumbnail(unsigned width, unsigned height);
     // Deletes the photo on the card or camera; throws on failure.
     virtual void DeleteSource() = 0;

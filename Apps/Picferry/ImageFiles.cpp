@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Apps/Picferry/JpegSize.h"
 #include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
@@ -57,6 +58,94 @@ private:
     HANDLE m_handle;
 };
 
+// A picture file read from its start, for its size or its pixels.
+class FilePicture {
+public:
+    explicit FilePicture(const std::u16string& path) : m_file(path) {
+        if (!m_file.IsOpen()) return;
+        m_format = FreeImage_GetFileTypeFromHandle(OpenFile::Io(), m_file.Handle(), 0);
+        if (m_format == FIF_UNKNOWN) m_format = FreeImage_GetFIFFromFilename(ToAnsiPath(path).c_str());
+    }
+    FREE_IMAGE_FORMAT Format() const { return m_format; }
+    bool JpegSize(unsigned& width, unsigned& height) {
+        return Rewind() && ReadJpegSize(OpenFile::Io(), m_file.Handle(), width, height);
+    }
+    FIBITMAP* Load(int flags) {
+        return Rewind() ? FreeImage_LoadFromHandle(m_format, OpenFile::Io(), m_file.Handle(), flags) : nullptr;
+    }
+
+private:
+    // Sniffing and each earlier read moved the position.
+    bool Rewind() { return OpenFile::Io()->seek_proc(m_file.Handle(), 0, SEEK_SET) == 0; }
+
+    OpenFile m_file;
+    FREE_IMAGE_FORMAT m_format = FIF_UNKNOWN;
+};
+
+// A picture held in memory, read the same ways.
+class MemoryPicture {
+public:
+    MemoryPicture(uint8_t* data, uint32_t size)
+        : m_data(data), m_size(size), m_memory(data, size), m_format(m_memory.getFileType()) {}
+    FREE_IMAGE_FORMAT Format() const { return m_format; }
+    bool JpegSize(unsigned& width, unsigned& height) { return ReadJpegSize(m_data, m_size, width, height); }
+    FIBITMAP* Load(int flags) {
+        FIMEMORY* stream = m_memory;
+        return FreeImage_SeekMemory(stream, 0, SEEK_SET) ? FreeImage_LoadFromMemory(m_format, stream, flags) : nullptr;
+    }
+
+private:
+    uint8_t* m_data;
+    uint32_t m_size;
+    fipMemoryIO m_memory;
+    FREE_IMAGE_FORMAT m_format;
+};
+
+enum class HeaderSize { eRead, eUnreadable, eNotWithoutPixels };
+
+// The size the picture's header gives, without decoding its pixels: a
+// JPEG's through the JPEG library's header reader (FreeImage's header-only
+// load starts the decoder, which for a progressive JPEG sets up buffers for
+// the whole picture), every other format's through FreeImage's.
+template <class Picture>
+HeaderSize ReadHeaderSize(Picture& picture, unsigned& width, unsigned& height) {
+    const FREE_IMAGE_FORMAT format = picture.Format();
+    if (format == FIF_JPEG) return picture.JpegSize(width, height) ? HeaderSize::eRead : HeaderSize::eUnreadable;
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return HeaderSize::eNotWithoutPixels;
+    FIBITMAP* header = picture.Load(FIF_LOAD_NOPIXELS);
+    if (!header) return HeaderSize::eUnreadable;
+    width = FreeImage_GetWidth(header);
+    height = FreeImage_GetHeight(header);
+    FreeImage_Unload(header);
+    return HeaderSize::eRead;
+}
+
+// Decodes the picture; unless only the header is asked for, its size is
+// read first and one beyond the limit, or of a format that cannot tell its
+// size without its pixels, throws PictureTooLargeError. A header that cannot
+// be read leaves the verdict to the decoder.
+template <class Picture>
+BOOL LoadChecked(fipImage& image, Picture& picture, int flags) {
+    const FREE_IMAGE_FORMAT format = picture.Format();
+    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FALSE;
+    if ((flags & FIF_LOAD_NOPIXELS) == 0) {
+        unsigned width = 0, height = 0;
+        switch (ReadHeaderSize(picture, width, height)) {
+        case HeaderSize::eNotWithoutPixels:
+            throw PictureTooLargeError("the picture's size cannot be read without decoding it");
+        case HeaderSize::eRead:
+            if (uint64_t(width) * height > kMaxPicturePixels)
+                throw PictureTooLargeError("the picture has more pixels than are decoded");
+            break;
+        case HeaderSize::eUnreadable: break;
+        }
+    }
+    FIBITMAP* dib = picture.Load(flags);
+    if (!dib) return FALSE;
+    image = dib;  // the image owns it from here on
+    return TRUE;
+}
+
 }  // namespace
 
 std::string ToAnsiPath(std::u16string_view path) {
@@ -78,17 +167,19 @@ bool IsImageFile(const std::u16string& path) {
 }
 
 BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags) {
-    OpenFile file(path);
-    if (!file.IsOpen()) return FALSE;
-    FREE_IMAGE_FORMAT format = FreeImage_GetFileTypeFromHandle(OpenFile::Io(), file.Handle(), 0);
-    if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(ToAnsiPath(path).c_str());
-    if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FALSE;
-    // Sniffing moved the file pointer; the decoder starts at the beginning.
-    if (OpenFile::Io()->seek_proc(file.Handle(), 0, SEEK_SET) != 0) return FALSE;
-    FIBITMAP* dib = FreeImage_LoadFromHandle(format, OpenFile::Io(), file.Handle(), flags);
-    if (!dib) return FALSE;
-    image = dib;  // the image owns it from here on
-    return TRUE;
+    FilePicture picture(path);
+    return LoadChecked(image, picture, flags);
+}
+
+BOOL LoadImageMemory(fipImage& image, uint8_t* data, uint32_t size, int flags) {
+    if (!data || size == 0) return FALSE;
+    MemoryPicture picture(data, size);
+    return LoadChecked(image, picture, flags);
+}
+
+bool ReadPictureSize(const std::u16string& path, unsigned& width, unsigned& height) {
+    FilePicture picture(path);
+    return ReadHeaderSize(picture, width, height) == HeaderSize::eRead;
 }
 
 std::u16string TemporaryFolder() {

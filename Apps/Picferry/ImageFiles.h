@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,28 @@ bool IsEntryOf(const std::u16string& path, const std::u16string& folder);
 // cannot be opened or is no picture it knows.
 FREE_IMAGE_FORMAT FileTypeByContent(const std::u16string& path);
 
+// The most pixels a picture may have to be decoded: 200 megapixels, twice
+// the largest camera sensors of today. A decode is therefore bounded in
+// memory by this many pixels at the format's bytes per pixel (a JPEG decoded
+// at a reduced size takes less). A few bytes of header can claim far more
+// (30000 x 30000 takes 2.7 GB), so the size is read from the header before
+// any pixel is.
+constexpr uint64_t kMaxPicturePixels = 200'000'000;
+
+// A picture that is not decoded: its header claims more than
+// kMaxPicturePixels, or its format cannot tell its size without decoding it.
+class PictureTooLargeError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Loads the file into `image` with the format found by content, else by
-// name; FALSE when it cannot be opened or decoded.
+// name; FALSE when it cannot be opened or decoded. Unless `flags` asks for
+// the header alone, throws PictureTooLargeError before decoding a picture
+// beyond the limit.
 BOOL LoadImageFile(fipImage& image, const std::u16string& path, int flags = 0);
+// The same for a picture held in memory (format found from its bytes).
+BOOL LoadImageMemory(fipImage& image, uint8_t* data, uint32_t size, int flags = 0);
+// The picture's size from its header alone, by content; false when it
+// cannot be read so.
+bool ReadPictureSize(const std::u16string& path, unsigned& width, unsigned& height);

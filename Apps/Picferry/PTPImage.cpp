@@ -3,6 +3,7 @@
 
 #include <stdexcept>
 
+#include "Apps/Picferry/ImageFiles.h"
 #include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
@@ -84,7 +85,6 @@ uint64_t PTPImage::GetSize() { return m_cameraImage.GetImageInfo().ObjectCompres
 void PTPImage::LoadFromSource(fipWinImage& image) {
     uint32_t size = 0;
     std::shared_ptr<uint8_t[]> data = m_cameraImage.GetThumbnail(size);
-    fipMemoryIO memory(data.get(), size);
-    if (size == 0 || !image.loadFromMemory(memory, 0))
+    if (!LoadImageMemory(image, data.get(), size, 0))
         throw std::runtime_error("loadFromHandle failed in PTPImage::LoadFromSource");
 }

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -85,7 +86,108 @@ std::vector<uint8_t> ExifBlock() {
     return block;
 }
 
+void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 3; i >= 0; --i) out.push_back(uint8_t(v >> (8 * i)));
+}
+
+uint32_t Crc32(const uint8_t* data, size_t size) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    return ~crc;
+}
+
+void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& body) {
+    PutBig32(out, uint32_t(body.size()));
+    std::vector<uint8_t> typed(type, type + 4);
+    typed.insert(typed.end(), body.begin(), body.end());
+    out.insert(out.end(), typed.begin(), typed.end());
+    PutBig32(out, Crc32(typed.data(), typed.size()));
+}
+
+// A PNG of its signature, the header chunk, an empty data chunk and the end
+// chunk: no pixels.
+std::vector<uint8_t> PngHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> header;
+    PutBig32(header, width);
+    PutBig32(header, height);
+    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+    PutPngChunk(png, "IHDR", header);
+    PutPngChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // an empty stream
+    PutPngChunk(png, "IEND", {});
+    return png;
+}
+
+// A real progressive JPEG whose frame header is made to claim the size.
+std::vector<uint8_t> ProgressiveJpegHeader(unsigned width, unsigned height) {
+    auto dib = Picture(64, 48, 0);
+    std::vector<uint8_t> jpeg = Save(dib.get(), FIF_JPEG, JPEG_PROGRESSIVE | 75);
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
+        jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+        jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+        return jpeg;
+    }
+    throw std::runtime_error("no progressive frame header");
+}
+
+// A BMP's file and information headers of a 24-bit picture, without pixels.
+std::vector<uint8_t> BmpHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> bmp{'B', 'M'};
+    Put32(bmp, 54);  // the file's size as the header says it
+    Put32(bmp, 0);
+    Put32(bmp, 54);  // where the pixels would start
+    Put32(bmp, 40);
+    Put32(bmp, width);
+    Put32(bmp, height);
+    Put16(bmp, 1);
+    Put16(bmp, 24);
+    for (int i = 0; i < 6; ++i) Put32(bmp, 0);  // no compression, sizes and colours unset
+    return bmp;
+}
+
+// A little-endian TIFF with one IFD of an 8-bit grey picture in one strip
+// that the file does not hold.
+std::vector<uint8_t> TiffHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
+    Put32(tiff, 8);
+    const struct {
+        uint16_t tag, type;
+        uint32_t value;
+    } entries[] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},  {259, 3, 1},
+                   {262, 3, 1},     {273, 4, 200},    {277, 3, 1},  {278, 4, height},
+                   {279, 4, width * height}};
+    Put16(tiff, uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        Put16(tiff, e.tag);
+        Put16(tiff, e.type);
+        Put32(tiff, 1);
+        if (e.type == 3) {
+            Put16(tiff, uint16_t(e.value));
+            Put16(tiff, 0);
+        } else {
+            Put32(tiff, e.value);
+        }
+    }
+    Put32(tiff, 0);  // no next IFD
+    tiff.resize(200, 0);
+    return tiff;
+}
+
 }  // namespace
+
+std::vector<uint8_t> HeaderClaiming(Format format, unsigned width, unsigned height) {
+    switch (format) {
+    case Format::ePng: return PngHeader(width, height);
+    case Format::eProgressiveJpeg: return ProgressiveJpegHeader(width, height);
+    case Format::eBmp: return BmpHeader(width, height);
+    case Format::eTiff: return TiffHeader(width, height);
+    }
+    return {};
+}
 
 std::vector<uint8_t> Jpeg(unsigned width, unsigned height, uint8_t seed, int quality) {
     return Save(Picture(width, height, seed).get(), FIF_JPEG, quality);

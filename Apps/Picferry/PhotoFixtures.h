@@ -17,6 +17,11 @@ std::vector<uint8_t> Png(unsigned width, unsigned height, uint8_t seed = 0);
 // A JPEG cut after its headers: FreeImage knows it by content, but it won't decode.
 std::vector<uint8_t> CorruptJpeg(unsigned width, unsigned height);
 
+// A small file whose header claims a `width` x `height` picture (a few
+// hundred bytes that would decode into gigabytes), in each of four formats.
+enum class Format { ePng, eProgressiveJpeg, eBmp, eTiff };
+std::vector<uint8_t> HeaderClaiming(Format format, unsigned width, unsigned height);
+
 // The same JPEG with an APP1 EXIF block (camera make, model, orientation 1)
 // right after its start marker, as cameras write them.
 std::vector<uint8_t> WithExif(const std::vector<uint8_t>& jpeg);

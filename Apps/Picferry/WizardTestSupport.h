@@ -18,6 +18,7 @@
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/InstallPaths.h"
+#include "Common/Headers/StResourceString.h"
 #include "Platform/base/Clock.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
@@ -82,14 +83,20 @@ protected:
             std::lock_guard hub(WaitHubMutex());
             Automation::NotifyChange();
         });
+        // The caption in the installed language.
+        const std::u16string caption = StResourceString(kStringCaption).Text();
         ASSERT_TRUE(Automation::WaitUntil([&] {
             // The progress box shows the same caption while the source is read.
-            HWND sheet = Automation::FindTopWindow(kCaption);
+            HWND sheet = Automation::FindTopWindow(caption);
             return m_finished || (sheet && Automation::IsShown(sheet) && GetDlgItem(sheet, ID_WIZNEXT));
         }));
         if (m_finished) return;  // the wizard ended on its own
-        m_sheet = Automation::FindTopWindow(kCaption);
-        ASSERT_NE(m_sheet, nullptr);
+        m_sheet = Automation::FindTopWindow(caption);
+        if (!m_sheet) {
+            // Seen and gone again: the wizard ended on its own (every photo failed, Cancel).
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); })) << "the sheet went, the program stays";
+            return;
+        }
         Automation::WaitForIdle(m_sheet);
         m_page = Automation::CurrentSheetPage(m_sheet);
         m_list = Automation::FindControl(m_page, CSelectImagesPage::kListId);

@@ -87,6 +87,10 @@ BOOL WINAPI TextOutW(HDC hdc, int x, int y, LPCWSTR text, int length);
 int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format);
 BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int length, LPSIZE size);
 BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* metrics);
+// The average width of the selected font's 52 Latin letters, rounded as the
+// system rounds it for dialog units; `metrics` and `height` (the cell
+// height) when given. 0 when the context is not valid.
+LONG WINAPI GdiGetCharDimensions(HDC hdc, TEXTMETRICW* metrics, LONG* height);
 
 // Rectangle helpers.
 BOOL WINAPI SetRect(LPRECT rect, int left, int top, int right, int bottom);

@@ -369,6 +369,16 @@ BOOL WINAPI GetTextMetricsW(HDC hdc, TEXTMETRICW* tm) {
     return TRUE;
 }
 
+LONG WINAPI GdiGetCharDimensions(HDC hdc, TEXTMETRICW* metrics, LONG* height) {
+    static constexpr char16_t kLetters[] = u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    TEXTMETRICW tm{};
+    SIZE letters{};
+    if (!GetTextMetricsW(hdc, &tm) || !GetTextExtentPoint32W(hdc, kLetters, 52, &letters)) return 0;
+    if (metrics) *metrics = tm;
+    if (height) *height = tm.tmHeight;
+    return (letters.cx / 26 + 1) / 2;
+}
+
 int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int length, LPRECT rect, UINT format) {
     auto dc = LookupDc(hdc);
     if (!dc) return 0;

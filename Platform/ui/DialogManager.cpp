@@ -22,8 +22,19 @@
 
 namespace {
 
-constexpr int kBaseX8pt = 6;
-constexpr int kBaseY8pt = 13;
+// A dialog's base units come from its own font, as the system works them
+// out: the average width of the font's letters and its cell height, so
+// that 4 horizontal units are one average letter and an 8-unit row holds
+// exactly one line of the font.
+SIZE FontBaseUnits(HFONT font) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, font);
+    LONG height = 0;
+    const LONG width = GdiGetCharDimensions(dc, nullptr, &height);
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    return width > 0 && height > 0 ? SIZE{width, height} : SIZE{8, 16};
+}
 
 DialogInfo* InfoLocked(HWND hwnd) {
     Window* w = UiCore::FindWindow(hwnd);
@@ -159,7 +170,7 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
         CopyWide(lf.lfFaceName, LF_FACESIZE, dialog->typeface);
         font = CreateFontIndirectW(&lf);
         ownsFont = true;
-        base = SIZE{MulDiv(kBaseX8pt, points, 8), MulDiv(kBaseY8pt, points, 8)};
+        base = FontBaseUnits(font);
     }
     auto px = [&](int du, bool vertical) { return MulDiv(du, vertical ? base.cy : base.cx, vertical ? 8 : 4); };
 

@@ -78,6 +78,13 @@ const DialogTemplate& OrderDialog() {
     return d;
 }
 
+// Pixels of `du` dialog units of `dlg`, across or down.
+int Px(HWND dlg, int du, bool down) {
+    RECT r{0, 0, du, du};
+    MapDialogRect(dlg, &r);
+    return down ? r.bottom : r.right;
+}
+
 COLORREF Probe(HBITMAP bitmap, int x, int y) {
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, bitmap);
@@ -110,25 +117,39 @@ TEST_F(Dialogs, TemplateBecomesADialogWithItsControlsInPixels) {
     GetClassNameW(dlg, cls, 16);
     EXPECT_EQ(std::u16string(cls), kDialogClass);
 
-    // Dialog units of an 8-point font: 6 x 13 pixels per 4 x 8 units.
+    // The dialog units come from the dialog's own font: 4 across are its
+    // average letter, 8 down one line of it.
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(dlg, WM_GETFONT, 0, 0)));
+    TEXTMETRICW tm{};
+    ASSERT_TRUE(GetTextMetricsW(dc, &tm));
+    SIZE letters{};
+    ASSERT_TRUE(GetTextExtentPoint32W(dc, u"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 52, &letters));
+    RECT line{0, 0, 1000, 0};
+    const int lineHeight = DrawTextW(dc, u"Order Supplies Online", -1, &line, DT_SINGLELINE | DT_CALCRECT);
+    SelectObject(dc, oldFont);
+    DeleteDC(dc);
+    RECT units{0, 0, 4, 8};
+    MapDialogRect(dlg, &units);
+    EXPECT_EQ(units.bottom, tm.tmHeight);
+    EXPECT_EQ(units.bottom, lineHeight);
+    EXPECT_EQ(units.right, (letters.cx / 26 + 1) / 2);
+    const int cx = units.right, cy = units.bottom;
+
     RECT client{};
     GetClientRect(dlg, &client);
-    EXPECT_EQ(client.right, 570);
-    EXPECT_EQ(client.bottom, 284);
+    EXPECT_EQ(client.right, MulDiv(380, cx, 4));
+    EXPECT_EQ(client.bottom, MulDiv(175, cy, 8));
     HWND online = GetDlgItem(dlg, 1014);
     ASSERT_NE(online, nullptr);
     RECT r{};
     GetWindowRect(online, &r);
     POINT at{r.left, r.top};
     ScreenToClient(dlg, &at);
-    EXPECT_EQ(at.x, MulDiv(239, 6, 4));
-    EXPECT_EQ(at.y, MulDiv(154, 13, 8));
-    EXPECT_EQ(r.right - r.left, MulDiv(134, 6, 4));
-    EXPECT_EQ(r.bottom - r.top, MulDiv(14, 13, 8));
-    RECT units{0, 0, 4, 8};
-    MapDialogRect(dlg, &units);
-    EXPECT_EQ(units.right, 6);
-    EXPECT_EQ(units.bottom, 13);
+    EXPECT_EQ(at.x, MulDiv(239, cx, 4));
+    EXPECT_EQ(at.y, MulDiv(154, cy, 8));
+    EXPECT_EQ(r.right - r.left, MulDiv(134, cx, 4));
+    EXPECT_EQ(r.bottom - r.top, MulDiv(14, cy, 8));
 
     EXPECT_EQ(Automation::ControlText(dlg, 1005), u"33 of 40 prints remaining");
     EXPECT_EQ(GetDlgCtrlID(online), 1014);
@@ -201,8 +222,8 @@ TEST_F(Dialogs, DefaultColoursAreTheSystemOnes) {
     HBITMAP shot = Automation::Render(dlg);
     EXPECT_EQ(Probe(shot, 2, 2), GetSysColor(COLOR_3DFACE));
     // The Close button: a raised face of the button colour.
-    const int bx = MulDiv(185, 6, 4), by = MulDiv(154, 13, 8);
-    const int bw = MulDiv(50, 6, 4), bh = MulDiv(14, 13, 8);
+    const int bx = Px(dlg, 185, false), by = Px(dlg, 154, true);
+    const int bw = Px(dlg, 50, false), bh = Px(dlg, 14, true);
     EXPECT_EQ(Probe(shot, bx + 3, by + 3), GetSysColor(COLOR_BTNFACE));
     EXPECT_EQ(Probe(shot, bx + bw - 1, by + bh - 1), GetSysColor(COLOR_3DDKSHADOW));
     EXPECT_EQ(Probe(shot, bx + bw, by + bh), GetSysColor(COLOR_3DFACE));  // just outside: the dialog
@@ -398,7 +419,7 @@ TEST_F(Dialogs, PictureStaticsLoadTheirBitmapAndGiveBackAReplacedOne) {
     EXPECT_EQ(rc.right, 26);  // the static took the bitmap's size
     EXPECT_EQ(rc.bottom, 51);
     HBITMAP shot = Automation::Render(dlg);
-    EXPECT_EQ(Probe(shot, MulDiv(297, 6, 4) + 5, MulDiv(65, 13, 8) + 40), RGB(0, 200, 0));
+    EXPECT_EQ(Probe(shot, Px(dlg, 297, false) + 5, Px(dlg, 65, true) + 40), RGB(0, 200, 0));
     DeleteObject(shot);
 
     HBITMAP replacement = CreateBitmapFromBmp(MakePackedDib(26, 51, 24, {}, rows));
@@ -433,7 +454,7 @@ TEST_F(Dialogs, IconStaticsLoadAndDrawTheirIcon) {
     GetClientRect(icon, &rc);
     EXPECT_EQ(rc.right, 32);  // the static took the system icon size
     EXPECT_EQ(rc.bottom, 32);
-    const int left = MulDiv(40, 6, 4), top = MulDiv(20, 13, 8);
+    const int left = Px(dlg, 40, false), top = Px(dlg, 20, true);
     HBITMAP shot = Automation::Render(dlg);
     EXPECT_EQ(Probe(shot, left + 3, top + 20), RGB(255, 0, 0));
     EXPECT_EQ(Probe(shot, left + 28, top + 20), GetSysColor(COLOR_BTNFACE));  // the dialog shows through

@@ -266,9 +266,11 @@ TEST_F(PropertySheetTest, TheSheetFitsItsLargestPageAndDrawsItOverTheTabs) {
         RECT pageRect{}, sheetRect{};
         GetWindowRect(page, &pageRect);
         GetClientRect(sheet, &sheetRect);
-        // 200 x 150 dialog units of the largest pages, at 6 x 13 pixels per 4 x 8.
-        EXPECT_EQ(pageRect.right - pageRect.left, MulDiv(200, 6, 4));
-        EXPECT_EQ(pageRect.bottom - pageRect.top, MulDiv(150, 13, 8));
+        // 200 x 150 dialog units of the largest pages, in the page's own units.
+        RECT units{0, 0, 200, 150};
+        MapDialogRect(page, &units);
+        EXPECT_EQ(pageRect.right - pageRect.left, units.right);
+        EXPECT_EQ(pageRect.bottom - pageRect.top, units.bottom);
         EXPECT_GT(sheetRect.right, 300);
         EXPECT_EQ(Automation::Text(Automation::FindControl(sheet, IDOK)), u"OK");
         // The page's black rectangle shows through, over the tab control's body.

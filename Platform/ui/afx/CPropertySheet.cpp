@@ -116,3 +116,29 @@ LRESULT CPropertySheet::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_INITDIALOG) return OnInitDialog();
     return CWnd::WindowProc(message, wParam, lParam);
 }
+
+BOOL CPropertySheet::OnCommand(WPARAM wParam, LPARAM lParam) {
+    const WORD id = LOWORD(static_cast<DWORD_PTR>(wParam));
+    const WORD code = HIWORD(static_cast<DWORD_PTR>(wParam));
+    if (CWnd::OnCommand(wParam, lParam)) return TRUE;
+    // Commands (menus, accelerators, buttons), not other notifications.
+    if (code > 1) return FALSE;
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:
+    case ID_APPLY_NOW:
+    case ID_WIZBACK:
+    case ID_WIZNEXT:
+    case ID_WIZFINISH:
+        return FALSE;  // the sheet's own buttons
+    default: {
+        CWinThread* thread = AfxGetThread();
+        return thread && thread->OnCmdMsg(id);
+    }
+    }
+}
+
+LRESULT CPropertySheet::OnCommandHelp(WPARAM wParam, LPARAM lParam) {
+    CPropertyPage* page = GetActivePage();
+    return page ? page->SendMessage(WM_COMMANDHELP, wParam, lParam) : FALSE;
+}

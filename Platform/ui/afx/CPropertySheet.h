@@ -73,6 +73,12 @@ public:
     PROPSHEETHEADERW m_psh{};
 
 protected:
+    // A command the sheet's own buttons do not give (the help command, a
+    // menu's) goes to the thread's command handler, as a dialog's does.
+    BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
+    // The help of the sheet is the help of its active page.
+    LRESULT OnCommandHelp(WPARAM wParam, LPARAM lParam) override;
+
     CWnd* m_pParentWnd;
     std::vector<CPropertyPage*> m_pages;
 

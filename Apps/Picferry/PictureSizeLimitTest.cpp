@@ -1,0 +1,65 @@
+// Pictures whose few bytes of header claim gigabytes of pixels: their size is
+// read before their pixels, they are not decoded and get no thumbnail, and
+// they are still photos that copy whole.
+#include <gtest/gtest.h>
+
+#include "Apps/Picferry/ImageFiles.h"
+#include "Apps/Picferry/MassStorageImage.h"
+#include "Apps/Picferry/PicferryTestSupport.h"
+
+namespace {
+
+using PhotoFixtures::Format;
+using PicferryTest::Machine;
+
+const struct {
+    Format format;
+    const char16_t* name;
+} kClaims[] = {{Format::ePng, u"E:\\CLAIM.PNG"},
+               {Format::eProgressiveJpeg, u"E:\\CLAIM.JPG"},
+               {Format::eBmp, u"E:\\CLAIM.BMP"},
+               {Format::eTiff, u"E:\\CLAIM.TIF"}};
+
+TEST(PictureSizeLimit, AHeaderClaimingMoreThanTheLimitIsNotDecodedButTheFileStillCopiesWhole) {
+    Machine machine;
+    for (const auto& claim : kClaims) {
+        SCOPED_TRACE(std::string(claim.name, claim.name + std::char_traits<char16_t>::length(claim.name)));
+        std::vector<uint8_t> bytes = PhotoFixtures::HeaderClaiming(claim.format, 30000, 30000);
+        ASSERT_LT(bytes.size(), 5000u);
+        const std::u16string path = machine.Put(claim.name, bytes);
+        // The header alone says 30000 x 30000, and the file is a photo.
+        unsigned width = 0, height = 0;
+        ASSERT_TRUE(ReadPictureSize(path, width, height));
+        EXPECT_EQ(width, 30000u);
+        EXPECT_EQ(height, 30000u);
+        EXPECT_TRUE(IsImageFile(path));
+
+        fipImage whole;
+        EXPECT_THROW(LoadImageFile(whole, path), PictureTooLargeError);
+        EXPECT_THROW(LoadImageMemory(whole, bytes.data(), uint32_t(bytes.size())), PictureTooLargeError);
+
+        MassStorageImage image(path, u"CLAIM");
+        EXPECT_NO_THROW(image.MakeThumbnail(kThumbnailWidth, kThumbnailHeight));
+        EXPECT_EQ(image.GetThumbnail(), nullptr);
+        const std::u16string copy = std::u16string(claim.name) + u".copy";
+        image.CopyTo(copy);
+        EXPECT_EQ(Machine::Read(copy), bytes);
+    }
+}
+
+TEST(PictureSizeLimit, APictureWithinTheLimitDecodesFromAFileAndFromMemory) {
+    Machine machine;
+    std::vector<uint8_t> png = PhotoFixtures::Png(300, 200, 1);
+    const std::u16string path = machine.Put(u"E:\\SMALL.PNG", png);
+    fipImage fromFile, fromMemory;
+    ASSERT_TRUE(LoadImageFile(fromFile, path));
+    ASSERT_TRUE(LoadImageMemory(fromMemory, png.data(), uint32_t(png.size())));
+    EXPECT_EQ(fromFile.getWidth(), 300u);
+    EXPECT_EQ(fromMemory.getHeight(), 200u);
+    MassStorageImage image(path, u"SMALL");
+    image.MakeThumbnail(kThumbnailWidth, kThumbnailHeight);
+    ASSERT_NE(image.GetThumbnail(), nullptr);
+    EXPECT_EQ(image.GetThumbnail()->getWidth(), 128u);
+}
+
+}  // namespace
