@@ -18,7 +18,7 @@
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/InstallPaths.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/PageAutomation.h"

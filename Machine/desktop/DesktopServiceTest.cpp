@@ -15,7 +15,7 @@
 
 #include "Machine/ipc/IpcServer.h"
 #include "Machine/tool/TrayCommands.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -241,7 +241,7 @@ TEST_F(DesktopTray, TheToolShowsAndClicksTheTrayOfAnotherProcess) {
     // The program's tray went with it.
     {
         std::unique_lock lock(WaitHubMutex());
-        ASSERT_TRUE(WaitOnHub(lock, 20'000, [&] { return m_service.TrayCountLocked() == 0; }));
+        ASSERT_TRUE(WaitOnHub(lock, 20'000, {&m_service}, [&] { return m_service.TrayCountLocked() == 0; }));
     }
     ASSERT_EQ(Tool({"tray", "show"}), 0);
     EXPECT_NE(m_said.find("The tray is empty."), std::string::npos);

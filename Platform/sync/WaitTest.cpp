@@ -14,17 +14,15 @@
 
 namespace {
 
-// A handle kind of another library that only knows the hub: it changes its
-// state under the hub mutex and notifies.
+// A handle kind of another library: it changes its state under the hub
+// mutex and hands itself to the waits on it.
 struct Flag : Waitable {
     bool set = false;
     bool IsSignalledFor(DWORD) override { return set; }
     void Raise() {
-        {
-            std::lock_guard lock(WaitHubMutex());
-            set = true;
-        }
-        NotifyWaitHub();
+        std::unique_lock lock(WaitHubMutex());
+        set = true;
+        WakeWaiters(lock, *this);
     }
 };
 
@@ -187,20 +185,21 @@ TEST_F(WaitTest, ConditionWaitEndsOnTheConditionAfterTheObjects) {
     HANDLE event = Event(true, false);
     bool ready = false;  // guarded by the hub mutex
     auto isReady = [&] { return ready; };
-    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady), WAIT_TIMEOUT);
+    const WaitKey readyKey = &ready;
+    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady, readyKey), WAIT_TIMEOUT);
     std::atomic<DWORD> result{WAIT_FAILED};
-    std::thread waiter([&] { result = WaitForMultipleObjectsOr(1, &event, INFINITE, isReady); });
+    std::thread waiter([&] { result = WaitForMultipleObjectsOr(1, &event, INFINITE, isReady, readyKey); });
     ASSERT_TRUE(clock.WaitForWaiters(1));
     {
         std::lock_guard lock(WaitHubMutex());
         ready = true;
+        WakeWaitsOn(readyKey);
     }
-    NotifyWaitHub();
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
     // With both, the object comes first; with no objects only the condition counts.
     SetEvent(event);
-    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForMultipleObjectsOr(0, nullptr, 0, isReady), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady, readyKey), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjectsOr(0, nullptr, 0, isReady, readyKey), WAIT_OBJECT_0);
     CloseHandle(event);
 }
