@@ -89,6 +89,17 @@ void StartListening(const std::shared_ptr<IpcTransport>& transport) {
 
 }  // namespace
 
+void PublishTrayToDesktopIfLost() {
+    {
+        // The thread that takes the actions is connected to the endpoint
+        // that holds what was published.
+        Desktop& d = TheDesktop();
+        std::lock_guard lock(d.mutex);
+        if (d.listening) return;
+    }
+    PublishTrayToDesktop();
+}
+
 void PublishTrayToDesktop() {
     // The menu's opening and closing are news for the desktop too.
     static const bool observing = (SetPopupMenuObserver(&PublishTrayToDesktop), true);
