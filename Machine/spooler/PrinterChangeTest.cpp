@@ -150,6 +150,27 @@ TEST_F(PrinterChangeTest, TheFilterAndTheWatchedPrinterDecideWhatSignals) {
     EXPECT_EQ(WaitForSingleObject(onFirst, 0), WAIT_TIMEOUT);
 }
 
+TEST_F(PrinterChangeTest, AValueWrittenAgainUnchangedIsNoChange) {
+    HANDLE first = Add(u"first");
+    HANDLE second = Add(u"second");
+    ASSERT_EQ(SetDword(first, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(second, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
+    // A monitor saving the same settings on every poll, then one real change.
+    for (int poll = 0; poll < 3; ++poll) ASSERT_EQ(SetDword(first, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(second, u"RIBBON_STATE", 2), ERROR_SUCCESS);
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    Taken t = TakeChanges(change);
+    EXPECT_EQ(t.change, PRINTER_CHANGE_SET_PRINTER);
+    ASSERT_EQ(t.texts.size(), 2u) << "only the printer whose value changed";
+    EXPECT_EQ(t.texts[0].second, u"second");
+    // The value itself is what was written.
+    DWORD type = 0, value = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(first, u"RIBBON_STATE", &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+}
+
 TEST_F(PrinterChangeTest, ChangesPileUpUntilTakenOnePrinterGroupEach) {
     HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
     HANDLE p = Add(u"busy");
