@@ -2,6 +2,8 @@
 // service in this process (in-process transport, real watcher threads).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +260,42 @@ TEST(PrinterChangeWatchesTest, CancelledSessionsNeverBlockAgain) {
     watches.Post(u"P", PrinterRecord{}, PRINTER_CHANGE_ADD_PRINTER);
     EXPECT_EQ(watches.Wait(8, other), ERROR_SUCCESS);
     EXPECT_EQ(watches.Wait(8, watch), ERROR_INVALID_HANDLE);
+}
+
+// Every client keeps a wait outstanding per watch: each ends for what
+// concerns its own watch, and the others sleep on.
+TEST(PrinterChangeWatchesTest, AWaitEndsForItsOwnWatchAndTheOthersWaitOn) {
+    struct Case {
+        const char* what;
+        std::function<void(PrinterChangeWatches&, uint64_t)> act;  // on the first session's watch
+        DWORD result;
+    };
+    const Case cases[] = {
+        {"a change of its printer", [](auto& w, uint64_t) { w.Post(u"p", PrinterRecord{}, PRINTER_CHANGE_SET_PRINTER); },
+         ERROR_SUCCESS},
+        {"its watch closed", [](auto& w, uint64_t watch) { w.Close(1, watch); }, ERROR_INVALID_HANDLE},
+        {"its session's waits cancelled", [](auto& w, uint64_t) { w.CancelWaits(1); }, ERROR_OPERATION_ABORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterChangeWatches watches;
+        uint64_t mine = 0, other = 0;
+        ASSERT_EQ(watches.Add(1, u"p", PRINTER_CHANGE_ALL, {}, mine), ERROR_SUCCESS);
+        ASSERT_EQ(watches.Add(2, u"q", PRINTER_CHANGE_ALL, {}, other), ERROR_SUCCESS);
+        auto myWait = std::async(std::launch::async, [&] { return watches.Wait(1, mine); });
+        auto otherWait = std::async(std::launch::async, [&] { return watches.Wait(2, other); });
+        c.act(watches, mine);
+        const bool ended = myWait.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) {
+            watches.CancelWaits(1);
+            watches.CancelWaits(2);
+        }
+        ASSERT_TRUE(ended) << "the wait was never woken";
+        EXPECT_EQ(myWait.get(), c.result);
+        EXPECT_EQ(otherWait.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        watches.Post(u"q", PrinterRecord{}, PRINTER_CHANGE_SET_PRINTER);
+        EXPECT_EQ(otherWait.get(), ERROR_SUCCESS);
+    }
 }
 
 }  // namespace
