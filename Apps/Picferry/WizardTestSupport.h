@@ -20,6 +20,7 @@
 #include "Common/Headers/InstallPaths.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/PageAutomation.h"

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WinError.h"
 
 namespace {
@@ -27,7 +27,7 @@ std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer&
         PublishedTray& tray = m_trays[peer.connection];
         tray.owner = peer;
         tray.state = std::move(state);
-        NotifyWaitHub();
+        WakeWaitsOn(this);
         return std::vector<uint8_t>{};
     }
     case TrayRequest::eNextAction:
@@ -79,7 +79,7 @@ uint32_t DesktopService::Click(const IpcPeer& peer, const TrayClick& click) {
         if (!shown) continue;
         if (!peer.inProcess && peer.uid != tray.owner.uid) return ERROR_ACCESS_DENIED;
         tray.actions.push_back(TrayAction{TrayAction::eClick, click.owner, click.id, click.mouseMessage});
-        NotifyWaitHub();
+        WakeWaitsOn(this);
         return ERROR_SUCCESS;
     }
     return ERROR_NOT_FOUND;
@@ -94,7 +94,7 @@ uint32_t DesktopService::Choose(const IpcPeer& peer, uint32_t item) {
             return ERROR_NOT_FOUND;
         if (!peer.inProcess && peer.uid != tray.owner.uid) return ERROR_ACCESS_DENIED;
         tray.actions.push_back(TrayAction{TrayAction::eChoose, tray.state.menuOwner, item, 0});
-        NotifyWaitHub();
+        WakeWaitsOn(this);
         return ERROR_SUCCESS;
     }
     return ERROR_NOT_FOUND;
@@ -103,7 +103,7 @@ uint32_t DesktopService::Choose(const IpcPeer& peer, uint32_t item) {
 uint32_t DesktopService::WaitForMenu(const IpcPeer& peer, uint32_t waitMs) {
     std::unique_lock lock(WaitHubMutex());
     m_cancelledWaits[peer.connection] = false;
-    const bool open = WaitOnHub(lock, std::min(waitMs, kMaxMenuWaitMs), [&] {
+    const bool open = WaitOnHub(lock, std::min(waitMs, kMaxMenuWaitMs), {this}, [&] {
         return m_cancelledWaits[peer.connection] ||
                std::any_of(m_trays.begin(), m_trays.end(), [](const auto& t) { return t.second.state.menuOpen; });
     });
@@ -116,7 +116,7 @@ std::optional<std::vector<uint8_t>> DesktopService::NextAction(const IpcPeer& pe
     std::unique_lock lock(WaitHubMutex());
     PublishedTray& tray = m_trays[peer.connection];
     tray.owner = peer;
-    WaitOnHub(lock, INFINITE, [&] { return tray.cancelled || !tray.actions.empty(); });
+    WaitOnHub(lock, INFINITE, {this}, [&] { return tray.cancelled || !tray.actions.empty(); });
     TrayAction action;  // stop, when the connection is closing
     if (!tray.cancelled) {
         action = tray.actions.front();
@@ -129,12 +129,12 @@ void DesktopService::CancelBlocked(const IpcPeer& peer) {
     std::lock_guard lock(WaitHubMutex());
     if (auto it = m_trays.find(peer.connection); it != m_trays.end()) it->second.cancelled = true;
     if (auto it = m_cancelledWaits.find(peer.connection); it != m_cancelledWaits.end()) it->second = true;
-    NotifyWaitHub();
+    WakeWaitsOn(this);
 }
 
 void DesktopService::OnDisconnect(const IpcPeer& peer) {
     std::lock_guard lock(WaitHubMutex());
     m_trays.erase(peer.connection);
     m_cancelledWaits.erase(peer.connection);
-    NotifyWaitHub();
+    WakeWaitsOn(this);
 }

@@ -10,12 +10,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <sstream>
+#include <thread>
 
 #include "Machine/ipc/IpcServer.h"
 #include "Machine/tool/TrayCommands.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -24,6 +26,8 @@
 #include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/IconApi.h"
+#include "Platform/ui/WinUser.h"
 
 extern char** environ;
 
@@ -241,10 +245,74 @@ TEST_F(DesktopTray, TheToolShowsAndClicksTheTrayOfAnotherProcess) {
     // The program's tray went with it.
     {
         std::unique_lock lock(WaitHubMutex());
-        ASSERT_TRUE(WaitOnHub(lock, 20'000, [&] { return m_service.TrayCountLocked() == 0; }));
+        ASSERT_TRUE(WaitOnHub(lock, 20'000, {&m_service}, [&] { return m_service.TrayCountLocked() == 0; }));
     }
     ASSERT_EQ(Tool({"tray", "show"}), 0);
     EXPECT_NE(m_said.find("The tray is empty."), std::string::npos);
+}
+
+// The desktop endpoint, counting the trays published to it.
+class CountingDesktop final : public IpcHandler {
+public:
+    std::optional<std::vector<uint8_t>> HandleRequest(const IpcPeer& peer, uint16_t type,
+                                                      std::span<const uint8_t> payload) override {
+        if (type == static_cast<uint16_t>(R::ePublish)) ++publishes;
+        return m_service.HandleRequest(peer, type, payload);
+    }
+    bool MayBlock(uint16_t type) const override { return m_service.MayBlock(type); }
+    void CancelBlocked(const IpcPeer& peer) override { m_service.CancelBlocked(peer); }
+    void OnDisconnect(const IpcPeer& peer) override { m_service.OnDisconnect(peer); }
+
+    std::atomic<int> publishes{0};
+
+private:
+    DesktopService m_service;
+};
+
+TEST(DesktopTrayPublishing, ATraySetAgainUnchangedIsPublishedOnlyToAnEndpointThatLostIt) {
+    ScopedMachineRoot root;
+    ClearTray();
+    CountingDesktop desktop;
+    auto server = std::make_unique<IpcServer>(ServiceSocketPath(kDesktopServiceName), desktop);
+    ASSERT_EQ(server->Start(), ERROR_SUCCESS);
+    HWND owner = CreateWindowWithProcW(0, &DefWindowProcW, u"tray owner", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                       nullptr, nullptr);
+    const std::vector<uint32_t> blue(16 * 16, 0xFF0000FFu);
+    HICON icon = CreateIconFromArgb(16, 16, blue);
+    NOTIFYICONDATAW data{};
+    data.cbSize = sizeof data;
+    data.hWnd = owner;
+    data.uID = 7;
+    data.uFlags = NIF_ICON | NIF_TIP;
+    data.hIcon = icon;
+    std::copy_n(u"33 of 40", 8, data.szTip);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_ADD, &data));
+    EXPECT_EQ(desktop.publishes, 1);
+    // A monitor that sets its icon and tip on every poll.
+    for (int poll = 0; poll < 5; ++poll) ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_EQ(desktop.publishes, 1);
+    std::copy_n(u"32 of 40", 8, data.szTip);
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+    EXPECT_EQ(desktop.publishes, 2) << "a changed tip is news";
+
+    // The endpoint goes and comes back empty: the next unchanged set
+    // publishes the tray again, once the process has seen it go.
+    server->Stop();
+    CountingDesktop again;
+    server = std::make_unique<IpcServer>(ServiceSocketPath(kDesktopServiceName), again);
+    ASSERT_EQ(server->Start(), ERROR_SUCCESS);
+    for (int poll = 0; poll < 2'000 && again.publishes == 0; ++poll) {
+        ASSERT_TRUE(Shell_NotifyIconW(NIM_MODIFY, &data));
+        if (again.publishes == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(again.publishes, 1);
+
+    ASSERT_TRUE(Shell_NotifyIconW(NIM_DELETE, &data));
+    EXPECT_EQ(again.publishes, 2) << "a removed icon is news";
+    DestroyIcon(icon);
+    DestroyWindow(owner);
+    server->Stop();
+    ClearTray();
 }
 
 TEST_F(DesktopTray, BadCommandsAreRefusedBeforeAnythingHappens) {

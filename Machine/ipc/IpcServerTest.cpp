@@ -8,6 +8,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <fstream>
+#include <future>
+#include <set>
 #include <thread>
 
 #include "Platform/base/WinError.h"
@@ -22,6 +24,7 @@ namespace {
 constexpr uint16_t kEcho = 1;      // payload back, reversed
 constexpr uint16_t kRefuse = 2;    // the handler drops the client
 constexpr uint16_t kBlock = 3;     // waits until released or cancelled
+constexpr uint16_t kTicket = 4;    // waits until its ticket (the payload's byte) is released, or cancelled
 
 class TestHandler final : public IpcHandler {
 public:
@@ -40,9 +43,17 @@ public:
             --blocked;
             return std::vector<uint8_t>{cancelled ? uint8_t(0) : uint8_t(1)};
         }
+        if (type == kTicket && payload.size() == 1) {
+            std::unique_lock lock(m_mutex);
+            ++blocked;
+            m_changed.notify_all();
+            m_changed.wait(lock, [&] { return tickets.contains(payload[0]) || cancelled; });
+            --blocked;
+            return std::vector<uint8_t>(payload.begin(), payload.end());
+        }
         return std::vector<uint8_t>(payload.rbegin(), payload.rend());
     }
-    bool MayBlock(uint16_t type) const override { return type == kBlock; }
+    bool MayBlock(uint16_t type) const override { return type == kBlock || type == kTicket; }
     void CancelBlocked(const IpcPeer&) override {
         std::lock_guard lock(m_mutex);
         cancelled = true;
@@ -67,6 +78,11 @@ public:
         released = true;
         m_changed.notify_all();
     }
+    void Release(uint8_t ticket) {
+        std::lock_guard lock(m_mutex);
+        tickets.insert(ticket);
+        m_changed.notify_all();
+    }
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -74,6 +90,7 @@ public:
     std::vector<IpcConnectionId> gone;
     int blocked = 0;
     bool released = false;
+    std::set<uint8_t> tickets;
     bool cancelled = false;
 };
 
@@ -213,6 +230,32 @@ TEST_F(IpcServerTest, ABlockedRequestDoesNotHoldUpTheOthers) {
     waiter.join();
     EXPECT_EQ(blockedResult, ERROR_SUCCESS);
     EXPECT_EQ(blockedReply, std::vector<uint8_t>{1});
+}
+
+TEST_F(IpcServerTest, ACallerWhoseReplyCameWhileReadingLeavesTheReadingToOneStillWaiting) {
+    IpcServer server(SocketPath(), m_handler);
+    ASSERT_EQ(server.Start(), ERROR_SUCCESS);
+    auto client = Client();
+    // The first caller reads the connection; the second waits for it to.
+    auto call = [&](uint8_t ticket) {
+        return std::async(std::launch::async, [&, ticket] {
+            std::vector<uint8_t> reply;
+            const DWORD rc = client->Call(kTicket, std::vector<uint8_t>{ticket}, reply);
+            return rc == ERROR_SUCCESS && reply == std::vector<uint8_t>{ticket};
+        });
+    };
+    auto reader = call(1);
+    m_handler.WaitBlocked(1);
+    auto waiting = call(2);
+    m_handler.WaitBlocked(2);
+    m_handler.Release(1);
+    EXPECT_TRUE(reader.get());
+    // Nobody reads the second reply unless the reader handed its role on.
+    m_handler.Release(2);
+    const bool answered = waiting.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) client->Disconnect();
+    EXPECT_TRUE(answered) << "the second caller was never told to read";
+    EXPECT_TRUE(waiting.get() || !answered);
 }
 
 TEST_F(IpcServerTest, StopCancelsBlockedRequests) {

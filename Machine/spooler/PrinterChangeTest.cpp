@@ -2,6 +2,8 @@
 // service in this process (in-process transport, real watcher threads).
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -152,6 +154,27 @@ TEST_F(PrinterChangeTest, TheFilterAndTheWatchedPrinterDecideWhatSignals) {
     EXPECT_EQ(WaitForSingleObject(onFirst, 0), WAIT_TIMEOUT);
 }
 
+TEST_F(PrinterChangeTest, AValueWrittenAgainUnchangedIsNoChange) {
+    HANDLE first = Add(u"first");
+    HANDLE second = Add(u"second");
+    ASSERT_EQ(SetDword(first, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(second, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
+    // A monitor saving the same settings on every poll, then one real change.
+    for (int poll = 0; poll < 3; ++poll) ASSERT_EQ(SetDword(first, u"RIBBON_STATE", 1), ERROR_SUCCESS);
+    ASSERT_EQ(SetDword(second, u"RIBBON_STATE", 2), ERROR_SUCCESS);
+    ASSERT_EQ(WaitForSingleObject(change, kSignalMs), WAIT_OBJECT_0);
+    Taken t = TakeChanges(change);
+    EXPECT_EQ(t.change, PRINTER_CHANGE_SET_PRINTER);
+    ASSERT_EQ(t.texts.size(), 2u) << "only the printer whose value changed";
+    EXPECT_EQ(t.texts[0].second, u"second");
+    // The value itself is what was written.
+    DWORD type = 0, value = 0, needed = 0;
+    ASSERT_EQ(GetPrinterDataW(first, u"RIBBON_STATE", &type, reinterpret_cast<BYTE*>(&value), sizeof value, &needed),
+              ERROR_SUCCESS);
+    EXPECT_EQ(value, 1u);
+}
+
 TEST_F(PrinterChangeTest, ChangesPileUpUntilTakenOnePrinterGroupEach) {
     HANDLE change = Watch(m_spooler, PRINTER_CHANGE_ALL);
     HANDLE p = Add(u"busy");
@@ -267,6 +290,42 @@ TEST(PrinterChangeWatchesTest, CancelledSessionsNeverBlockAgain) {
     watches.Post(u"P", PrinterRecord{}, PRINTER_CHANGE_ADD_PRINTER);
     EXPECT_EQ(watches.Wait(8, other), ERROR_SUCCESS);
     EXPECT_EQ(watches.Wait(8, watch), ERROR_INVALID_HANDLE);
+}
+
+// Every client keeps a wait outstanding per watch: each ends for what
+// concerns its own watch, and the others sleep on.
+TEST(PrinterChangeWatchesTest, AWaitEndsForItsOwnWatchAndTheOthersWaitOn) {
+    struct Case {
+        const char* what;
+        std::function<void(PrinterChangeWatches&, uint64_t)> act;  // on the first session's watch
+        DWORD result;
+    };
+    const Case cases[] = {
+        {"a change of its printer", [](auto& w, uint64_t) { w.Post(u"p", PrinterRecord{}, PRINTER_CHANGE_SET_PRINTER); },
+         ERROR_SUCCESS},
+        {"its watch closed", [](auto& w, uint64_t watch) { w.Close(1, watch); }, ERROR_INVALID_HANDLE},
+        {"its session's waits cancelled", [](auto& w, uint64_t) { w.CancelWaits(1); }, ERROR_OPERATION_ABORTED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PrinterChangeWatches watches;
+        uint64_t mine = 0, other = 0;
+        ASSERT_EQ(watches.Add(1, u"p", PRINTER_CHANGE_ALL, {}, mine), ERROR_SUCCESS);
+        ASSERT_EQ(watches.Add(2, u"q", PRINTER_CHANGE_ALL, {}, other), ERROR_SUCCESS);
+        auto myWait = std::async(std::launch::async, [&] { return watches.Wait(1, mine); });
+        auto otherWait = std::async(std::launch::async, [&] { return watches.Wait(2, other); });
+        c.act(watches, mine);
+        const bool ended = myWait.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        if (!ended) {
+            watches.CancelWaits(1);
+            watches.CancelWaits(2);
+        }
+        ASSERT_TRUE(ended) << "the wait was never woken";
+        EXPECT_EQ(myWait.get(), c.result);
+        EXPECT_EQ(otherWait.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+        watches.Post(u"q", PrinterRecord{}, PRINTER_CHANGE_SET_PRINTER);
+        EXPECT_EQ(otherWait.get(), ERROR_SUCCESS);
+    }
 }
 
 }  // namespace

@@ -71,8 +71,14 @@ std::vector<ChangeEntry> PrinterChangeEntries(const PrinterRecord& printer, cons
 PrinterChangeWatches::~PrinterChangeWatches() {
     std::unique_lock lock(m_mutex);
     m_stopping = true;
-    m_changed.notify_all();
-    m_changed.wait(lock, [&] { return m_waiting == 0; });
+    WakeLocked([](uint64_t, uint64_t) { return true; });
+    m_drained.wait(lock, [&] { return m_waits.empty(); });
+}
+
+template <class Pred>
+void PrinterChangeWatches::WakeLocked(Pred concerned) {
+    for (Waiting* w : m_waits)
+        if (concerned(w->session, w->watch)) w->wake.notify_one();
 }
 
 PrinterChangeWatches::Watch* PrinterChangeWatches::Find(uint64_t session, uint64_t watch) {
@@ -97,7 +103,8 @@ DWORD PrinterChangeWatches::Add(uint64_t session, std::optional<std::u16string> 
 
 DWORD PrinterChangeWatches::Wait(uint64_t session, uint64_t watch) {
     std::unique_lock lock(m_mutex);
-    ++m_waiting;
+    Waiting self{session, watch, {}};
+    m_waits.push_back(&self);
     DWORD result = ERROR_SUCCESS;
     for (;;) {
         Watch* w = Find(session, watch);
@@ -106,13 +113,13 @@ DWORD PrinterChangeWatches::Wait(uint64_t session, uint64_t watch) {
         } else if (!w) {
             result = ERROR_INVALID_HANDLE;
         } else if (w->change == 0) {
-            m_changed.wait(lock);
+            self.wake.wait(lock);
             continue;
         }
         break;
     }
-    --m_waiting;
-    if (m_stopping) m_changed.notify_all();
+    m_waits.erase(std::find(m_waits.begin(), m_waits.end(), &self));
+    if (m_stopping && m_waits.empty()) m_drained.notify_all();
     return result;
 }
 
@@ -135,32 +142,31 @@ DWORD PrinterChangeWatches::Close(uint64_t session, uint64_t watch) {
     std::lock_guard lock(m_mutex);
     if (!Find(session, watch)) return ERROR_INVALID_HANDLE;
     m_watches.erase(watch);
-    m_changed.notify_all();
+    WakeLocked([&](uint64_t, uint64_t w) { return w == watch; });
     return ERROR_SUCCESS;
 }
 
 void PrinterChangeWatches::CancelWaits(uint64_t session) {
     std::lock_guard lock(m_mutex);
     m_cancelled.insert(session);
-    m_changed.notify_all();
+    WakeLocked([&](uint64_t s, uint64_t) { return s == session; });
 }
 
 void PrinterChangeWatches::CloseSession(uint64_t session) {
     std::lock_guard lock(m_mutex);
     std::erase_if(m_watches, [&](const auto& w) { return w.second.session == session; });
     m_cancelled.erase(session);
-    m_changed.notify_all();
+    WakeLocked([&](uint64_t s, uint64_t) { return s == session; });
 }
 
 void PrinterChangeWatches::Post(const std::u16string& folded, const PrinterRecord& printer, DWORD change) {
     std::lock_guard lock(m_mutex);
-    bool woke = false;
     for (auto& [id, w] : m_watches) {
         if (w.printer && *w.printer != folded) continue;
         const DWORD bits = change & w.filter;
         if (bits == 0) continue;
         w.change |= bits;
-        woke = true;
+        WakeLocked([&, watch = id](uint64_t, uint64_t waited) { return waited == watch; });
         if (w.fields.empty()) continue;
         // One group per printer: a later change of the same printer
         // brings its group up to date where it stands.
@@ -173,7 +179,6 @@ void PrinterChangeWatches::Post(const std::u16string& folded, const PrinterRecor
             w.flags |= PRINTER_NOTIFY_INFO_DISCARDED;
         }
     }
-    if (woke) m_changed.notify_all();
 }
 
 size_t PrinterChangeWatches::Count() {

@@ -1,6 +1,7 @@
 // The change notifications of the spooler's clients: each watch looks at
 // one printer or at the whole print server, collects the changes its filter
-// names until its owner takes them, and wakes the owner's waiting request.
+// names until its owner takes them, and wakes the owner's waiting request
+// (that request alone: every client keeps a wait outstanding per watch).
 // Thread-safe; it calls nothing outside itself, so the service may post to
 // it while holding its own lock.
 #pragma once
@@ -60,15 +61,25 @@ private:
         std::vector<PrinterGroup> groups;
     };
 
+    // A request inside Wait, on its stack.
+    struct Waiting {
+        uint64_t session;
+        uint64_t watch;
+        std::condition_variable wake;
+    };
+
     Watch* Find(uint64_t session, uint64_t watch);
+    // Wakes the waits for which `concerned` (session, watch) holds; m_mutex held.
+    template <class Pred>
+    void WakeLocked(Pred concerned);
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::map<uint64_t, Watch> m_watches;
     std::set<uint64_t> m_cancelled;   // sessions whose connection is closing
     uint64_t m_next = 1;
     bool m_stopping = false;
-    size_t m_waiting = 0;   // requests inside Wait; the destructor lets them out first
+    std::vector<Waiting*> m_waits;    // the destructor lets them out first
+    std::condition_variable m_drained;  // the last wait left while stopping
 };
 
 // The entries of one printer for the given fields; fields the spooler does

@@ -1,6 +1,7 @@
 // Printers, handles, rights and printer data of the machine's spooler.
 #include "Machine/spooler/SpoolerService.h"
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -483,6 +484,14 @@ DWORD SpoolerService::SetPrinterData(const SpoolerCaller& caller, uint64_t handl
     if (DWORD e = Resolve(caller, handle, PRINTER_ACCESS_ADMINISTER, h)) return e;
     Printer& p = *h->printer;
     auto existing = p.keys.find(Folded(*path));
+    if (existing != p.keys.end()) {
+        // The same value written again (a monitor saves its settings on every
+        // poll) changes nothing: no registry write, no change to report.
+        auto same = existing->second.values.find(Folded(value));
+        if (same != existing->second.values.end() && same->second.type == type &&
+            std::equal(same->second.data.begin(), same->second.data.end(), data.begin(), data.end()))
+            return ERROR_SUCCESS;
+    }
     const std::u16string keyName = existing != p.keys.end() ? existing->second.name : *path;
     if (DWORD e = WriteValue(PrinterKey(p.info.name) + u"\\" + keyName, value, type, data)) return e;
     DataKey& dk = p.keys[Folded(*path)];

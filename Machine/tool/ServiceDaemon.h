@@ -23,6 +23,8 @@ public:
     // SIGTERM, then its exit status (-1 when it was not running).
     int Stop();
     bool Running() const { return m_pid > 0; }
+    // The daemon's host process id while it runs, else -1.
+    pid_t Pid() const { return m_pid; }
     const std::string& Name() const { return m_name; }
 
 private:

@@ -1,4 +1,5 @@
 #include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST_F(ManualClockFixture, WaitOnHubTimesOutOnTheInjectedClock) {
     std::atomic<int> result{-1};
     std::thread waiter([&] {
         std::unique_lock lock(WaitHubMutex());
-        result = WaitOnHub(lock, 10'000, [] { return false; }) ? 1 : 0;
+        result = WaitOnHub(lock, 10'000, {}, [] { return false; }) ? 1 : 0;
     });
     ASSERT_TRUE(clock.WaitForWaiters(1));
     EXPECT_EQ(result, -1);

@@ -21,7 +21,6 @@ void IpcSocketClient::Disconnect() {
     std::lock_guard lock(m_mutex);
     if (m_connection) MarkBroken(*m_connection);
     m_connection.reset();
-    m_changed.notify_all();
 }
 
 void IpcSocketClient::MarkBroken(Connection& c) {
@@ -30,6 +29,16 @@ void IpcSocketClient::MarkBroken(Connection& c) {
     // Wakes a reader blocked in recv; the descriptor itself is closed when
     // the last caller lets go of the connection.
     shutdown(c.fd, SHUT_RDWR);
+    // Every caller learns that no reply will come.
+    for (auto& [id, p] : c.pending) p.wake.notify_one();
+}
+
+void IpcSocketClient::HandOffReading(Connection& c) {
+    for (auto& [id, p] : c.pending)
+        if (!p.done) {
+            p.wake.notify_one();
+            return;
+        }
 }
 
 DWORD IpcSocketClient::Connect(std::shared_ptr<Connection>& out) {
@@ -108,7 +117,6 @@ DWORD IpcSocketClient::DoCall(uint16_t type, std::span<const uint8_t> request, s
             // new connection cannot run it twice.
             c->pending.erase(id);
             MarkBroken(*c);
-            m_changed.notify_all();
             if (connection == 0 && attempt == 0) continue;
             return connection != 0 ? ERROR_INVALID_HANDLE : RPC_S_CALL_FAILED;
         }
@@ -119,6 +127,8 @@ DWORD IpcSocketClient::DoCall(uint16_t type, std::span<const uint8_t> request, s
                 reply = std::move(it->second.payload);
                 c->pending.erase(it);
                 if (used) *used = c->id;
+                // A reader that leaves gives its role to a caller still waiting.
+                if (!c->reading) HandOffReading(*c);
                 return ERROR_SUCCESS;
             }
             if (c->broken) {
@@ -126,7 +136,7 @@ DWORD IpcSocketClient::DoCall(uint16_t type, std::span<const uint8_t> request, s
                 return RPC_S_CALL_FAILED;
             }
             if (c->reading) {
-                m_changed.wait(lock);
+                it->second.wake.wait(lock);
                 continue;
             }
             c->reading = true;
@@ -139,12 +149,12 @@ DWORD IpcSocketClient::DoCall(uint16_t type, std::span<const uint8_t> request, s
             if (owner != c->pending.end() && !owner->second.done) {
                 owner->second.done = true;
                 owner->second.payload = std::move(in.payload);
+                owner->second.wake.notify_one();
             } else {
                 // A broken socket, a malformed frame, or a reply to nothing we
                 // asked: nothing more on this connection can be trusted.
                 MarkBroken(*c);
             }
-            m_changed.notify_all();
         }
     }
 }

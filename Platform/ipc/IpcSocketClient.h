@@ -4,7 +4,9 @@
 // matched to them by request id, so one thread blocked in a long request (a
 // wait for a change) does not hold up the others. No thread of its own: a
 // caller waiting for its reply takes the reader's role while no one else
-// has it, and files every reply it reads for the caller it belongs to.
+// has it, files every reply it reads for the caller it belongs to and wakes
+// that caller alone; with its own reply in, it hands the role to one caller
+// still waiting.
 #pragma once
 
 #include <condition_variable>
@@ -37,6 +39,7 @@ private:
     struct Pending {
         bool done = false;
         std::vector<uint8_t> payload;
+        std::condition_variable wake;  // the caller's, with the client's mutex
     };
     struct Connection {
         ~Connection();
@@ -54,11 +57,12 @@ private:
     // or the peer sent something malformed.
     static bool ReadFrame(Connection& c, IpcFrame& frame);
     static bool SendAll(int fd, std::span<const uint8_t> bytes);
-    void MarkBroken(Connection& c);
+    // Both with the client's mutex held.
+    static void MarkBroken(Connection& c);
+    static void HandOffReading(Connection& c);
 
     std::function<std::filesystem::path()> m_path;
     std::mutex m_mutex;
-    std::condition_variable m_changed;
     std::shared_ptr<Connection> m_connection;
     uint32_t m_nextRequest = 1;
 };

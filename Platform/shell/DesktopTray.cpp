@@ -61,12 +61,14 @@ void Perform(const TrayAction& action) {
     else if (action.kind == TrayAction::eChoose) Automation::ChooseMenuItem(owner, action.id);
 }
 
-// Takes the actions sent to this tray until the endpoint says stop or goes away.
-void TakeActions(std::shared_ptr<IpcTransport> transport) {
+// Takes the actions sent to this tray until the endpoint says stop or goes
+// away. Only on the connection the tray was published on: an endpoint that
+// came back holds no tray of this process until it is published again.
+void TakeActions(std::shared_ptr<IpcTransport> transport, IpcConnectionId connection) {
     for (;;) {
         std::vector<uint8_t> reply;
         TrayAction action;
-        if (transport->Call(static_cast<uint16_t>(TrayRequest::eNextAction), {}, reply) != ERROR_SUCCESS ||
+        if (transport->Call(static_cast<uint16_t>(TrayRequest::eNextAction), {}, reply, connection) != ERROR_SUCCESS ||
             !DecodePayload(reply, action) || action.kind == TrayAction::eStop)
             break;
         Perform(action);
@@ -77,17 +79,28 @@ void TakeActions(std::shared_ptr<IpcTransport> transport) {
     d.listening = false;
 }
 
-void StartListening(const std::shared_ptr<IpcTransport>& transport) {
+void StartListening(const std::shared_ptr<IpcTransport>& transport, IpcConnectionId connection) {
     Desktop& d = TheDesktop();
     std::lock_guard lock(d.mutex);
     if (d.listening) return;
     d.listening = true;
     // It lives as long as the endpoint answers, which may be as long as the
     // process: nothing waits for it to end.
-    std::thread(TakeActions, transport).detach();
+    std::thread(TakeActions, transport, connection).detach();
 }
 
 }  // namespace
+
+void PublishTrayToDesktopIfLost() {
+    {
+        // The thread that takes the actions is connected to the endpoint
+        // that holds what was published, on the connection it came by.
+        Desktop& d = TheDesktop();
+        std::lock_guard lock(d.mutex);
+        if (d.listening) return;
+    }
+    PublishTrayToDesktop();
+}
 
 void PublishTrayToDesktop() {
     // The menu's opening and closing are news for the desktop too.
@@ -95,7 +108,8 @@ void PublishTrayToDesktop() {
     (void)observing;
     const auto transport = Transport();
     std::vector<uint8_t> reply;
-    if (transport->Call(static_cast<uint16_t>(TrayRequest::ePublish), EncodePayload(CurrentTray()), reply) ==
-        ERROR_SUCCESS)
-        StartListening(transport);
+    IpcConnectionId connection = 0;
+    if (transport->Call(static_cast<uint16_t>(TrayRequest::ePublish), EncodePayload(CurrentTray()), reply, 0,
+                        &connection) == ERROR_SUCCESS)
+        StartListening(transport, connection);
 }

@@ -7,3 +7,6 @@
 // Publishes the tray as it is now. Without a desktop endpoint (no machine
 // service listens) nothing happens; the icons work in the process all the same.
 void PublishTrayToDesktop();
+// The same for a tray that did not change since it was published: only
+// when the endpoint may not hold it (it went away, or never answered).
+void PublishTrayToDesktopIfLost();

@@ -32,13 +32,16 @@ auto FindIcon(std::vector<TrayIconView>& icons, HWND hwnd, UINT id) {
     return std::find_if(icons.begin(), icons.end(), [&](const TrayIconView& v) { return v.hwnd == hwnd && v.id == id; });
 }
 
-void Take(TrayIconView& icon, const NOTIFYICONDATAW& data) {
+// Whether the icon looks or answers any different now.
+bool Take(TrayIconView& icon, const NOTIFYICONDATAW& data) {
+    const TrayIconView before = icon;
     if (data.uFlags & NIF_MESSAGE) icon.callbackMessage = data.uCallbackMessage;
     if (data.uFlags & NIF_ICON) icon.icon = data.hIcon;
     if (data.uFlags & NIF_TIP) {
         const WCHAR* end = std::find(data.szTip, data.szTip + 127, u'\0');
         icon.tip.assign(data.szTip, end);
     }
+    return icon.callbackMessage != before.callbackMessage || icon.icon != before.icon || icon.tip != before.tip;
 }
 
 constexpr int kTrayHeight = 30;
@@ -50,7 +53,8 @@ constexpr int kMargin = 8;
 
 namespace {
 
-BOOL ChangeTray(DWORD message, const NOTIFYICONDATAW& data) {
+BOOL ChangeTray(DWORD message, const NOTIFYICONDATAW& data, bool& changed) {
+    changed = true;
     Tray& tray = TheTray();
     std::lock_guard lock(tray.mutex);
     if (tray.failures > 0) {
@@ -67,7 +71,7 @@ BOOL ChangeTray(DWORD message, const NOTIFYICONDATAW& data) {
         return TRUE;
     case NIM_MODIFY:
         if (it == tray.icons.end()) break;
-        Take(*it, data);
+        changed = Take(*it, data);
         return TRUE;
     case NIM_DELETE:
         if (it == tray.icons.end()) break;
@@ -85,10 +89,13 @@ BOOL WINAPI Shell_NotifyIconW(DWORD message, PNOTIFYICONDATAW data) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }
-    if (!ChangeTray(message, *data)) return FALSE;
-    // Others on the machine see the tray as it is now.
+    bool changed = false;
+    if (!ChangeTray(message, *data, changed)) return FALSE;
+    // Others on the machine see the tray as it is now. A program that sets
+    // the same icon and tip again on every poll costs the desktop nothing.
     const DWORD error = GetLastError();
-    PublishTrayToDesktop();
+    if (changed) PublishTrayToDesktop();
+    else PublishTrayToDesktopIfLost();
     SetLastError(error);
     return TRUE;
 }

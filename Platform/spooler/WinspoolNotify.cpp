@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/KernelObject.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
@@ -28,6 +28,7 @@ constexpr DWORD kNotifyVersion = 2;
 struct WatchState {
     std::shared_ptr<SpoolerClient> client;
     RemotePrinterHandle watch;   // the service's watch id on the printer handle's connection
+    Waitable* object = nullptr;  // the handle's object, whose waits a change wakes
     bool signalled = false;      // guarded by the wait hub's mutex
     DWORD lostError = 0;         // why the watch was lost (0: it was not); guarded by the wait hub's mutex
 
@@ -75,13 +76,13 @@ void WatchChanges(WatchState* state) {
             std::unique_lock hub(WaitHubMutex());
             state->lostError = e;
             state->signalled = true;
-            WakeWaiters(hub);
+            WakeWaiters(hub, *state->object);
             break;
         }
         {
             std::unique_lock hub(WaitHubMutex());
             state->signalled = true;
-            WakeWaiters(hub);
+            WakeWaiters(hub, *state->object);
         }
         std::unique_lock lock(state->mutex);
         state->wake.wait(lock, [&] { return state->rearm || state->closing; });
@@ -97,6 +98,7 @@ void WatchChanges(WatchState* state) {
 class PrinterChangeObject final : public Waitable {
 public:
     explicit PrinterChangeObject(std::unique_ptr<WatchState> state) : m_state(std::move(state)) {
+        m_state->object = this;
         std::thread([s = m_state.get()] { WatchChanges(s); }).detach();
     }
     ~PrinterChangeObject() override { m_state->Close(); }

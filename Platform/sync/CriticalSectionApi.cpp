@@ -1,7 +1,7 @@
 // Critical sections over one atomic owner word and the wait hub.
 #include "Platform/sync/CriticalSectionApi.h"
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/sync/Thread.h"
 
 namespace {
@@ -37,7 +37,7 @@ void WINAPI EnterCriticalSection(LPCRITICAL_SECTION section) {
     // Counted before the owner word is looked at again: a leaving owner that
     // reads no waiter has already freed the word, which the look then sees.
     ++section->LockCount;
-    WaitOnHub(lock, INFINITE, [&] { return TryTake(*section, self); });
+    WaitOnHub(lock, INFINITE, {section}, [&] { return TryTake(*section, self); });
     --section->LockCount;
 }
 
@@ -58,7 +58,7 @@ void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION section) {
         // Under the hub lock, so the wake-up cannot fall between a waiter's
         // look at the owner word and its sleep.
         std::lock_guard lock(WaitHubMutex());
-        NotifyWaitHub();
+        WakeWaitsOn(section);
     }
 }
 

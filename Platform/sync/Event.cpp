@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 
@@ -17,7 +17,7 @@ WaitGrant EventObject::Acquire(DWORD) {
 void EventObject::Set() {
     std::unique_lock lock(WaitHubMutex());
     m_signalled = true;
-    WakeWaiters(lock);
+    WakeWaiters(lock, *this);
 }
 
 void EventObject::Reset() {
@@ -30,7 +30,7 @@ void EventObject::Pulse() {
     // Signalled only while the present waiters are served: an auto-reset
     // event is taken by the first of them, a manual-reset one by all.
     m_signalled = true;
-    WakeWaiters(lock);
+    WakeWaiters(lock, *this);
     m_signalled = false;
 }
 

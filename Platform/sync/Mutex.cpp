@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
@@ -133,16 +133,16 @@ bool MutexObject::Abandon(DWORD threadId) {
 void AbandonMutexesOf(DWORD threadId) {
     std::vector<std::shared_ptr<MutexObject>> seen;  // let go of after the hub lock
     std::unique_lock lock(WaitHubMutex());
-    bool any = false;
+    std::vector<MutexObject*> abandoned;
     std::erase_if(Owned(), [&](const auto& entry) {
         auto mutex = entry.second.lock();
         if (!mutex) return true;
         seen.push_back(mutex);
         if (!mutex->Abandon(threadId)) return false;
-        any = true;
+        abandoned.push_back(mutex.get());
         return true;
     });
-    if (any) WakeWaiters(lock);
+    for (MutexObject* mutex : abandoned) WakeWaiters(lock, *mutex);
 }
 
 HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
@@ -205,6 +205,6 @@ BOOL WINAPI ReleaseMutex(HANDLE handle) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
     }
-    WakeWaiters(lock);
+    WakeWaiters(lock, *mutex);
     return TRUE;
 }

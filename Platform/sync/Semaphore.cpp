@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 
@@ -19,7 +19,7 @@ bool SemaphoreObject::Release(LONG releaseCount, LONG& previousCount) {
     if (releaseCount > m_maximum - m_count) return false;
     previousCount = m_count;
     m_count += releaseCount;
-    WakeWaiters(lock);
+    WakeWaiters(lock, *this);
     return true;
 }
 

@@ -9,7 +9,7 @@
 #include <atomic>
 #include <memory>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/sync/Mutex.h"
@@ -139,7 +139,7 @@ void ThreadObject::Finish() {
     AbandonMutexesOf(m_id);
     std::unique_lock lock(WaitHubMutex());
     m_finished = true;
-    WakeWaiters(lock);
+    WakeWaiters(lock, *this);
 }
 
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T stackSize, LPTHREAD_START_ROUTINE startAddress,

@@ -1,6 +1,7 @@
-// The wait registry: every blocked wait is listed here while it waits, so a
-// thread that signals an object can hand it to the waits it satisfies at that
-// moment (which PulseEvent needs), oldest first.
+// Waits for kernel objects: each blocked wait listens on its objects at the
+// wait hub, so a thread that signals an object hands it to the waits it
+// satisfies at that moment (which PulseEvent needs), oldest first, and wakes
+// only them.
 #include "Platform/sync/Wait.h"
 
 #include <algorithm>
@@ -9,27 +10,29 @@
 #include <thread>
 #include <vector>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
-#include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/sync/Waitable.h"
 
 namespace {
 
-struct Waiter {
+// One blocked wait for kernel objects. It listens on each object; a thread
+// that signals one satisfies the waits it can at that moment, oldest first
+// (PulseEvent needs this), and wakes only those.
+struct Waiter final : HubWaiter {
+    Waiter(DWORD thread, const std::vector<std::shared_ptr<Waitable>>& waited, bool all, WaitKey ready)
+        : threadId(thread), objects(waited), waitAll(all), readyKey(ready) {}
+
+    bool Concerns(WaitKey key) override;
+
     DWORD threadId;
     const std::vector<std::shared_ptr<Waitable>>& objects;
     bool waitAll;
+    WaitKey readyKey;  // wakes the wait for its extra condition, or null
     bool done = false;
     DWORD result = WAIT_FAILED;
 };
-
-// Guarded by the hub mutex, in order of arrival.
-std::vector<Waiter*>& Waiters() {
-    static NoDestructor<std::vector<Waiter*>> waiters;
-    return *waiters;
-}
 
 // Satisfies `w` from the objects' present state when it can; hub mutex held.
 bool TrySatisfy(Waiter& w) {
@@ -62,9 +65,16 @@ bool TrySatisfy(Waiter& w) {
     return true;
 }
 
+bool Waiter::Concerns(WaitKey key) {
+    if (key == readyKey) return true;
+    return done || TrySatisfy(*this);
+}
+
 // Objects another process can change report nothing to this process, so
-// while such a wait is blocked a ticker wakes the hub every few milliseconds
-// of real time. Both guarded by the hub mutex.
+// while such a wait is blocked a ticker looks at them every few
+// milliseconds of real time, on behalf of the waits listening on this key.
+// Both guarded by the hub mutex.
+const char kPollingKey = 0;
 size_t g_pollingWaits = 0;
 bool g_tickerRunning = false;
 constexpr auto kPollInterval = std::chrono::milliseconds(5);
@@ -81,7 +91,7 @@ void StartPolling() {
                 g_tickerRunning = false;
                 return;
             }
-            NotifyWaitHub();
+            WakeWaitsOn(&kPollingKey);
         }
     }).detach();
 }
@@ -92,7 +102,7 @@ DWORD Fail(DWORD error) {
 }
 
 DWORD WaitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD milliseconds,
-              const std::function<bool()>* ready) {
+              const std::function<bool()>* ready, WaitKey readyKey) {
     if ((count == 0 && !ready) || count > MAXIMUM_WAIT_OBJECTS || (count > 0 && !handles))
         return Fail(ERROR_INVALID_PARAMETER);
     // Declared before the hub lock, so that an object whose last reference
@@ -113,18 +123,25 @@ DWORD WaitFor(DWORD count, const HANDLE* handles, bool waitAll, DWORD millisecon
     const bool polling =
         std::any_of(objects.begin(), objects.end(), [](const auto& o) { return o->NeedsPolling(); });
 
-    Waiter w{GetCurrentThreadId(), objects, waitAll};
+    std::vector<WaitKey> keys;
+    keys.reserve(objects.size() + 2);
+    for (const auto& o : objects) keys.push_back(static_cast<const Waitable*>(o.get()));
+    if (ready) keys.push_back(readyKey);
+    if (polling) keys.push_back(&kPollingKey);
+
+    Waiter w(GetCurrentThreadId(), objects, waitAll, ready ? readyKey : nullptr);
     std::unique_lock lock(WaitHubMutex());
     if (TrySatisfy(w)) return w.result;
     if (ready && (*ready)()) return WAIT_OBJECT_0 + count;
     if (milliseconds == 0) return WAIT_TIMEOUT;
 
-    auto& waiters = Waiters();
-    waiters.push_back(&w);
-    if (polling) StartPolling();
-    const bool ended = WaitOnHub(lock, milliseconds, [&] { return w.done || TrySatisfy(w) || (ready && (*ready)()); });
-    waiters.erase(std::find(waiters.begin(), waiters.end(), &w));
-    if (polling) --g_pollingWaits;
+    bool ended = false;
+    {
+        HubListening listening(w, keys);
+        if (polling) StartPolling();
+        ended = WaitOnHub(lock, w, milliseconds, [&] { return w.done || TrySatisfy(w) || (ready && (*ready)()); });
+        if (polling) --g_pollingWaits;
+    }
     if (w.done) return w.result;
     return ended ? WAIT_OBJECT_0 + count : WAIT_TIMEOUT;
 }
@@ -137,22 +154,20 @@ void Waitable::Unreserve(DWORD) {}
 
 bool Waitable::NeedsPolling() const { return false; }
 
-void WakeWaiters(std::unique_lock<std::mutex>& hubLock) {
+void WakeWaiters(std::unique_lock<std::mutex>& hubLock, Waitable& changed) {
     (void)hubLock;
-    for (Waiter* w : Waiters())
-        if (!w->done) TrySatisfy(*w);
-    NotifyWaitHub();
+    WakeWaitsOn(static_cast<const Waitable*>(&changed));
 }
 
 DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
-    return WaitFor(1, &handle, false, milliseconds, nullptr);
+    return WaitFor(1, &handle, false, milliseconds, nullptr, nullptr);
 }
 
 DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL waitAll, DWORD milliseconds) {
-    return WaitFor(count, handles, waitAll != FALSE, milliseconds, nullptr);
+    return WaitFor(count, handles, waitAll != FALSE, milliseconds, nullptr, nullptr);
 }
 
 DWORD WaitForMultipleObjectsOr(DWORD count, const HANDLE* handles, DWORD milliseconds,
-                               const std::function<bool()>& ready) {
-    return WaitFor(count, handles, false, milliseconds, &ready);
+                               const std::function<bool()>& ready, WaitKey readyKey) {
+    return WaitFor(count, handles, false, milliseconds, &ready, readyKey);
 }

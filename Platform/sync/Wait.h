@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WinError.h"
 #include "Platform/base/WinTypes.h"
 
@@ -20,6 +21,6 @@ DWORD WINAPI WaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL wai
 // first. This is the core of MsgWaitForMultipleObjects, whose `ready` asks
 // the thread's message queue. `ready` runs with the hub mutex held: it may
 // take other locks only if their holders never wait for the hub mutex, and
-// whatever makes it true must call NotifyWaitHub.
+// whatever makes it true must wake `readyKey` (WakeWaitsOn).
 DWORD WaitForMultipleObjectsOr(DWORD count, const HANDLE* handles, DWORD milliseconds,
-                               const std::function<bool()>& ready);
+                               const std::function<bool()>& ready, WaitKey readyKey);

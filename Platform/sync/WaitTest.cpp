@@ -3,28 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "Platform/base/LastError.h"
 #include "Platform/sync/Event.h"
+#include "Platform/sync/Mutex.h"
 #include "Platform/sync/Semaphore.h"
+#include "Platform/sync/Thread.h"
 #include "Platform/sync/SyncTestSupport.h"
 #include "Platform/sync/Waitable.h"
 
 namespace {
 
-// A handle kind of another library that only knows the hub: it changes its
-// state under the hub mutex and notifies.
+// A handle kind of another library: it changes its state under the hub
+// mutex and hands itself to the waits on it.
 struct Flag : Waitable {
     bool set = false;
     bool IsSignalledFor(DWORD) override { return set; }
     void Raise() {
-        {
-            std::lock_guard lock(WaitHubMutex());
-            set = true;
-        }
-        NotifyWaitHub();
+        std::unique_lock lock(WaitHubMutex());
+        set = true;
+        WakeWaiters(lock, *this);
     }
 };
 
@@ -35,6 +38,53 @@ HANDLE Event(bool manual, bool initial) { return CreateEventW(nullptr, manual, i
 void CloseAll(std::initializer_list<HANDLE> handles) {
     for (HANDLE h : handles) CloseHandle(h);
 }
+
+WaitKey KeyOf(HANDLE h) { return static_cast<const Waitable*>(LookupHandleAs<Waitable>(h).get()); }
+
+size_t WaitsOnObject(HANDLE h) {
+    std::lock_guard lock(WaitHubMutex());
+    return WaitsOn(KeyOf(h));
+}
+
+// Each kind of object a thread waits for: made unsignalled on this thread,
+// and the call, on this thread, that lets one of its waiters go (or all).
+struct ObjectKind {
+    const char* name;
+    std::function<HANDLE()> make;
+    std::function<void(HANDLE)> release;
+    bool releasesAll;
+    bool ownedByTheWaiter;  // the waiter that got it gives it back
+    size_t sleepers;        // threads of its own that each object keeps waiting
+};
+
+// The gate each thread object of the table waits at before it ends.
+std::map<HANDLE, HANDLE>& ThreadGates() {
+    static std::map<HANDLE, HANDLE> gates;
+    return gates;
+}
+
+DWORD WINAPI WaitAtGate(LPVOID gate) {
+    WaitForSingleObject(static_cast<HANDLE>(gate), INFINITE);
+    return 0;
+}
+
+const ObjectKind kObjectKinds[] = {
+    {"auto-reset event", [] { return CreateEventW(nullptr, FALSE, FALSE, nullptr); }, [](HANDLE h) { SetEvent(h); },
+     false, false, 0},
+    {"manual-reset event", [] { return CreateEventW(nullptr, TRUE, FALSE, nullptr); }, [](HANDLE h) { SetEvent(h); },
+     true, false, 0},
+    {"semaphore", [] { return CreateSemaphoreW(nullptr, 0, 10, nullptr); },
+     [](HANDLE h) { ReleaseSemaphore(h, 1, nullptr); }, false, false, 0},
+    {"mutex", [] { return CreateMutexW(nullptr, TRUE, nullptr); }, [](HANDLE h) { ReleaseMutex(h); }, false, true, 0},
+    {"thread",
+     [] {
+         HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+         HANDLE thread = CreateThread(nullptr, 0, WaitAtGate, gate, 0, nullptr);
+         ThreadGates()[thread] = gate;
+         return thread;
+     },
+     [](HANDLE h) { SetEvent(ThreadGates()[h]); }, true, false, 1},
+};
 
 }  // namespace
 
@@ -187,20 +237,78 @@ TEST_F(WaitTest, ConditionWaitEndsOnTheConditionAfterTheObjects) {
     HANDLE event = Event(true, false);
     bool ready = false;  // guarded by the hub mutex
     auto isReady = [&] { return ready; };
-    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady), WAIT_TIMEOUT);
+    const WaitKey readyKey = &ready;
+    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady, readyKey), WAIT_TIMEOUT);
     std::atomic<DWORD> result{WAIT_FAILED};
-    std::thread waiter([&] { result = WaitForMultipleObjectsOr(1, &event, INFINITE, isReady); });
+    std::thread waiter([&] { result = WaitForMultipleObjectsOr(1, &event, INFINITE, isReady, readyKey); });
     ASSERT_TRUE(clock.WaitForWaiters(1));
     {
         std::lock_guard lock(WaitHubMutex());
         ready = true;
+        WakeWaitsOn(readyKey);
     }
-    NotifyWaitHub();
     waiter.join();
     EXPECT_EQ(result, WAIT_OBJECT_0 + 1);
     // With both, the object comes first; with no objects only the condition counts.
     SetEvent(event);
-    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady), WAIT_OBJECT_0);
-    EXPECT_EQ(WaitForMultipleObjectsOr(0, nullptr, 0, isReady), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjectsOr(1, &event, 0, isReady, readyKey), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForMultipleObjectsOr(0, nullptr, 0, isReady, readyKey), WAIT_OBJECT_0);
     CloseHandle(event);
+}
+
+TEST_F(WaitTest, ASignalWakesOnlyTheWaitsOnThatObjectAndReleasesAsTheKindDoes) {
+    for (const ObjectKind& kind : kObjectKinds) {
+        SCOPED_TRACE(kind.name);
+        HANDLE stop = Event(true, false);
+        const HANDLE objects[2] = {kind.make(), kind.make()};  // waited for by two threads each
+        constexpr DWORD kStillWaiting = 0xFFFF;
+        std::atomic<DWORD> results[4];
+        std::vector<std::thread> waiters;
+        Counter ended;
+        const size_t own = 2 * kind.sleepers;
+        ASSERT_TRUE(clock.WaitForWaiters(own));
+        for (int i = 0; i < 4; ++i) {
+            results[i] = kStillWaiting;
+            const HANDLE object = objects[i / 2];
+            waiters.emplace_back([&, i, object] {
+                const HANDLE both[2] = {object, stop};
+                results[i] = WaitForMultipleObjects(2, both, FALSE, INFINITE);
+                ended.Add();
+                if (results[i] == WAIT_OBJECT_0 && kind.ownedByTheWaiter) {
+                    WaitForSingleObject(stop, INFINITE);
+                    ReleaseMutex(object);
+                }
+            });
+            // One after the other, so the order of arrival is known.
+            ASSERT_TRUE(clock.WaitForWaiters(own + static_cast<size_t>(i + 1)));
+        }
+        EXPECT_EQ(WaitsOnObject(objects[0]), 2u);
+        EXPECT_EQ(WaitsOnObject(objects[1]), 2u);
+
+        kind.release(objects[1]);
+        const int released = kind.releasesAll ? 2 : 1;
+        ASSERT_TRUE(ended.WaitFor(released));
+        // Whoever was woken for nothing is back asleep, or has wrongly ended.
+        ASSERT_TRUE(clock.WaitForWaiters(own - kind.sleepers + static_cast<size_t>(4 - released)));
+        EXPECT_EQ(results[0], kStillWaiting);
+        EXPECT_EQ(results[1], kStillWaiting);
+        EXPECT_EQ(results[2], WAIT_OBJECT_0) << "the oldest waiter goes first";
+        EXPECT_EQ(results[3], kind.releasesAll ? WAIT_OBJECT_0 : kStillWaiting);
+        EXPECT_EQ(ended.Value(), released);
+        EXPECT_EQ(WaitsOnObject(objects[0]), 2u) << "the waits on the other object were let go";
+        EXPECT_EQ(WaitsOnObject(objects[1]), static_cast<size_t>(2 - released));
+
+        SetEvent(stop);
+        for (auto& w : waiters) w.join();
+        for (HANDLE h : objects) {
+            if (auto gate = ThreadGates().find(h); gate != ThreadGates().end()) {
+                SetEvent(gate->second);
+                WaitForSingleObject(h, INFINITE);
+                CloseHandle(gate->second);
+                ThreadGates().erase(gate);
+            }
+            CloseHandle(h);
+        }
+        CloseHandle(stop);
+    }
 }

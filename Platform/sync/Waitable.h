@@ -1,7 +1,7 @@
 // The base of every kernel object a thread can wait for: events, semaphores,
 // mutexes and threads here, and the handles of other libraries (processes,
 // change notifications). A waiting thread and the threads that change an
-// object meet on the wait hub of Platform/base/Clock.h, so every time-out
+// object meet on the wait hub of Platform/base/WaitHub.h, so every time-out
 // follows the injected clock.
 #pragma once
 
@@ -28,14 +28,13 @@ public:
     // that answer reserved.
     virtual void Unreserve(DWORD threadId);
     // True for an object whose state another process can change, which no
-    // notification of this process reports: waits on it look again every few
+    // change in this process reports: waits on it look again every few
     // milliseconds of real time.
     virtual bool NeedsPolling() const;
 };
 
-// Call with the hub mutex held (`hubLock`) after objects became signalled:
-// satisfies the waits that can now be satisfied, oldest first, and wakes the
-// hub. An object that only calls NotifyWaitHub is found too, by each waiter
-// looking again, but in no particular order; an object that is signalled
-// only for a moment (PulseEvent) must use this.
-void WakeWaiters(std::unique_lock<std::mutex>& hubLock);
+// Call with the hub mutex held (`hubLock`) after `changed` became
+// signalled: satisfies the waits on it that can now be satisfied, oldest
+// first, and wakes those threads only. Every change that can satisfy a wait
+// must come here; a change that satisfies none wakes nobody.
+void WakeWaiters(std::unique_lock<std::mutex>& hubLock, Waitable& changed);

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"

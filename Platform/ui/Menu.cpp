@@ -7,7 +7,7 @@
 #include <memory>
 #include <mutex>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/NoDestructor.h"
 #include "Platform/base/WideString.h"

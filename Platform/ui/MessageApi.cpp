@@ -2,8 +2,9 @@
 // (sent, posted, quit, paint, timer), dispatch, timers and CBT hooks.
 #include <algorithm>
 #include <atomic>
+#include <optional>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/gdi/Gdi.h"
@@ -83,6 +84,7 @@ void HandleSent(MessageQueue& q, const std::shared_ptr<SentMessage>& s) {
     std::lock_guard lock(WaitHubMutex());
     s->result = result;
     s->done = true;
+    WakeWaitsOn(s.get());
     UiCore::Notify();
 }
 
@@ -95,6 +97,8 @@ MSG MakeMsg(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait) {
     auto q = UiCore::CurrentQueue();
     std::unique_lock lock(WaitHubMutex());
+    HubWaiter waiter;
+    std::optional<HubListening> listening;  // from the first time it waits
     for (;;) {
         if (!q->m_sends.empty()) {
             auto s = q->m_sends.front();
@@ -133,9 +137,11 @@ bool PeekCore(MSG* out, HWND filter, UINT min, UINT max, bool remove, bool wait)
             }
         if (!wait) return false;
         const uint64_t deadline = InRange(WM_TIMER, min, max) ? NextDue(*q, filter) : UINT64_MAX;
+        const WaitKey queueKey[] = {q.get()};
+        if (!listening) listening.emplace(waiter, queueKey);
         q->m_waiting = true;
         Automation::NotifyChange();
-        CurrentClock().WaitUntil(lock, deadline);
+        CurrentClock().WaitUntil(lock, waiter, deadline);
         q->m_waiting = false;
     }
 }
@@ -176,7 +182,10 @@ bool SendToThread(DWORD owner, const std::shared_ptr<SentMessage>& sent) {
     MessageQueue* target = QueueOf(owner);
     if (!target) return false;
     target->m_sends.push_back(sent);
-    Notify();
+    WakeQueue(target);
+    HubWaiter waiter;
+    const WaitKey keys[] = {self.get(), sent.get()};
+    HubListening listening(waiter, keys);
     while (!sent->done) {
         if (!self->m_sends.empty()) {
             // A thread that waits for an answer still answers what is sent to it,
@@ -188,7 +197,7 @@ bool SendToThread(DWORD owner, const std::shared_ptr<SentMessage>& sent) {
             lock.lock();
             continue;
         }
-        CurrentClock().WaitUntil(lock, UINT64_MAX);
+        CurrentClock().WaitUntil(lock, waiter, UINT64_MAX);
     }
     return true;
 }
@@ -211,7 +220,7 @@ bool RunOnWindowThread(HWND hwnd, std::function<void()> call, std::chrono::milli
     MessageQueue* target = QueueOf(owner);
     if (!target) return false;
     target->m_sends.push_back(sent);
-    Notify();
+    WakeQueue(target);
     return Automation::WaitLocked(lock, realTimeout, [&] { return sent->done; });
 }
 
@@ -251,7 +260,7 @@ BOOL WINAPI PostThreadMessageW(DWORD threadId, UINT message, WPARAM wParam, LPAR
         return FALSE;
     }
     q->m_posted.push_back(MakeMsg(nullptr, message, wParam, lParam));
-    UiCore::Notify();
+    UiCore::WakeQueue(q);
     return TRUE;
 }
 
@@ -269,7 +278,7 @@ BOOL WINAPI PostMessageW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) 
         return FALSE;
     }
     q->m_posted.push_back(MakeMsg(hwnd, message, wParam, lParam));
-    UiCore::Notify();
+    UiCore::WakeQueue(q);
     return TRUE;
 }
 
@@ -370,7 +379,7 @@ void WINAPI PostQuitMessage(int exitCode) {
     std::lock_guard lock(WaitHubMutex());
     q->m_quit = true;
     q->m_quitCode = exitCode;
-    UiCore::Notify();
+    UiCore::WakeQueue(q.get());
 }
 
 BOOL WINAPI WaitMessage() {
@@ -411,7 +420,7 @@ DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, const HANDLE* handles, BOOL 
                 if (milliseconds == INFINITE || left < slice) slice = static_cast<DWORD>(std::min<uint64_t>(left, INFINITE - 1));
             }
         }
-        const DWORD r = WaitForMultipleObjectsOr(count, handles, slice, ready);
+        const DWORD r = WaitForMultipleObjectsOr(count, handles, slice, ready, q.get());
         if (r != WAIT_TIMEOUT) return r;
         if (milliseconds != INFINITE && CurrentClock().NowMs() - start >= milliseconds) return WAIT_TIMEOUT;
     }
@@ -441,7 +450,7 @@ UINT_PTR WINAPI SetTimer(HWND hwnd, UINT_PTR id, UINT elapse, TIMERPROC proc) {
                            [&](const TimerEntry& t) { return t.hwnd == hwnd && t.id == id; });
     if (it != q->m_timers.end()) *it = TimerEntry{hwnd, id, elapse, due, proc};
     else q->m_timers.push_back(TimerEntry{hwnd, id, elapse, due, proc});
-    UiCore::Notify();
+    UiCore::WakeQueue(q.get());
     return hwnd && id == 0 ? 1 : id;
 }
 

@@ -4,7 +4,7 @@
 
 #include <unordered_map>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"
 #include "Platform/sync/Thread.h"
@@ -30,7 +30,10 @@ public:
             std::lock_guard lock(WaitHubMutex());
             m_queue->m_dead = true;
             // Senders waiting on this thread get 0, as for a window that is gone.
-            for (auto& s : m_queue->m_sends) s->done = true;
+            for (auto& s : m_queue->m_sends) {
+                s->done = true;
+                WakeWaitsOn(s.get());
+            }
             m_queue->m_sends.clear();
             for (HWND h : UiCore::AllWindows()) {
                 Window* w = UiCore::FindWindow(h);

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
 #include "Platform/base/LastError.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/WinError.h"
 #include "Platform/sync/Sync.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/MessageQueue.h"
 #include "Platform/ui/UiTestSupport.h"
 
 namespace {
@@ -277,6 +280,37 @@ TEST_F(Message, MsgWaitEndsForInputOfTheMaskOrAnObject) {
     EXPECT_EQ(r.Count(kPing), 1u);
     DestroyWindow(hwnd);
     CloseHandle(event);
+}
+
+TEST_F(Message, AThreadWaitingForInputIsWokenByWhatConcernsItsOwnQueueOnly) {
+    ManualClockScope time;  // lets the test see when both threads are blocked
+    Recorder mine, other;
+    WindowThread a(mine), b(other);
+    const auto listeners = [](DWORD thread) {
+        std::lock_guard lock(WaitHubMutex());
+        return WaitsOn(UiCore::QueueOf(thread));
+    };
+    struct Case {
+        const char* what;
+        UINT delivered;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"a message posted to its window", kPing, [&] { PostMessageW(a.hwnd(), kPing, 0, 0); }},
+        {"a message sent to its window", kPong, [&] { SendMessageW(a.hwnd(), kPong, 0, 0); }},
+        {"its window to be painted", WM_PAINT, [&] { InvalidateRect(a.hwnd(), nullptr, TRUE); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(time.clock.WaitForWaiters(2));
+        EXPECT_EQ(listeners(a.id()), 1u);
+        EXPECT_EQ(listeners(b.id()), 1u);
+        const size_t otherBefore = other.Entries().size();
+        Automation::MessageSpy spy(a.hwnd(), c.delivered);
+        c.act();
+        ASSERT_TRUE(spy.WaitFor(1)) << "the thread was never woken";
+        EXPECT_EQ(other.Entries().size(), otherBefore);
+    }
 }
 
 TEST_F(Message, SpiesCountDeliveriesAndWaitForThem) {

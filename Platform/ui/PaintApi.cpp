@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <functional>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
 #include "Platform/gdi/DeviceContext.h"

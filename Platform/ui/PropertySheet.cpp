@@ -16,7 +16,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"
 #include "Platform/ui/TabControl.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/WinUser.h"
 #include "Platform/ui/Window.h"

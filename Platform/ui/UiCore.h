@@ -64,7 +64,7 @@ void TakeStaticIcon(HWND control, HICON icon);
 
 }  // namespace UiCore
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 
 template <class T>
 std::shared_ptr<T> UiCore::ControlState(HWND hwnd) {

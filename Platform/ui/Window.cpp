@@ -4,10 +4,11 @@
 #include <algorithm>
 #include <unordered_map>
 
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/base/NoDestructor.h"
 #include "Platform/ui/Automation.h"
+#include "Platform/ui/MessageQueue.h"
 
 namespace {
 
@@ -175,6 +176,7 @@ void InvalidateLocked(Window& w, const RECT& r, bool erase) {
     if (part.right <= part.left || part.bottom <= part.top) return;
     UnionRect(&w.update, &w.update, &part);
     w.erase = w.erase || erase;
+    if (MessageQueue* q = QueueOf(w.thread)) WakeWaitsOn(q);
     if (w.style & WS_CLIPCHILDREN) return;
     // Painting the parent paints over its children, so they repaint too.
     for (HWND h : w.children) {
@@ -188,8 +190,10 @@ void InvalidateLocked(Window& w, const RECT& r, bool erase) {
     }
 }
 
-void Notify() {
-    NotifyWaitHub();
+void Notify() { Automation::NotifyChange(); }
+
+void WakeQueue(MessageQueue* queue) {
+    if (queue) WakeWaitsOn(queue);
     Automation::NotifyChange();
 }
 

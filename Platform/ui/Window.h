@@ -14,6 +14,8 @@
 #include "Platform/gdi/Surface.h"
 #include "Platform/ui/UiTypes.h"
 
+class MessageQueue;
+
 // State a control keeps beside its window (check state, image, font...).
 class ControlData {
 public:
@@ -94,7 +96,12 @@ void SizeSurface(Window& w);
 // children's where they lie under it.
 void InvalidateLocked(Window& w, const RECT& r, bool erase);
 
-// Wakes waiting threads after a change: the wait hub and automation waits.
+// Tells automation waits that the windows' state changed. Threads blocked
+// for their messages are not woken by it: what they wait for wakes their
+// queue (WakeQueue; a window that needs painting wakes its thread's).
 void Notify();
+// Wakes the thread blocked for the messages of `queue` (null: none) and
+// tells automation waits; hub mutex held.
+void WakeQueue(MessageQueue* queue);
 
 }  // namespace UiCore

@@ -7,7 +7,7 @@
 
 #include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/camera/PtpPacker.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/devices/DeviceTable.h"
 
 namespace Camera {
@@ -93,7 +93,10 @@ void SimCamera::GoneLocked() {
     m_in.clear();
     m_out.clear();
     m_session = 0;
-    NotifyWaitHub();
+    {
+        std::lock_guard hub(WaitHubMutex());
+        WakeWaitsOn(this);
+    }
     if (!m_path.empty()) UnregisterDeviceEndpoint(m_path);
 }
 
@@ -454,7 +457,7 @@ DWORD SimCamera::WaitOutTimeout(std::unique_lock<std::mutex>& lock, DWORD timeou
     lock.unlock();
     {
         std::unique_lock hub(WaitHubMutex());
-        WaitOnHub(hub, timeoutMs, [&] { return m_unplugged.load(); });
+        WaitOnHub(hub, timeoutMs, {this}, [&] { return m_unplugged.load(); });
     }
     return m_unplugged ? kPipeErrorGone : kPipeErrorTimeout;
 }

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "Machine/devices/printer/VendorRequest.h"
-#include "Platform/base/Clock.h"
+#include "Platform/base/WaitHub.h"
 #include "Platform/devices/DeviceInterfacePath.h"
 #include "Platform/devices/DeviceTable.h"
 #include "Platform/fs/FileApi.h"
@@ -71,9 +71,9 @@ std::u16string SimPrinter::DefaultPath() const {
 }
 
 void SimPrinter::Notify() {
-    // Taking the hub mutex orders this change before any waiter's next look.
-    { std::lock_guard hub(WaitHubMutex()); }
-    NotifyWaitHub();
+    // Under the hub mutex, so the change comes before any waiter's next look.
+    std::lock_guard hub(WaitHubMutex());
+    WakeWaitsOn(this);
 }
 
 void SimPrinter::Plug(std::u16string path) {
@@ -226,7 +226,7 @@ void SimPrinter::RunTimeline() {
         std::unique_lock hub(WaitHubMutex());
         const uint64_t now = Now();
         if (*due > now)
-            WaitOnHub(hub, static_cast<DWORD>(std::min<uint64_t>(*due - now, INFINITE - 1)),
+            WaitOnHub(hub, static_cast<DWORD>(std::min<uint64_t>(*due - now, INFINITE - 1)), {this},
                       [&] { return m_timelineChanges != changes; });
     }
 }
@@ -318,7 +318,7 @@ DWORD SimPrinter::BulkOut(uint64_t connection, const uint8_t* data, DWORD size, 
     DWORD result = ERROR_SUCCESS;
     {
         std::unique_lock hub(WaitHubMutex());
-        const bool finished = WaitOnHub(hub, timeoutMs, [&] {
+        const bool finished = WaitOnHub(hub, timeoutMs, {this}, [&] {
             std::lock_guard lock(m_mutex);
             Advance();
             if (!Live(connection)) {

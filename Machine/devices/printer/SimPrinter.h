@@ -160,8 +160,9 @@ private:
     DWORD VendorSetLocked(const void* in, DWORD inSize);
     // Bytes the next byte-step lets through (UINT64_MAX without one).
     uint64_t ByteLimit() const;
-    // Wakes transfers waiting on the clock; call without m_mutex held.
-    static void Notify();
+    // Wakes this printer's transfers and timeline waiting at the hub; call
+    // without m_mutex held.
+    void Notify();
     // When the next step is a timed one, the clock time it is due.
     std::optional<uint64_t> NextTimedStepDue() const;
     // The timeline thread: fires timed steps on time.
