@@ -108,6 +108,7 @@ PackPtr PackOfDataModule(HMODULE module) {
     return CachedOrParsed("module:" + host->string(), size, ticks, [&]() -> std::optional<std::vector<uint8_t>> {
         if (size > respack::kMaxPackSize) return std::nullopt;
         std::ifstream in(*host, std::ios::binary);
+        if (!in) return std::nullopt;
         std::vector<uint8_t> bytes(size);
         in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
         if (in.bad()) return std::nullopt;
