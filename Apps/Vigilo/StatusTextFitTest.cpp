@@ -110,6 +110,8 @@ protected:
 };
 
 TEST_F(StatusTexts, EveryTextOfEveryWindowFitsInEachLanguage) {
+    // Every language prints the same page: it is made once.
+    const std::vector<uint8_t> page = Printer::MakePage(0, 1);
     for (const Language& language : kLanguages) {
         SCOPED_TRACE(language.pack);
         m_language = &language;
@@ -122,14 +124,14 @@ TEST_F(StatusTexts, EveryTextOfEveryWindowFitsInEachLanguage) {
         Poll();
         ExpectWindowTextsFit("idle");
 
-        const DWORD job = m_machine->Submit({Printer::MakePage(0, 1), Printer::MakePage(0, 1)});
+        const DWORD job = m_machine->Submit({page, page});
         ASSERT_NE(job, 0u);
         ASSERT_TRUE(PollUntil([&] { return !ControlText(CPrintStatusDialog::kPageCopyText).empty(); }));
         ExpectWindowTextsFit("printing");
         ASSERT_TRUE(m_machine->RunUntil([&] { return !m_machine->Job(job); }, 60'000, 100, 3));
 
         m_machine->printer->SetError(0x0001);
-        const DWORD stuck = m_machine->Submit({Printer::MakePage(0, 1)});
+        const DWORD stuck = m_machine->Submit({page});
         ASSERT_TRUE(PollUntil([&] {
             return Automation::IsShown(m_window) &&
                    ControlText(CPrintStatusDialog::kStatusText).find(Text(1)) != std::u16string::npos;

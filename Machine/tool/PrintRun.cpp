@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <thread>
 
 #include "Machine/tool/MachineLayout.h"
@@ -274,8 +273,13 @@ uint64_t ReceivedBytesSoFar() {
 }
 
 std::vector<uint8_t> ReadReceivedBytes(uint64_t offset) {
+    // Pages are megabytes: read them in one go, not a character at a time.
+    const uint64_t size = ReceivedBytesSoFar();
+    if (offset >= size) return {};
     std::ifstream in(ReceivedBytesFile(), std::ios::binary);
     in.seekg(static_cast<std::streamoff>(offset));
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes(size - offset);
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
     return bytes;
 }

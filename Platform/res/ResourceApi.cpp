@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -36,7 +35,7 @@ struct OpenPack {
 struct CachedPack {
     uint64_t size = 0;
     uint64_t lastWrite = 0;
-    PackPtr pack;
+    PackPtr pack;  // null: this version of the file is not a pack
 };
 
 struct Tables {
@@ -67,27 +66,29 @@ bool IsFullPath(LPCWSTR p) {
 uint64_t Ticks(const FILETIME& t) { return (uint64_t(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 
 // The parsed pack of a file whose size and time are known, from the cache
-// or parsed now; `read` supplies the bytes when they are needed.
+// or parsed now; `read` supplies the bytes when they are needed. A file that
+// is no pack is remembered as such too: a code module is asked for its
+// resources on every dialog it shows, and must not be read whole each time.
 template <class ReadBytes>
 PackPtr CachedOrParsed(const std::string& key, uint64_t size, uint64_t lastWrite, ReadBytes read) {
     auto& t = T();
     {
         std::lock_guard guard(t.lock);
         if (auto it = t.cache.find(key);
-            it != t.cache.end() && it->second.size == size && it->second.lastWrite == lastWrite)
+            it != t.cache.end() && it->second.size == size && it->second.lastWrite == lastWrite) {
+            if (!it->second.pack) SetLastError(ERROR_BAD_EXE_FORMAT);
             return it->second.pack;
+        }
     }
+    // A file that cannot be read is not judged: the next call tries again.
     auto bytes = read();
     if (!bytes) return nullptr;
     auto parsed = ResourcePack::Parse(std::move(*bytes));
-    if (!parsed.pack) {
-        SetLastError(ERROR_BAD_EXE_FORMAT);
-        return nullptr;
-    }
     std::lock_guard guard(t.lock);
     auto& slot = t.cache[key];
     if (slot.pack) t.retired.push_back(slot.pack);
     slot = {size, lastWrite, parsed.pack};
+    if (!parsed.pack) SetLastError(ERROR_BAD_EXE_FORMAT);
     return parsed.pack;
 }
 
@@ -107,8 +108,12 @@ PackPtr PackOfDataModule(HMODULE module) {
     return CachedOrParsed("module:" + host->string(), size, ticks, [&]() -> std::optional<std::vector<uint8_t>> {
         if (size > respack::kMaxPackSize) return std::nullopt;
         std::ifstream in(*host, std::ios::binary);
-        std::vector<uint8_t> bytes(std::istreambuf_iterator<char>(in), {});
-        if (!in.eof() && in.fail()) return std::nullopt;
+        if (!in) return std::nullopt;
+        std::vector<uint8_t> bytes(size);
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size));
+        if (in.bad()) return std::nullopt;
+        // The file shrank meanwhile; the parser judges what is left.
+        bytes.resize(static_cast<size_t>(in.gcount()));
         return bytes;
     });
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include "Platform/base/LastError.h"
@@ -269,6 +271,34 @@ TEST_F(ResourceApi, DataFileModulesReadAsPacks) {
     FreeLibrary(module);
     EXPECT_EQ(LoadStringW(module, 19, text, 16), 0);
     EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(ResourceApi, AModuleThatIsNoPackIsJudgedOncePerVersionOfItsFile) {
+    // Code modules are asked for resources on every dialog they show; the
+    // answer for a file that is no pack stands until the file changes.
+    constexpr const char16_t* kCode = u"C:\\Program Files\\Varnel\\Test\\Code.dll";
+    const std::vector<uint8_t> pack = PackWith(u"Unit code: %s");
+    std::vector<uint8_t> code(pack.size(), 0x7F);
+    WriteMachineFile(kCode, code);
+    const auto host = *MapWindowsPath(kCode);
+    const auto written = std::filesystem::last_write_time(host);
+    HMODULE module = LoadLibraryExW(kCode, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module, nullptr);
+    WCHAR text[16];
+    for (int ask = 0; ask < 2; ++ask) {
+        SetLastError(0);
+        EXPECT_EQ(FindResourceW(module, MAKEINTRESOURCEW(104), RT_BITMAP), nullptr) << ask;
+        EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE) << ask;
+    }
+    // The same size and time is the same file: it is not read again.
+    WriteMachineFile(kCode, pack);
+    std::filesystem::last_write_time(host, written);
+    EXPECT_EQ(LoadStringW(module, 19, text, 16), 0);
+    // A new version of the file is read.
+    std::filesystem::last_write_time(host, written + std::chrono::seconds(2));
+    EXPECT_EQ(LoadStringW(module, 19, text, 16), 8);
+    EXPECT_NE(FindResourceW(module, MAKEINTRESOURCEW(104), RT_BITMAP), nullptr);
+    FreeLibrary(module);
 }
 
 TEST_F(ResourceApi, TheProgramsModuleHandleNamesItsOwnResources) {

@@ -15,18 +15,18 @@ using Table = std::vector<uint8_t>;
 // kernels.
 int FloorDiv16(int v) { return v >= 0 ? v / 16 : -((-v + 15) / 16); }
 int Step(int x, int y, int w) { return x + FloorDiv16((y - x) * w); }
-int Point(const Table& t, int k, int a, int b, int c) { return t[4913 * k + 289 * a + 17 * b + c]; }
 
 void Reference(const Table& t, uint8_t* pixel) {
     const int i[3] = {pixel[0] / 16, pixel[1] / 16, pixel[2] / 16};
     const int w[3] = {pixel[0] % 16, pixel[1] % 16, pixel[2] % 16};
     int out[3];
     for (int k = 0; k < 3; ++k) {
-        auto T = [&](int da, int db, int dc) { return Point(t, k, i[0] + da, i[1] + db, i[2] + dc); };
-        const int a00 = Step(T(0, 0, 0), T(1, 0, 0), w[0]);
-        const int a01 = Step(T(0, 0, 1), T(1, 0, 1), w[0]);
-        const int a10 = Step(T(0, 1, 0), T(1, 1, 0), w[0]);
-        const int a11 = Step(T(0, 1, 1), T(1, 1, 1), w[0]);
+        // Grid point (i0 + da, i1 + db, i2 + dc) of plane k is g[289 da + 17 db + dc].
+        const uint8_t* g = t.data() + 4913 * k + 289 * i[0] + 17 * i[1] + i[2];
+        const int a00 = Step(g[0], g[289], w[0]);
+        const int a01 = Step(g[1], g[289 + 1], w[0]);
+        const int a10 = Step(g[17], g[289 + 17], w[0]);
+        const int a11 = Step(g[17 + 1], g[289 + 17 + 1], w[0]);
         out[k] = Step(Step(a00, a01, w[2]), Step(a10, a11, w[2]), w[1]);
     }
     for (int k = 0; k < 3; ++k) pixel[k] = static_cast<uint8_t>(out[k]);
@@ -88,14 +88,19 @@ std::vector<uint8_t> Apply(LutKernel kernel, const Table& t, std::vector<uint8_t
 TEST(ApplyLut, EveryColourMatchesTheReference) {
     const Table t = RandomTable(1);
     const size_t n = size_t{1} << 24;
+    // Plain pointers in the loops over all 16.7 million colours: an indexing
+    // call per byte made this test take most of the suite's time in the
+    // unoptimised sanitizer builds.
     std::vector<uint8_t> all(3 * n);
+    uint8_t* fill = all.data();
     for (size_t v = 0; v < n; ++v) {
-        all[3 * v] = static_cast<uint8_t>(v >> 16);
-        all[3 * v + 1] = static_cast<uint8_t>(v >> 8);
-        all[3 * v + 2] = static_cast<uint8_t>(v);
+        *fill++ = static_cast<uint8_t>(v >> 16);
+        *fill++ = static_cast<uint8_t>(v >> 8);
+        *fill++ = static_cast<uint8_t>(v);
     }
     std::vector<uint8_t> expected = all;
-    for (size_t v = 0; v < n; ++v) Reference(t, &expected[3 * v]);
+    uint8_t* const expectedEnd = expected.data() + expected.size();
+    for (uint8_t* pixel = expected.data(); pixel != expectedEnd; pixel += 3) Reference(t, pixel);
     const auto table = LutTable::Create(t.data(), t.size());
     ASSERT_TRUE(table);
     for (auto kernel : Kernels()) {
@@ -107,7 +112,8 @@ TEST(ApplyLut, EveryColourMatchesTheReference) {
             ApplyLutWith(kernel, *table, pixels.data() + at, bytes, 3);
         }
         size_t wrong = 0;
-        for (size_t i = 0; i < pixels.size(); ++i) wrong += pixels[i] != expected[i];
+        const uint8_t* want = expected.data();
+        for (const uint8_t* got = pixels.data(); want != expectedEnd; ++got, ++want) wrong += *got != *want;
         EXPECT_EQ(wrong, 0u);
     }
 }

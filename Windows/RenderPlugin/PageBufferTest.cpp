@@ -109,7 +109,8 @@ protected:
     uint8_t Cyan(int row, int column) const { return page.GetPlane(0)[row * 1248 + column]; }
     size_t InkedBytes() const {
         size_t n = 0;
-        for (int i = 0; i < page.GetPlaneSize(); ++i) n += page.GetPlane(0)[i] != 0;
+        const uint8_t* at = page.GetPlane(0);
+        for (const uint8_t* const end = at + page.GetPlaneSize(); at != end; ++at) n += *at != 0;
         return n;
     }
     PageBuffer page;
@@ -240,10 +241,13 @@ TEST_F(FullPage, SplitKernelsAgreeOnRowsOfAnyLength) {
                         inked += ink != 0;
                     }
                 }
-                // Nothing lands outside the row.
+                // Nothing lands outside the row. The planes are read through
+                // plain pointers: millions of bytes per case.
                 size_t all = 0;
                 for (int p = 0; p < 3; ++p) {
-                    for (int i = 0; i < page.GetPlaneSize(); ++i) all += page.GetPlane(p)[i] != 0;
+                    const uint8_t* plane = page.GetPlane(p);
+                    const uint8_t* const end = plane + page.GetPlaneSize();
+                    for (; plane != end; ++plane) all += *plane != 0;
                 }
                 EXPECT_EQ(all, inked);
             }

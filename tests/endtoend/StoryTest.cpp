@@ -45,8 +45,14 @@ constexpr uint8_t kPhotoRgb[3] = {200, 60, 30};
 constexpr int kPhotoWidth = kPageWidth / 4, kPhotoHeight = kPageHeight / 4;
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(file, error);
+    if (error) return {};
+    std::vector<uint8_t> bytes(size);
     std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 std::vector<std::string> ReadLines(const std::filesystem::path& file) {

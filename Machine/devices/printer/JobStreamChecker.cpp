@@ -2,6 +2,7 @@
 #include "Machine/devices/printer/JobStreamChecker.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "Windows/RenderPlugin/JobStreamWire.h"
@@ -17,8 +18,25 @@ bool ZeroFrom(const std::array<uint8_t, 12>& r, size_t from) {
     return std::all_of(r.begin() + static_cast<long>(from), r.end(), [](uint8_t b) { return b == 0; });
 }
 
+uint64_t Load8(const uint8_t* at) {
+    uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// FNV-1a, byte by byte as ever, but with the bytes loaded eight at a time:
+// every plane byte of every page is hashed, and one load per byte made the
+// printer the slowest part of the print path in the sanitizer builds.
 uint64_t HashInto(uint64_t h, std::span<const uint8_t> bytes) {
-    for (uint8_t b : bytes) h = (h ^ b) * kFnvPrime;
+    static_assert(std::endian::native == std::endian::little, "the word's low byte is the first byte");
+    const uint8_t* p = bytes.data();
+    const size_t n = bytes.size();
+    size_t i = 0;
+    for (; n - i >= 8; i += 8) {
+        const uint64_t word = Load8(p + i);
+        for (int k = 0; k < 8; ++k) h = (h ^ ((word >> (8 * k)) & 0xFF)) * kFnvPrime;
+    }
+    for (; i < n; ++i) h = (h ^ p[i]) * kFnvPrime;
     return h;
 }
 

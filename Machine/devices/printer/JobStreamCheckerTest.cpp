@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string_view>
+
 #include "Machine/devices/printer/TestPages.h"
 
 namespace Printer {
@@ -16,6 +18,23 @@ std::vector<uint8_t> Concat(std::initializer_list<std::vector<uint8_t>> parts) {
 }
 
 const std::vector<uint8_t> kEnd(kEndDocBlock.begin(), kEndDocBlock.end());
+
+TEST(JobStreamChecker, ThePlaneFingerprintIsFnv1aOfEveryByte) {
+    struct Case {
+        std::string_view bytes;
+        uint64_t fingerprint;
+    };
+    // Known FNV-1a values, and lengths on both sides of a whole word.
+    const Case cases[] = {
+        {"", 0xcbf29ce484222325ull},          {"a", 0xaf63dc4c8601ec8cull},
+        {"foobar", 0x85944171f73967e8ull},    {"chongo w", 0xd1edd10b507344d0ull},
+        {"chongo was here!\n", 0x46810940eff5f915ull},
+    };
+    for (const auto& c : cases) {
+        const auto* at = reinterpret_cast<const uint8_t*>(c.bytes.data());
+        EXPECT_EQ(PlaneFingerprint(std::span(at, c.bytes.size())), c.fingerprint) << c.bytes;
+    }
+}
 
 TEST(JobStreamChecker, CountsPagesWhateverTheSplit) {
     const auto a = MakePage(1, 1), b = MakePage(1, 2);

@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
+#include <tuple>
 
 #include "Common/Headers/PrinterData.h"
 #include "Machine/spooler/drivercore/DriverPdev.h"
@@ -24,6 +26,23 @@ constexpr int kW = kWidth;
 constexpr int kH = kHeight;
 constexpr size_t kPlane = kPlaneBytes;
 using Lut = Correction;
+
+// The drawings and the pages the printer must get for them, each worked out
+// once: the cases print the same few drawings over and over, and every one
+// is millions of pixels.
+const std::vector<uint32_t>& Drawing(int width, int height, int seed) {
+    static std::map<std::tuple<int, int, int>, std::vector<uint32_t>> drawings;
+    auto [it, added] = drawings.try_emplace({width, height, seed});
+    if (added) it->second = Pattern(width, height, seed);
+    return it->second;
+}
+
+const std::vector<uint8_t>& Reference(int width, int height, int seed, bool landscape, bool flipped, Lut correction) {
+    static std::map<std::tuple<int, int, int, bool, bool, Lut>, std::vector<uint8_t>> pages;
+    auto [it, added] = pages.try_emplace({width, height, seed, landscape, flipped, correction});
+    if (added) it->second = ExpectedPage(Drawing(width, height, seed), landscape, flipped, correction);
+    return it->second;
+}
 
 class DriverCoreTest : public ::testing::Test {
 protected:
@@ -59,7 +78,7 @@ protected:
         out.startDoc = pdev->StartDoc(u"Test document", 7);
         for (int page = 0; page < pages; ++page) {
             pdev->StartPage();
-            const auto px = Pattern(pdev->PageWidth(), pdev->PageHeight(), page);
+            const auto& px = Drawing(pdev->PageWidth(), pdev->PageHeight(), page);
             out.pages.push_back(pdev->SendPage(px.data(), pdev->PageWidth() * 4));
         }
         out.endDoc = pdev->EndDoc(0);
@@ -95,7 +114,7 @@ TEST_F(DriverCoreTest, PagesArriveAsTheJobStreamInEveryOrientation) {
         ASSERT_EQ(printed.pages, std::vector<BOOL>{TRUE}) << c.what;
         ASSERT_EQ(printed.stream.size(), 6'948'912u) << c.what;
         const SIZE page = PrinterPageSize(c.orientation);
-        EXPECT_TRUE(printed.stream == ExpectedPage(Pattern(page.cx, page.cy, 0), c.landscape, c.flipped, Lut::eNone))
+        EXPECT_TRUE(printed.stream == Reference(page.cx, page.cy, 0, c.landscape, c.flipped, Lut::eNone))
             << c.what;
         // The plug-in writes the page itself: the core's own page output never runs.
         EXPECT_EQ(std::count(printed.coreCalls.begin(), printed.coreCalls.end(), INDEX_DrvSendPage), 0) << c.what;
@@ -106,8 +125,8 @@ TEST_F(DriverCoreTest, CopiesAndPagesFollowEachOther) {
     const Printed printed = Print(Devmode(DMORIENT_PORTRAIT, 3, nullptr), 2);
     ASSERT_EQ(printed.pages, (std::vector<BOOL>{TRUE, TRUE}));
     ASSERT_EQ(printed.stream.size(), 6 * kCopyBytes);
-    const auto first = ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eNone);
-    const auto second = ExpectedPage(Pattern(kW, kH, 1), false, false, Lut::eNone);
+    const auto& first = Reference(kW, kH, 0, false, false, Lut::eNone);
+    const auto& second = Reference(kW, kH, 1, false, false, Lut::eNone);
     auto expected = Repeat(first, 3);
     const auto more = Repeat(second, 3);
     expected.insert(expected.end(), more.begin(), more.end());
@@ -131,8 +150,7 @@ TEST_F(DriverCoreTest, BandedPagesGiveTheSameStream) {
         const Printed printed = Print(Devmode(orientation, 2, nullptr), 1, banded);
         ASSERT_EQ(printed.pages, std::vector<BOOL>{TRUE});
         const SIZE page = PrinterPageSize(orientation);
-        const auto expected = ExpectedPage(Pattern(page.cx, page.cy, 0), orientation == DMORIENT_LANDSCAPE, true,
-                                           Lut::eNone);
+        const auto& expected = Reference(page.cx, page.cy, 0, orientation == DMORIENT_LANDSCAPE, true, Lut::eNone);
         EXPECT_TRUE(printed.stream == Repeat(expected, 2));
         EXPECT_EQ(printed.rowsTaken, size_t(page.cy));
         EXPECT_EQ(std::count(printed.coreCalls.begin(), printed.coreCalls.end(), INDEX_DrvSendPage), 0);
@@ -145,7 +163,7 @@ TEST_F(DriverCoreTest, TheNamedTableCorrectsEveryRow) {
         DriverCoreOptions options;
         options.banded = banded;
         const Printed printed = Print(Devmode(DMORIENT_PORTRAIT, 1, &block), 1, options);
-        EXPECT_TRUE(printed.stream == ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eSwap)) << banded;
+        EXPECT_TRUE(printed.stream == Reference(kW, kH, 0, false, false, Lut::eSwap)) << banded;
     }
 }
 
@@ -167,7 +185,7 @@ TEST_F(DriverCoreTest, FilterNamesThatAreNotTheSystemsFilterLoadNothing) {
     cases.push_back(unterminated);
     for (const auto& c : cases) {
         const Printed printed = Print(Devmode(DMORIENT_PORTRAIT, 1, &c.block), 1);
-        EXPECT_TRUE(printed.stream == ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eNone)) << c.what;
+        EXPECT_TRUE(printed.stream == Reference(kW, kH, 0, false, false, Lut::eNone)) << c.what;
         EXPECT_EQ(GetModuleHandleW(u"Other.dll"), nullptr) << c.what;
     }
 }
@@ -185,7 +203,7 @@ TEST_F(DriverCoreTest, AForeignOrInvalidBlockGivesThePrintersDefaults) {
     const std::vector<const PrivateDevmode*> blocks = {&foreign, &badIndex, nullptr};
     for (const PrivateDevmode* block : blocks) {
         const Printed printed = Print(Devmode(DMORIENT_PORTRAIT, 1, block), 1);
-        EXPECT_TRUE(printed.stream == ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eSwap));
+        EXPECT_TRUE(printed.stream == Reference(kW, kH, 0, false, false, Lut::eSwap));
         EXPECT_EQ(GetModuleHandleW(u"Other.dll"), nullptr);
     }
 }
@@ -202,7 +220,7 @@ TEST_F(DriverCoreTest, AShrunkPictureKeepsTheGeometry) {
         EXPECT_TRUE(std::all_of(cyan + row * kW, cyan + (row + 1) * kW, [](uint8_t v) { return v == 0; })) << row;
     }
     EXPECT_EQ(cyan[318 * kW + 159], 0);
-    const auto unshrunk = ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eNone);
+    const auto& unshrunk = Reference(kW, kH, 0, false, false, Lut::eNone);
     EXPECT_NE(std::memcmp(printed.stream.data(), unshrunk.data(), unshrunk.size()), 0);
     // Source row 37 of the resized picture lands on row 318: its first pixel
     // blends source pixel (0, 42.7...) of the drawing.
@@ -270,7 +288,7 @@ TEST_F(DriverCoreTest, ConcurrentDocumentsEachKeepTheirTable) {
     // One filter serves the process; two documents with different tables
     // printed at once must each come out with their own.
     const PrivateDevmode swapped = Block("QRNDynCC.dll", kSwapTable, 0);
-    const auto swappedPage = ExpectedPage(Pattern(kW, kH, 0), false, false, Lut::eSwap);
+    const auto& swappedPage = Reference(kW, kH, 0, false, false, Lut::eSwap);
     const PrivateDevmode same = Block("QRNDynCC.dll", "same.tli", 0);
     DWORD error = 0;
     auto core = DriverCore::Load({}, error);
@@ -291,7 +309,7 @@ TEST_F(DriverCoreTest, ConcurrentDocumentsEachKeepTheirTable) {
         ASSERT_TRUE(jobs[i].pdev);
         jobs[i].pdev->StartDoc(u"doc", DWORD(i + 1));
     }
-    const auto px = Pattern(kW, kH, 0);
+    const auto& px = Drawing(kW, kH, 0);
     std::vector<std::thread> threads;
     for (auto& job : jobs) {
         threads.emplace_back([&job, &px] {
@@ -303,6 +321,6 @@ TEST_F(DriverCoreTest, ConcurrentDocumentsEachKeepTheirTable) {
     }
     for (auto& t : threads) t.join();
     EXPECT_TRUE(jobs[0].stream == Repeat(swappedPage, 3));
-    EXPECT_TRUE(jobs[1].stream == Repeat(ExpectedPage(px, false, false, Lut::eIdentity), 3));
+    EXPECT_TRUE(jobs[1].stream == Repeat(Reference(kW, kH, 0, false, false, Lut::eIdentity), 3));
     for (auto& job : jobs) job.pdev->EndDoc(0);
 }

@@ -77,14 +77,18 @@ std::string IdentityTable() {
     return Table([](int plane, int a, int b, int c) { return plane == 0 ? a : plane == 1 ? b : c; });
 }
 
+// The references below write through plain pointers: a page is millions of
+// pixels, and an indexing call per pixel made the references cost more than
+// the printing they check in the unoptimised sanitizer builds.
 std::vector<uint32_t> Pattern(int width, int height, int seed) {
     std::vector<uint32_t> px(size_t(width) * size_t(height));
+    uint32_t* out = px.data();
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t r = uint32_t(x * 7 + y + seed) & 0xFF;
             const uint32_t g = uint32_t(y * 3 + seed * 11) & 0xFF;
             const uint32_t b = uint32_t(x + y * 5) & 0xFF;
-            px[size_t(y) * size_t(width) + size_t(x)] = r << 16 | g << 8 | b;
+            *out++ = r << 16 | g << 8 | b;
         }
     return px;
 }
@@ -94,9 +98,11 @@ std::vector<uint8_t> ExpectedPage(const std::vector<uint32_t>& pixels, bool land
     const int w = landscape ? kHeight : kWidth;
     const int h = landscape ? kWidth : kHeight;
     std::vector<uint8_t> planes(3 * kPlaneBytes);
+    uint8_t* const ink = planes.data();
+    const uint32_t* in = pixels.data();
     for (int j = 0; j < h; ++j)
         for (int k = 0; k < w; ++k) {
-            const uint32_t p = pixels[size_t(j) * size_t(w) + size_t(k)];
+            const uint32_t p = *in++;
             uint8_t r = uint8_t(p >> 16), g = uint8_t(p >> 8), b = uint8_t(p);
             if (correction == Correction::eSwap) {
                 const uint8_t nr = IdentityStep(b), ng = IdentityStep(g), nb = IdentityStep(r);
@@ -111,9 +117,9 @@ std::vector<uint8_t> ExpectedPage(const std::vector<uint32_t>& pixels, bool land
             if (!landscape && flipped) row = kHeight - 1 - j, col = kWidth - 1 - k;
             if (landscape && flipped) row = kHeight - 1 - k, col = j;
             const size_t at = size_t(row) * kWidth + size_t(col);
-            planes[at] = uint8_t(255 - r);
-            planes[kPlaneBytes + at] = uint8_t(255 - g);
-            planes[2 * kPlaneBytes + at] = uint8_t(255 - b);
+            ink[at] = uint8_t(255 - r);
+            ink[kPlaneBytes + at] = uint8_t(255 - g);
+            ink[2 * kPlaneBytes + at] = uint8_t(255 - b);
         }
     std::vector<uint8_t> out = {0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     for (uint8_t i = 0; i < 3; ++i) {
@@ -146,9 +152,10 @@ std::vector<uint8_t> ShrinkPage(const std::vector<uint8_t>& page) {
 
 std::vector<uint32_t> SurfacePixels(const Surface& surface) {
     std::vector<uint32_t> px(size_t(surface.Width()) * size_t(surface.Height()));
+    uint32_t* out = px.data();
     for (int y = 0; y < surface.Height(); ++y) {
         const uint32_t* row = surface.Row(y);
-        for (int x = 0; x < surface.Width(); ++x) px[size_t(y) * size_t(surface.Width()) + size_t(x)] = row[x] & 0xFFFFFF;
+        for (int x = 0; x < surface.Width(); ++x) *out++ = row[x] & 0xFFFFFF;
     }
     return px;
 }
