@@ -665,9 +665,17 @@ TEST_F(LmPortTest, ClosePortLetsAWaitingWriteEndBeforeThePortBelowCloses) {
         std::lock_guard lock(g_fake.mutex);
         g_fake.packet = EncodeStatusPacket(2, 0, false);
     }
+    ASSERT_TRUE(Start());
+    // The poller takes the not-ready state first: the first packet of a port
+    // is a change, whose pulse would end the writer's wait and let it write.
+    // Later packets of the same state change nothing.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (port->poller().Status().state != 2 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(port->poller().Status().state, 2);
     ticking = false;
     ticker.join();
-    ASSERT_TRUE(Start());
     auto header = Header(1);
     BOOL result = TRUE;
     std::thread writer([&] {
