@@ -213,7 +213,11 @@ void RunSimulatedUser(const std::string& text) {
                    (shown && Automation::FindControl(shown, CTransferringPage::kProgressId));
         }, 30s))
         user.GiveUp("the transfer page");
-    if (box) {
+    // The transfer may ask its first question before the sheet has shown its
+    // page: that box offers Abort, Retry and Ignore, the folder's only OK.
+    if (box && Automation::WaitUntil([&] {
+            return Automation::FindControl(box, IDOK) || Automation::FindControl(box, IDABORT) || !IsWindow(box);
+        }, 30s) && Automation::FindControl(box, IDOK)) {
         Answer(user, box, IDOK);
         user.Press(sheet, IDCANCEL);
         return;
