@@ -45,9 +45,7 @@ protected:
         WizardTest::SetUp();
         SetUserDefaultLCID(0x0409);
         SetLocalTimeOverride(kToday);
-        SetMyPictures(kPictures);
-        CreateDirectoryW(u"C:\\Documents and Settings\\User\\My Documents", nullptr);
-        CreateDirectoryW(kPictures.c_str(), nullptr);
+        MakeMyPictures(kPictures);
         // Explorer opens the folder; Paint the first copy.
         InstallEditor(u"C:\\WINDOWS\\explorer.exe");
         InstallEditor(u"C:\\WINDOWS\\system32\\mspaint.exe");
@@ -58,16 +56,6 @@ protected:
         ClearFileFaults();
         SetLocalTimeOverride(std::nullopt);
         SetUserDefaultLCID(0);
-    }
-
-    static void SetMyPictures(const std::u16string& path) {
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, kMyPicturesValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
-                       DWORD((path.size() + 1) * sizeof(char16_t)));
-        RegCloseKey(key);
     }
 
     // Page 1 with every photo selected, then Next: page 2 as it first shows.

@@ -47,15 +47,7 @@ protected:
                                            std::filesystem::copy_options::overwrite_existing);
             }
         SetUserDefaultLCID(0x0409);
-        HKEY key = nullptr;
-        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr),
-                  ERROR_SUCCESS);
-        RegSetValueExW(key, kMyPicturesValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(kPictures.c_str()),
-                       DWORD((kPictures.size() + 1) * sizeof(char16_t)));
-        RegCloseKey(key);
-        CreateDirectoryW(u"C:\\Documents and Settings\\User\\My Documents", nullptr);
-        CreateDirectoryW(kPictures.c_str(), nullptr);
+        MakeMyPictures(kPictures);
         // An editor for the list, so that its entry is measured too.
         PicferryTest::InstallEditor(u"C:\\WINDOWS\\explorer.exe");
         SetFreeSpaceOverride(uint64_t(1) << 40);

@@ -14,6 +14,7 @@
 
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CSelectImagesPage.h"
+#include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/Image.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
 #include "Apps/Picferry/WizardMessageBox.h"
@@ -67,6 +68,23 @@ protected:
     void TearDown() override {
         if (m_sheet) Automation::ClickControl(m_sheet, IDCANCEL);
         m_ui.reset();
+    }
+
+    // The user's My Pictures folder as the shell's folder setting names it.
+    static void SetMyPictures(const std::u16string& path) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kShellFoldersKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExW(key, kMyPicturesValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(path.c_str()),
+                       DWORD((path.size() + 1) * sizeof(char16_t)));
+        RegCloseKey(key);
+    }
+    // The user's My Pictures folder named and made, with the folder above it.
+    static void MakeMyPictures(const std::u16string& path) {
+        SetMyPictures(path);
+        CreateDirectoryW(u"C:\\Documents and Settings\\User\\My Documents", nullptr);
+        CreateDirectoryW(path.c_str(), nullptr);
     }
 
     // Runs the program with `source` as its argument until the wizard shows.

@@ -14,21 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzText.h"
 #include "Platform/base/WideString.h"
 #include "Platform/shell/CommandLine.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using FuzzText::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::u16string text(size / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), data, text.size() * 2);
-    text = std::u16string(WideView(text.c_str()));
+    std::u16string text = FuzzText::WideText(data, size);
     if (text.empty()) return 0;  // the program's own path, not the input's
 
     const std::vector<std::u16string> split = SplitCommandLine(text);

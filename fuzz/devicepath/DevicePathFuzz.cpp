@@ -10,21 +10,14 @@
 #include <cstring>
 #include <string>
 
+#include "FuzzText.h"
 #include "Platform/base/WideString.h"
 #include "Platform/devices/DeviceInterfacePath.h"
 
-namespace {
-
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using FuzzText::Check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::u16string text(size / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), data, text.size() * 2);
-    text = std::u16string(WideView(text.c_str()));
+    std::u16string text = FuzzText::WideText(data, size);
     const auto parts = ParseDeviceInterfacePath(text);
     if (!parts) return 0;
     Check(!parts->instance.empty() && parts->instance.find(u'#') == std::u16string::npos);

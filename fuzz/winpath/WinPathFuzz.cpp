@@ -10,15 +10,14 @@
 #include <string>
 #include <vector>
 
+#include "FuzzText.h"
 #include "Platform/base/WideString.h"
 #include "Platform/fs/PathApi.h"
 #include "Platform/fs/WinPath.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using FuzzText::Check;
 
 void CheckParse(std::u16string_view path) {
     auto parts = ParseWindowsPath(path);
@@ -85,10 +84,7 @@ void CheckHelpers(const std::u16string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The bytes as UTF-16 code units; a NUL ends the text as it would in a buffer.
-    std::u16string text(size / 2, u'\0');
-    if (!text.empty()) std::memcpy(text.data(), data, text.size() * 2);
-    text = std::u16string(WideView(text.c_str()));
+    std::u16string text = FuzzText::WideText(data, size);
     CheckParse(text);
     IsDevicePath(text);
     CheckHelpers(text);
