@@ -26,13 +26,14 @@ void Check(bool condition) {
 
 uint16_t Type(ChangeMessage m) { return static_cast<uint16_t>(m); }
 
-// A watch at the scripted service; its waits end at once, so the watcher
-// thread of each handle ends with it.
+// A watch at the scripted service; its waits end at once with a change, so
+// the watch stays as it is until it is closed (a wait that failed would mark
+// it lost, and FindNext would fail whatever the reply).
 ScriptedSpooler& Watching() {
     static ScriptedSpooler& spooler = [] () -> ScriptedSpooler& {
         ScriptedSpooler& s = TheScriptedSpooler();
         s.Answer(Type(ChangeMessage::eFindFirstChange), WatchReply{0, 9});
-        s.Answer(Type(ChangeMessage::eWaitChange), WatchErrorReply{ERROR_INVALID_HANDLE});
+        s.Answer(Type(ChangeMessage::eWaitChange), WatchErrorReply{0});
         s.Answer(Type(ChangeMessage::eFindCloseChange), WatchErrorReply{0});
         return s;
     }();
