@@ -17,7 +17,7 @@
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/Image.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
-#include "Apps/Picferry/WizardMessageBox.h"
+#include "Apps/Picferry/WizardMessageBoxTesting.h"
 #include "Common/Headers/InstallPaths.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/base/Clock.h"
