@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Windows/RenderPlugin/JobStreamWire.h"
-#include "Windows/RenderPlugin/PageMemoryFaults.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "Windows/RenderPlugin/PageBuffer.h"
 
 #include "Windows/RenderPlugin/KernelChoiceTesting.h"
-#include "Windows/RenderPlugin/PageMemoryFaults.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 #include <gtest/gtest.h>
 

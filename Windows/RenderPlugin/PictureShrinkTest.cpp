@@ -8,7 +8,7 @@
 
 #include "Windows/RenderPlugin/KernelChoiceTesting.h"
 #include "Windows/RenderPlugin/PageBuffer.h"
-#include "Windows/RenderPlugin/PageMemoryFaults.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // Page memory with failures a test arms, linked into the core's unit tests
 // in place of the plain allocation.
-#include "Windows/RenderPlugin/PageMemoryFaults.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 #include <atomic>
 #include <new>
