@@ -1,7 +1,7 @@
 // The two blends of the bilinear resize as row operations, with SIMD
-// kernels (which one runs is KernelChoice.h's): each output is (int)(a * wa + b * wb), each
-// product rounded to double on its own and then summed, exactly as one
-// scalar expression of doubles does it.
+// kernels (which one runs is KernelChoice.h's): each output is
+// (int)(a * wa + b * wb), each product rounded to double on its own and then
+// summed, exactly as one scalar expression of doubles does it.
 #pragma once
 
 #include <cstdint>
