@@ -41,8 +41,8 @@ struct Control {
     bool enabled = false;  // it and every ancestor are enabled
     RECT rect{};           // in the window's client coordinates
     int32_t check = -1;    // a check box's or radio button's BST_ state; -1 for other controls
-    // A list box's, combo box's or list view's items (a list view's first
-    // column) and the selected ones (a combo box: its current item).
+    // A combo box's, list view's or tab control's items (a list view's first
+    // column) and the selected ones (a combo box or tab control: its current one).
     std::vector<std::u16string> items;
     std::vector<int32_t> selected;
 };
@@ -92,7 +92,7 @@ uint32_t Click(uint64_t window, int32_t control);
 // Replaces an edit's text (WM_SETTEXT); Type sends one character at a time.
 uint32_t SetText(uint64_t window, int32_t control, std::u16string_view text);
 uint32_t Type(uint64_t window, int32_t control, std::u16string_view text);
-// Picks item `index` of a list box, combo box or list view as a click on it
+// Picks item `index` of a combo box, list view or tab control as a click on it
 // would (the control tells its parent); `add` keeps the other selected
 // items of a list that holds several (Ctrl+click).
 uint32_t Choose(uint64_t window, int32_t control, int32_t index, bool add = false);

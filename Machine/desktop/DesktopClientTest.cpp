@@ -25,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // The child's controls (testchild/DesktopTestChild.cpp).
-constexpr int32_t kPress = 1, kPressed = 2, kBox = 3, kEdit = 4, kColours = 5;
+constexpr int32_t kPress = 1, kPressed = 2, kBox = 3, kEdit = 4, kColours = 5, kPages = 6;
 constexpr WORD kF11 = 0x7A, kEscape = 0x1B;
 
 class DesktopOfPrograms : public testing::Test {
@@ -121,16 +121,21 @@ TEST_F(DesktopOfPrograms, InputReachesTheControlsAndDescribeReadsTheirItemsAndSt
     EXPECT_EQ(described.Find(kPress)->check, -1);
     EXPECT_EQ(described.Find(kColours)->items, (std::vector<std::u16string>{u"Red", u"Green", u"Blue"}));
     EXPECT_TRUE(described.Find(kColours)->selected.empty());
+    EXPECT_EQ(described.Find(kPages)->items, (std::vector<std::u16string>{u"General", u"Colour"}));
+    EXPECT_EQ(described.Find(kPages)->selected, std::vector<int32_t>{0});
 
     ASSERT_EQ(Desktop::Check(window.handle, kBox, true), ERROR_SUCCESS);
     ASSERT_EQ(Desktop::Check(window.handle, kBox, true), ERROR_SUCCESS);  // already so: no click
     ASSERT_EQ(Desktop::Choose(window.handle, kColours, 2), ERROR_SUCCESS);
+    ASSERT_EQ(Desktop::Choose(window.handle, kPages, 1), ERROR_SUCCESS);
+    EXPECT_EQ(program->Line(), "tab 1");  // the tab control told its parent, as a click on the tab does
     ASSERT_EQ(Desktop::SetText(window.handle, kEdit, u"typed"), ERROR_SUCCESS);
     ASSERT_EQ(Desktop::Type(window.handle, kEdit, u" on"), ERROR_SUCCESS);
     ASSERT_EQ(Desktop::WaitForIdle(window.handle), ERROR_SUCCESS);
     ASSERT_EQ(Desktop::Describe(window.handle, described), ERROR_SUCCESS);
     EXPECT_EQ(described.Find(kBox)->check, static_cast<int32_t>(BST_CHECKED));
     EXPECT_EQ(described.Find(kColours)->selected, std::vector<int32_t>{2});
+    EXPECT_EQ(described.Find(kPages)->selected, std::vector<int32_t>{1});
     EXPECT_EQ(described.Find(kEdit)->text, u"typed on");
     ASSERT_EQ(Desktop::Check(window.handle, kBox, false), ERROR_SUCCESS);
     ASSERT_EQ(Desktop::Describe(window.handle, described), ERROR_SUCCESS);
@@ -143,6 +148,7 @@ TEST_F(DesktopOfPrograms, InputReachesTheControlsAndDescribeReadsTheirItemsAndSt
     } refused[] = {
         {"a control the window lacks", Desktop::Click(window.handle, 99), ERROR_NOT_FOUND},
         {"an item the combo box lacks", Desktop::Choose(window.handle, kColours, 3), ERROR_NOT_FOUND},
+        {"a tab the control lacks", Desktop::Choose(window.handle, kPages, 2), ERROR_NOT_FOUND},
         {"a button has no items", Desktop::Choose(window.handle, kPress, 0), ERROR_NOT_SUPPORTED},
         {"a button is not ticked", Desktop::Check(window.handle, kPress, true), ERROR_NOT_SUPPORTED},
         {"a window never published", Desktop::Click(window.handle + 2, kPress), ERROR_INVALID_WINDOW_HANDLE},

@@ -13,6 +13,7 @@
 #include "Platform/ui/DialogTemplate.h"
 #include "Platform/ui/ListView.h"
 #include "Platform/ui/PageAutomation.h"
+#include "Platform/ui/TabControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 #include "Platform/ui/WindowPublishing.h"
@@ -78,11 +79,14 @@ bool IsCheckBox(HWND control) {
 DWORD Choose(HWND window, int32_t id, int32_t index, bool add) {
     HWND control = nullptr;
     if (DWORD e = FindUsable(window, id, control)) return e;
-    const bool combo = IsClass(control, kComboBoxClass);
-    if (!combo && !IsClass(control, kListViewClass)) return ERROR_NOT_SUPPORTED;
-    const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : LVM_GETITEMCOUNT, 0, 0);
+    // A tab is picked by a click on it, as an item of the other two is.
+    const bool combo = IsClass(control, kComboBoxClass), tabs = IsClass(control, kTabControlClass);
+    if (!combo && !tabs && !IsClass(control, kListViewClass)) return ERROR_NOT_SUPPORTED;
+    const LRESULT count = SendMessageW(control, combo ? CB_GETCOUNT : tabs ? TCM_GETITEMCOUNT : LVM_GETITEMCOUNT, 0, 0);
     if (index < 0 || index >= count) return ERROR_NOT_FOUND;
-    const BOOL posted = combo ? Automation::SelectComboItem(control, index) : Automation::ClickListItem(control, index, add);
+    const BOOL posted = combo  ? Automation::SelectComboItem(control, index)
+                        : tabs ? Automation::ClickTab(control, index)
+                               : Automation::ClickListItem(control, index, add);
     return posted ? ERROR_SUCCESS : ERROR_INVALID_STATE;
 }
 

@@ -14,6 +14,7 @@
 #include "Platform/ui/ComboBox.h"
 #include "Platform/ui/DialogTemplate.h"
 #include "Platform/ui/ListView.h"
+#include "Platform/ui/TabControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -100,6 +101,21 @@ void ReadListItems(HWND list, ControlRecord& c) {
     }
 }
 
+void ReadTabs(HWND tabs, ControlRecord& c) {
+    const LRESULT count = SendMessageW(tabs, TCM_GETITEMCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        char16_t text[260] = {};
+        TCITEMW item{};
+        item.mask = TCIF_TEXT;
+        item.pszText = text;
+        item.cchTextMax = 260;
+        SendMessageW(tabs, TCM_GETITEMW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
+        c.items.emplace_back(text);
+    }
+    const LRESULT current = SendMessageW(tabs, TCM_GETCURSEL, 0, 0);
+    if (current >= 0) c.selected.push_back(static_cast<int32_t>(current));
+}
+
 }  // namespace
 
 PublishedWindows SnapshotWindowsLocked() {
@@ -130,6 +146,7 @@ std::optional<WindowRecord> DescribeWindow(HWND hwnd) {
         if (!IsWindow(control)) continue;
         if (EqualsNoCase(c.className, kComboBoxClass)) ReadComboItems(control, c);
         else if (EqualsNoCase(c.className, kListViewClass)) ReadListItems(control, c);
+        else if (EqualsNoCase(c.className, kTabControlClass)) ReadTabs(control, c);
         else if (IsCheckable(c, static_cast<DWORD>(GetWindowLongW(control, GWL_STYLE))))
             c.check = static_cast<int32_t>(SendMessageW(control, BM_GETCHECK, 0, 0));
     }

@@ -20,13 +20,15 @@
 
 #include "Platform/base/Utf.h"
 #include "Platform/ui/ComboBox.h"
+#include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/TabControl.h"
 #include "Platform/ui/KeyboardInput.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
 
 constexpr UINT kCommand = WM_APP + 1;  // lParam: a std::string* the window thread deletes
-constexpr int kPress = 1, kPressed = 2, kBox = 3, kEdit = 4, kColours = 5;
+constexpr int kPress = 1, kPressed = 2, kBox = 3, kEdit = 4, kColours = 5, kPages = 6;
 
 std::mutex g_lock;
 std::condition_variable g_released;
@@ -74,6 +76,12 @@ LRESULT CALLBACK ChildWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
             Say("pressed " + std::to_string(g_presses));
         }
         return 0;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header->idFrom == kPages && header->code == TCN_SELCHANGE)
+            Say("tab " + std::to_string(SendMessageW(header->hwndFrom, TCM_GETCURSEL, 0, 0)));
+        return 0;
+    }
     case WM_KEYDOWN:
     case WM_KEYUP:
         Say(std::string(message == WM_KEYDOWN ? "key down " : "key up ") + std::to_string(wParam));
@@ -110,6 +118,14 @@ int main(int argc, char** argv) {
     HWND colours = MakeControl(hwnd, u"ComboBox", u"", CBS_DROPDOWNLIST, kColours, 10, 100);
     for (const char16_t* colour : {u"Red", u"Green", u"Blue"})
         SendMessageW(colours, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(colour));
+    HWND pages = CreateWindowExW(0, kTabControlClass.data(), u"", WS_CHILD | WS_VISIBLE, 10, 130, 240, 60, hwnd,
+                                 reinterpret_cast<HMENU>(static_cast<UINT_PTR>(kPages)), nullptr, nullptr);
+    for (const char16_t* page : {u"General", u"Colour"}) {
+        TCITEMW tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = const_cast<char16_t*>(page);
+        SendMessageW(pages, TCM_INSERTITEMW, SendMessageW(pages, TCM_GETITEMCOUNT, 0, 0), reinterpret_cast<LPARAM>(&tab));
+    }
     Say("ready");
 
     std::thread([hwnd] {
