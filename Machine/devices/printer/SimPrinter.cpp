@@ -79,6 +79,9 @@ void SimPrinter::Notify() {
 void SimPrinter::Plug(std::u16string path) {
     {
         std::lock_guard lock(m_mutex);
+        // A printer already in at that port stays as it is: its cable cannot
+        // go in twice, and an install talking to it keeps its connection.
+        if (m_plugged && m_path == path) return;
         if (m_plugged) UnplugLocked();
         m_path = std::move(path);
         m_plugged = true;

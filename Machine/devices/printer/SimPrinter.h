@@ -90,7 +90,8 @@ public:
     // The interface path the printer is plugged in at (serial number as instance).
     std::u16string DefaultPath() const;
     // Plugged in at `path`: registered in the process's device table. A new
-    // connection each time: handles of an earlier one stay dead.
+    // connection each time it goes in: handles of an earlier one stay dead.
+    // Already in at `path`, nothing changes; at another path, it moves there.
     void Plug(std::u16string path);
     void Plug() { Plug(DefaultPath()); }
     // Gone: unregistered, and every transfer of a handle still open fails.

@@ -157,5 +157,13 @@ TEST_F(SimPrinterTest, UnpluggedHandlesFailAndAFreshOneWorksAfterPlugging) {
     EXPECT_EQ(printer->PagesComplete(), 1u);
 }
 
+TEST_F(SimPrinterTest, PluggingAPrinterThatIsInKeepsItsConnection) {
+    printer->Plug();
+    const auto page = MakePage(1, 6);
+    DWORD put = 0;
+    ASSERT_TRUE(WriteFile(device, page.data(), DWORD(page.size()), &put, nullptr));
+    EXPECT_EQ(printer->PagesComplete(), 1u);
+}
+
 }  // namespace
 }  // namespace Printer
