@@ -42,9 +42,9 @@ DemoRun::DemoRun(DemoStory& story, std::filesystem::path dataFolder, std::option
 
 DemoRun::~DemoRun() { EndStatusMonitor(); }
 
-std::string DemoRun::PicturesSetting() const {
-    return "QRN_SIMULATED_USER_PICTURES=" + (MachineRoot() / "run" / "pictures").string();
-}
+std::filesystem::path DemoRun::PicturesFolder() { return MachineRoot() / "run" / "pictures"; }
+
+std::string DemoRun::PicturesSetting() const { return "QRN_SIMULATED_USER_PICTURES=" + PicturesFolder().string(); }
 
 bool DemoRun::FreshMachine() {
     m_story.Step("A fresh machine with the system installed");

@@ -62,7 +62,9 @@ private:
     int EndStatusMonitor();
     static std::filesystem::path StatusMonitorLog();
 
-    // Where the users' pictures go, as the environment setting programs get.
+    // Where the users' pictures go; as the environment setting of a program
+    // whose user is built in.
+    static std::filesystem::path PicturesFolder();
     std::string PicturesSetting() const;
     // Waits for what `watch` saw of the queue's job of `document`, then
     // tells it and the pages the printer received from `offset` on.
