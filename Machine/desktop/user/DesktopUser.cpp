@@ -134,7 +134,10 @@ void DesktopUser::Press(uint64_t window, int id, std::chrono::milliseconds wait)
         button, wait);
     if (gone) GiveUp(button + " (its window has closed)");
     Say("click " + std::to_string(id), text);
-    Check(Desktop::Click(window, id), "a click on " + button);
+    // A click that ends its program (OK on the last dialog) may take the
+    // window with it before the answer comes: the window went as clicked.
+    const uint32_t clicked = Desktop::Click(window, id);
+    if (clicked != ERROR_INVALID_WINDOW_HANDLE) Check(clicked, "a click on " + button);
 }
 
 void DesktopUser::Picture(uint64_t window, std::string_view name) {
