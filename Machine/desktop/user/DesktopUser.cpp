@@ -21,7 +21,7 @@ std::mutex& LogMutex() {
 
 }  // namespace
 
-const Desktop::Window* ListedWindow(const std::vector<Desktop::Window>& windows, uint64_t handle) {
+const Desktop::Window* WindowListed(const std::vector<Desktop::Window>& windows, uint64_t handle) {
     const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.handle == handle; });
     return found == windows.end() ? nullptr : &*found;
 }
@@ -125,7 +125,7 @@ void DesktopUser::Press(uint64_t window, int id, std::chrono::milliseconds wait)
     bool gone = false;
     WaitUntil(
         [&](const std::vector<Desktop::Window>& windows) {
-            const Desktop::Window* listed = ListedWindow(windows, window);
+            const Desktop::Window* listed = WindowListed(windows, window);
             const Desktop::Control* control = listed ? listed->Find(id) : nullptr;
             gone = listed == nullptr;
             if (control) text = control->text;
