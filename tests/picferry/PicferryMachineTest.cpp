@@ -117,7 +117,7 @@ protected:
 
 TEST_F(PicferryOnTheMachine, ACardsPhotosGoIntoADatedFolderTheOriginalsGoAndExplorerOpensTheFolder) {
     const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 3);
-    const ProgramRun run = RunWizard(u"E:", "select all; editor 1; delete; finish");
+    const ProgramRun run = RunWizard(u"E:", "select all, editor 1, delete, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     const fs::path dated = DatedFolder();
@@ -138,7 +138,7 @@ TEST_F(PicferryOnTheMachine, ACardsPhotosGoIntoADatedFolderTheOriginalsGoAndExpl
 
 TEST_F(PicferryOnTheMachine, WithoutTheDeleteAskedTheCardKeepsEveryPhotoAndNoEditorStarts) {
     const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 2);
-    const ProgramRun run = RunWizard(u"E:", "select 2; finish");
+    const ProgramRun run = RunWizard(u"E:", "select 2, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     EXPECT_EQ(FilesIn(DatedFolder()).size(), 1u) << Lines(run);
@@ -149,7 +149,7 @@ TEST_F(PicferryOnTheMachine, WithoutTheDeleteAskedTheCardKeepsEveryPhotoAndNoEdi
 TEST_F(PicferryOnTheMachine, ACamerasPhotosAreCopiedDeletedOnTheCameraAndPaintOpensTheFirst) {
     const auto photos = PutPhotos(u"C:\\Card\\DCIM\\100SIMUL", 3);
     ASSERT_EQ(Camera(CameraAction::ePlug), ERROR_SUCCESS);
-    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; editor 2; delete; finish");
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all, editor 2, delete, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     const fs::path dated = DatedFolder();
@@ -170,7 +170,7 @@ TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
     fault.kind = static_cast<uint32_t>(::Camera::FaultKind::eErrorAfterData);
     fault.operation = ::Camera::kGetObject;
     ASSERT_EQ(Camera(CameraAction::eFault, fault), ERROR_SUCCESS);
-    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; delete; answer ignore; finish");
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all, delete, answer ignore, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     EXPECT_TRUE(std::any_of(run.userLines.begin(), run.userLines.end(),
@@ -241,7 +241,7 @@ TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestinatio
         ASSERT_EQ(RemoteCardControl(*m_controls, {CardAction::eInsert, CardReader::eOther, Utf8ToUtf16(card.string())}),
                   DWORD(ERROR_SUCCESS));
         const MachineFiles before = AllFiles(MachineRoot());
-        const ProgramRun run = RunWizard(u"F:", "select all; delete; finish");
+        const ProgramRun run = RunWizard(u"F:", "select all, delete, finish");
         ASSERT_TRUE(run.ended) << Lines(run);
         EXPECT_EQ(run.exitCode, 0u) << Lines(run);
         const fs::path dated = DatedFolder();
