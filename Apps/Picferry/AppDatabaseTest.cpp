@@ -22,7 +22,9 @@
 #include "Platform/res/VersionApi.h"
 #include "Platform/res/VersionBlockWriter.h"
 #include "Platform/shell/UserLocale.h"
+#include "Platform/ui/Automation.h"
 #include "Platform/ui/KeyboardInput.h"
+#include "Platform/ui/WinUser.h"
 
 bool RegisterPicferryResources();
 
@@ -244,21 +246,31 @@ TEST_F(EditorTable, TheSlideShowGetsTheFolderThenF11PressedAndReleasedAfterItsDe
     const AppDatabase found(kApplicationEntries);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_title, u"View as a Slideshow");
-    ClearRecordedKeyboardInput();
+    // The viewer's window is in front: the keys go to it, as the keyboard's would.
+    HWND viewer = CreateWindowWithProcW(0, &DefWindowProcW, u"viewer", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr);
+    ASSERT_TRUE(SetForegroundWindow(viewer));
+    Automation::MessageSpy downs(viewer, WM_KEYDOWN), ups(viewer, WM_KEYUP);
+    const auto handleQueue = [] {
+        MSG m;
+        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    };
     ManualClock clock;
     SetClock(&clock);
     std::thread launch([&] { found[0].Launch(u"C:\\Pics", {u"C:\\Pics\\a.JPG"}); });
     ASSERT_TRUE(clock.WaitForWaiters(1));
-    EXPECT_TRUE(RecordedKeyboardInput().empty());  // not before the delay
+    handleQueue();
+    EXPECT_EQ(downs.Count() + ups.Count(), 0u);  // not before the delay
     clock.Advance(500);
     launch.join();
     SetClock(nullptr);
-    const auto keys = RecordedKeyboardInput();
-    ASSERT_EQ(keys.size(), 2u);
-    EXPECT_EQ(keys[0].wVk, VK_F11);
-    EXPECT_EQ(keys[0].dwFlags & KEYEVENTF_KEYUP, 0u);
-    EXPECT_EQ(keys[1].wVk, VK_F11);
-    EXPECT_NE(keys[1].dwFlags & KEYEVENTF_KEYUP, 0u);
+    handleQueue();
+    const auto pressed = downs.Seen(), released = ups.Seen();
+    ASSERT_EQ(pressed.size(), 1u);
+    ASSERT_EQ(released.size(), 1u);
+    EXPECT_EQ(pressed[0].wParam, VK_F11);
+    EXPECT_EQ(released[0].wParam, VK_F11);
+    DestroyWindow(viewer);
     const auto starts = WaitForEditorStarts(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments,

@@ -19,6 +19,8 @@ std::vector<uint8_t> Status(uint32_t error) {
 
 std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer& peer, uint16_t type,
                                                                   std::span<const uint8_t> payload) {
+    if (DesktopWindows::IsWindowRequest(type))
+        return m_windows.HandleRequest(peer, static_cast<DesktopRequest>(type), payload);
     switch (static_cast<TrayRequest>(type)) {
     case TrayRequest::ePublish: {
         TrayState state;
@@ -55,7 +57,7 @@ std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer&
 
 bool DesktopService::MayBlock(uint16_t type) const {
     return type == static_cast<uint16_t>(TrayRequest::eNextAction) ||
-           type == static_cast<uint16_t>(TrayRequest::eWaitMenu);
+           type == static_cast<uint16_t>(TrayRequest::eWaitMenu) || DesktopWindows::MayBlock(type);
 }
 
 std::vector<uint8_t> DesktopService::List() {
@@ -126,6 +128,7 @@ std::optional<std::vector<uint8_t>> DesktopService::NextAction(const IpcPeer& pe
 }
 
 void DesktopService::CancelBlocked(const IpcPeer& peer) {
+    m_windows.CancelBlocked(peer);
     std::lock_guard lock(WaitHubMutex());
     if (auto it = m_trays.find(peer.connection); it != m_trays.end()) it->second.cancelled = true;
     if (auto it = m_cancelledWaits.find(peer.connection); it != m_cancelledWaits.end()) it->second = true;
@@ -133,6 +136,7 @@ void DesktopService::CancelBlocked(const IpcPeer& peer) {
 }
 
 void DesktopService::OnDisconnect(const IpcPeer& peer) {
+    m_windows.OnDisconnect(peer);
     std::lock_guard lock(WaitHubMutex());
     m_trays.erase(peer.connection);
     m_cancelledWaits.erase(peer.connection);

@@ -2,12 +2,15 @@
 // (Platform/shell/TrayProtocol.h), listed to anyone on the machine, and the
 // clicks and menu choices sent to them, handed to the process that owns the
 // tray when it next asks. Only a peer of the tray owner's own user may click
-// its icons or choose from its menu.
+// its icons or choose from its menu. The windows of the machine's processes
+// (Platform/ui/DesktopProtocol.h) are DesktopWindows', which it hands their
+// requests.
 #pragma once
 
 #include <deque>
 #include <map>
 
+#include "Machine/desktop/DesktopWindows.h"
 #include "Platform/ipc/IpcHandler.h"
 #include "Platform/shell/TrayProtocol.h"
 
@@ -22,6 +25,7 @@ public:
     // How many processes have a tray here; the caller holds the wait hub's
     // mutex, on which every change is announced.
     size_t TrayCountLocked() const { return m_trays.size(); }
+    const DesktopWindows& Windows() const { return m_windows; }
 
     // Longest a tool may wait for a menu to open.
     static constexpr uint32_t kMaxMenuWaitMs = 30'000;
@@ -44,4 +48,5 @@ private:
     // by connection, in the order the trays were first published.
     std::map<IpcConnectionId, PublishedTray> m_trays;
     std::map<IpcConnectionId, bool> m_cancelledWaits;  // tools whose menu wait must end
+    DesktopWindows m_windows;
 };

@@ -1,12 +1,7 @@
 // The desktop endpoint: who may click a tray, and the machine tool showing
 // and clicking the tray of a program that runs as a process of its own.
 #include "Machine/desktop/DesktopService.h"
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "Machine/desktop/TestProgram.h"
 
 #include <gtest/gtest.h>
 
@@ -28,8 +23,6 @@
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/IconApi.h"
 #include "Platform/ui/WinUser.h"
-
-extern char** environ;
 
 namespace {
 
@@ -94,65 +87,6 @@ TEST(DesktopService, ABadPictureIsRefused) {
     EXPECT_FALSE(Call(service, {1, 0, 1, false}, R::ePublish, EncodePayload(state)));
 }
 
-// The tray program as a child process, its standard output read line by line.
-class TrayProgram {
-public:
-    TrayProgram() {
-        int out[2];
-        EXPECT_EQ(pipe2(out, O_CLOEXEC), 0);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> env{"QRN_MACHINE_ROOT=" + std::filesystem::absolute(MachineRoot()).string()};
-        for (char** e = environ; *e; ++e)
-            if (std::string_view(*e).rfind("QRN_MACHINE_ROOT=", 0) != 0) env.emplace_back(*e);
-        std::vector<char*> envp;
-        for (auto& e : env) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        std::string program = TRAY_TEST_CHILD;
-        char* argv[] = {program.data(), nullptr};
-        EXPECT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        m_out = out[0];
-    }
-    ~TrayProgram() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGTERM);
-            Wait();
-        }
-        close(m_out);
-    }
-    // The next whole line it wrote; "" when none came within 20 s.
-    std::string Line() {
-        for (;;) {
-            if (auto end = m_read.find('\n'); end != std::string::npos) {
-                std::string line = m_read.substr(0, end);
-                m_read.erase(0, end + 1);
-                return line;
-            }
-            pollfd p{m_out, POLLIN, 0};
-            if (poll(&p, 1, 20'000) <= 0) return "";
-            char buffer[256];
-            const ssize_t n = read(m_out, buffer, sizeof buffer);
-            if (n <= 0) return "";
-            m_read.append(buffer, static_cast<size_t>(n));
-        }
-    }
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return status;
-    }
-    pid_t pid() const { return m_pid; }
-
-private:
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_read;
-};
-
 class DesktopTray : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_server.Start(), ERROR_SUCCESS); }
@@ -186,7 +120,7 @@ protected:
 };
 
 TEST_F(DesktopTray, TheToolShowsAndClicksTheTrayOfAnotherProcess) {
-    TrayProgram program;
+    TestProgram program(TRAY_TEST_CHILD);
     ASSERT_EQ(program.Line(), "ready");
 
     ASSERT_EQ(Tool({"tray", "show"}), 0) << m_said;

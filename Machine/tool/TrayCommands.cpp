@@ -12,9 +12,6 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
-#include "Platform/shell/NotifyIcon.h"
-#include "Platform/ui/IconApi.h"
-#include "Platform/ui/Menu.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
@@ -23,24 +20,6 @@ constexpr const char* kUsage =
     "usage: machine [--root DIR] tray show [--png FILE]\n"
     "       machine [--root DIR] tray click left|right|double [--icon N] [--menu ID|TEXT]\n";
 constexpr uint32_t kMenuWaitMs = 10'000;
-
-struct ShownIcon {
-    uint32_t pid;
-    const TrayIconRecord* icon;
-};
-
-std::vector<ShownIcon> AllIcons(const std::vector<TrayListing>& trays) {
-    std::vector<ShownIcon> icons;
-    for (const auto& tray : trays)
-        for (const auto& icon : tray.state.icons) icons.push_back(ShownIcon{tray.pid, &icon});
-    return icons;
-}
-
-const TrayListing* WithOpenMenu(const std::vector<TrayListing>& trays) {
-    for (const auto& tray : trays)
-        if (tray.state.menuOpen) return &tray;
-    return nullptr;
-}
 
 DWORD List(IpcTransport& transport, std::vector<TrayListing>& trays) {
     std::vector<uint8_t> reply;
@@ -201,29 +180,6 @@ std::optional<TrayCommand> ParseTrayCommand(const std::vector<std::string>& word
         }
     }
     return c;
-}
-
-HBITMAP DrawPublishedTray(const std::vector<TrayListing>& trays) {
-    // Stand-ins of this process for the icons and the menu of the others.
-    std::vector<TrayIconView> icons;
-    for (const auto& shown : AllIcons(trays)) {
-        const TrayIconRecord& r = *shown.icon;
-        HICON picture = r.width ? CreateIconFromArgb(static_cast<int>(r.width), static_cast<int>(r.height), r.argb)
-                                : nullptr;
-        icons.push_back(TrayIconView{nullptr, r.id, 0, picture, r.tip});
-    }
-    HMENU menu = nullptr;
-    if (const TrayListing* open = WithOpenMenu(trays)) {
-        menu = CreatePopupMenu();
-        // A submenu is shown as its title: its items are not published.
-        for (const auto& item : open->state.menuItems)
-            AppendMenuW(menu, item.flags & ~MF_POPUP, item.id, item.text.c_str());
-    }
-    HBITMAP picture = Automation::DrawTray(icons, menu);
-    if (menu) DestroyMenu(menu);
-    for (const auto& icon : icons)
-        if (icon.icon) DestroyIcon(icon.icon);
-    return picture;
 }
 
 int RunTrayCommand(const TrayCommand& command, IpcTransport& transport, std::ostream& out, std::ostream& err) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine/desktop/DesktopPictures.h"
 #include "Platform/ipc/IpcTransport.h"
 #include "Platform/shell/TrayProtocol.h"
 #include "Platform/ui/UiTypes.h"
@@ -32,10 +33,6 @@ std::optional<TrayCommand> ParseTrayCommand(const std::vector<std::string>& word
 // Asks the desktop endpoint behind `transport`; what it shows or did goes to
 // `out`. Exit status 0, or 1 with the reason on `err`.
 int RunTrayCommand(const TrayCommand& command, IpcTransport& transport, std::ostream& out, std::ostream& err);
-
-// The picture of the published trays: every icon with its picture, and the
-// menu open in one of them above the tray. The caller deletes the bitmap.
-HBITMAP DrawPublishedTray(const std::vector<TrayListing>& trays);
 
 // The tool's entry: true when the command line names the tray, with
 // `status` its exit status (2 for a usage error).

@@ -15,6 +15,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/shell/ShellProgram.h"
+#include "Platform/ui/WindowPublishing.h"
 
 extern char** environ;
 
@@ -99,6 +100,7 @@ HINSTANCE WINAPI ShellExecuteW(HWND owner, LPCWSTR verb, LPCWSTR file, LPCWSTR p
         SetLastError(ERROR_NO_ASSOCIATION);
         return reinterpret_cast<HINSTANCE>(SE_ERR_NOASSOC);
     }
+    TellDesktopOpenedAddress(Utf8ToUtf16(address));
     if (OpenersEnabled()) RunDesktopOpener(address);
     return reinterpret_cast<HINSTANCE>(static_cast<INT_PTR>(42));
 }

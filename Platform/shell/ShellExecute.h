@@ -1,7 +1,9 @@
 // ShellExecuteW for what the system opens through the shell: web addresses.
 // Opening an http:// or https:// address with the verb "open" (or none) is
 // recorded, so programs behave as on a desktop and tests can see what the
-// user would have got. With the environment variable QRN_OPEN_URLS set to 1
+// user would have got, and told to the machine's desktop endpoint, where
+// anyone of the user's sees it (Machine/desktop/DesktopClient.h,
+// OpenedAddresses). With the environment variable QRN_OPEN_URLS set to 1
 // the address is also handed to the desktop's opener, started as
 // `xdg-open <address>` from an argument vector: no shell ever reads it.
 //

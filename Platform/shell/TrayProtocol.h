@@ -10,8 +10,7 @@
 #include <vector>
 
 #include "Platform/ipc/IpcCodec.h"
-
-inline constexpr const char* kDesktopServiceName = "desktop";
+#include "Platform/ui/DesktopProtocol.h"
 
 enum class TrayRequest : uint16_t {
     ePublish = 1,     // TrayState -> empty: the sender's whole tray, replacing what it published before
@@ -21,6 +20,8 @@ enum class TrayRequest : uint16_t {
     eWaitMenu = 5,    // u32 wait ms -> u32 error: waits until a published tray has a menu open
     eChoose = 6,      // u32 item id -> u32 error: chooses the item of the open menu
 };
+static_assert(static_cast<uint16_t>(TrayRequest::eChoose) < static_cast<uint16_t>(DesktopRequest::ePublishWindows),
+              "the windows' requests follow the tray's on the desktop endpoint");
 
 struct TrayIconRecord {
     uint64_t owner = 0;  // the icon's window

@@ -1,11 +1,9 @@
 // Synthesised keyboard input: SendInput puts key presses into the input
 // stream of the desktop, where the foreground window hears them as
-// WM_KEYDOWN and WM_KEYUP. The desktop of the simulated machine has no
-// keyboard of its own, so every synthesised event is also recorded for the
-// tests and the demo to see.
+// WM_KEYDOWN and WM_KEYUP, whichever program owns it (the machine's desktop
+// endpoint hands them to that program). A process without a desktop
+// endpoint hands them to its own foreground window.
 #pragma once
-
-#include <vector>
 
 #include "Platform/ui/UiTypes.h"
 
@@ -38,7 +36,3 @@ using LPINPUT = INPUT*;
 // answers how many were put. 0 with ERROR_INVALID_PARAMETER for a wrong
 // `size` or a null array; a non-keyboard event ends the run there.
 UINT WINAPI SendInput(UINT count, LPINPUT inputs, int size);
-
-// The keyboard events of this process so far, oldest first.
-std::vector<KEYBDINPUT> RecordedKeyboardInput();
-void ClearRecordedKeyboardInput();

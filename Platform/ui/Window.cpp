@@ -1,6 +1,8 @@
 // The window table and window geometry.
 #include "Platform/ui/Window.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -10,6 +12,8 @@
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/MessageQueue.h"
 
+static_assert(sizeof(uintptr_t) == 8, "a window handle holds its process id in its upper half");
+
 namespace {
 
 constexpr LONG kCaptionHeight = 19;
@@ -17,7 +21,11 @@ constexpr LONG kDialogFrame = 3;
 constexpr LONG kSizingFrame = 4;
 
 struct Table {
-    uintptr_t next = 0x20000;
+    // The desktop lists the windows of every process together, so that a
+    // handle names one window on the whole machine.
+    uintptr_t next = uintptr_t(getpid()) << 32 | 0x20000;
+    uint64_t activations = 0;
+    uint64_t generation = 0;  // of what the desktop shows of the windows
     std::unordered_map<uintptr_t, std::shared_ptr<Window>> windows;
     std::vector<HWND> topLevel;
 };
@@ -74,6 +82,7 @@ HWND AddWindow(std::shared_ptr<Window> window) {
     window->handle = hwnd;
     if (!window->IsChild()) t.topLevel.push_back(hwnd);
     t.windows.emplace(value, std::move(window));
+    WindowsChangedLocked();
     return hwnd;
 }
 
@@ -86,6 +95,7 @@ std::shared_ptr<Window> RemoveWindow(HWND hwnd) {
     t.topLevel.erase(std::remove(t.topLevel.begin(), t.topLevel.end(), hwnd), t.topLevel.end());
     if (Window* p = FindWindow(w->parent))
         p->children.erase(std::remove(p->children.begin(), p->children.end(), hwnd), p->children.end());
+    WindowsChangedLocked();
     return w;
 }
 
@@ -169,6 +179,20 @@ void SizeSurface(Window& w) {
     if (w.surface && w.surface->Width() == cx && w.surface->Height() == cy) return;
     w.surface = Surface::Create(cx, cy);
 }
+
+void BringToFrontLocked(Window& w) {
+    RootOf(w)->activated = ++TheTable().activations;
+    WindowsChangedLocked();
+}
+
+uint64_t WindowsGenerationLocked() { return TheTable().generation; }
+
+void WindowsChangedLocked() {
+    ++TheTable().generation;
+    WakeWaitsOn(WindowsChangeKey());
+}
+
+WaitKey WindowsChangeKey() { return &TheTable().generation; }
 
 void InvalidateLocked(Window& w, const RECT& r, bool erase) {
     const SIZE s = w.ClientSize();

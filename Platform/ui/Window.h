@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "Platform/base/WaitHub.h"
 #include "Platform/gdi/Surface.h"
 #include "Platform/ui/UiTypes.h"
 
@@ -63,6 +64,9 @@ public:
     std::shared_ptr<ControlData> control;
     bool destroying = false;
     bool minimized = false;
+    // A top-level window's place in the process's order of windows brought
+    // to the front (shown or activated): the higher, the later; 0 never.
+    uint64_t activated = 0;
 
     bool IsChild() const { return (style & WS_CHILD) != 0; }
     // Widths of the frame (and caption) around the client area.
@@ -74,6 +78,7 @@ public:
 namespace UiCore {
 
 Window* FindWindow(HWND hwnd);
+// Handles are unique on the machine: the process id is their upper half.
 HWND AddWindow(std::shared_ptr<Window> window);
 std::shared_ptr<Window> RemoveWindow(HWND hwnd);
 // Top-level windows in creation order.
@@ -91,6 +96,16 @@ RECT VisibleClientOnSurface(const Window& w);
 RECT VisibleWindowOnSurface(const Window& w);
 // Makes or resizes a top-level window's surface to its client size.
 void SizeSurface(Window& w);
+// Marks the top-level window holding `w` as the one brought to the front last.
+void BringToFrontLocked(Window& w);
+
+// Counts the changes of what the desktop shows of the windows (windows made
+// and gone, their texts, styles, places and order): whoever changes one of
+// those fields tells it here, and only when the value changed.
+uint64_t WindowsGenerationLocked();
+void WindowsChangedLocked();
+// What a wait for that change listens on (Platform/base/WaitHub.h).
+WaitKey WindowsChangeKey();
 
 // Adds `r` (client coordinates) to the window's update region and to its
 // children's where they lie under it.

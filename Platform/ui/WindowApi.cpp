@@ -13,6 +13,7 @@
 #include "Platform/sync/Thread.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
+#include "Platform/ui/WindowPublishing.h"
 
 namespace {
 
@@ -55,6 +56,7 @@ void DestroyTree(HWND hwnd) {
         Window* w = UiCore::FindWindow(hwnd);
         if (!w) return;
         w->destroying = true;
+        UiCore::WindowsChangedLocked();
     }
     UiCore::Deliver(hwnd, WM_DESTROY, 0, 0);
     {
@@ -134,10 +136,18 @@ HWND CreateWindowCore(DWORD exStyle, std::u16string_view className, WNDPROC proc
         SetLastError(ERROR_CANCELLED);
         return nullptr;
     }
-    std::lock_guard lock(WaitHubMutex());
-    if (Window* made = FindWindow(hwnd); made && (made->style & WS_VISIBLE)) InvalidateLocked(*made, WholeClient(*made), true);
-    Notify();
-    return FindWindow(hwnd) ? hwnd : nullptr;
+    {
+        std::lock_guard lock(WaitHubMutex());
+        Window* made = FindWindow(hwnd);
+        if (!made) return nullptr;
+        if (made->style & WS_VISIBLE) {
+            InvalidateLocked(*made, WholeClient(*made), true);
+            if (!child) BringToFrontLocked(*made);
+        }
+        Notify();
+    }
+    if (!child) StartPublishingWindows();
+    return hwnd;
 }
 
 }  // namespace UiCore
@@ -189,8 +199,11 @@ BOOL WINAPI DestroyWindow(HWND hwnd) {
         std::lock_guard lock(WaitHubMutex());
         Window* w = UiCore::FindWindow(hwnd);
         if (!w) return TRUE;
-        if (w->style & WS_VISIBLE) InvalidateUnder(*w, w->rect);
-        w->style &= ~WS_VISIBLE;
+        if (w->style & WS_VISIBLE) {
+            InvalidateUnder(*w, w->rect);
+            w->style &= ~WS_VISIBLE;
+            UiCore::WindowsChangedLocked();
+        }
         UiCore::Notify();
     }
     DestroyTree(hwnd);
@@ -221,14 +234,21 @@ LRESULT WINAPI DefWindowProcW(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPa
     case WM_NCCREATE: {
         auto* cs = reinterpret_cast<const CREATESTRUCTW*>(lParam);
         std::lock_guard lock(WaitHubMutex());
-        if (Window* w = UiCore::FindWindow(hwnd); w && cs) w->text = std::u16string(WideView(cs->lpszName));
+        if (Window* w = UiCore::FindWindow(hwnd); w && cs) {
+            w->text = std::u16string(WideView(cs->lpszName));
+            UiCore::WindowsChangedLocked();
+        }
         return TRUE;
     }
     case WM_SETTEXT: {
         std::lock_guard lock(WaitHubMutex());
         Window* w = UiCore::FindWindow(hwnd);
         if (!w) return FALSE;
-        w->text = std::u16string(WideView(reinterpret_cast<LPCWSTR>(lParam)));
+        // A program that sets the same text again on every poll changes nothing the desktop shows.
+        if (const std::u16string_view text = WideView(reinterpret_cast<LPCWSTR>(lParam)); w->text != text) {
+            w->text = std::u16string(text);
+            UiCore::WindowsChangedLocked();
+        }
         UiCore::Notify();
         return TRUE;
     }
@@ -342,8 +362,12 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
             else if (command == SW_RESTORE || command == SW_SHOWNORMAL || command == SW_SHOWMAXIMIZED)
                 w->minimized = false;
             if (!was || wasMinimized != w->minimized) UiCore::InvalidateLocked(*w, WholeClient(*w), true);
+            // A window that comes up on the screen comes to the front, unless told not to.
+            const bool activates = command != SW_SHOWNOACTIVATE && command != SW_SHOWNA && !w->minimized;
+            if (!w->IsChild() && activates && (!was || wasMinimized)) UiCore::BringToFrontLocked(*w);
         }
         now = (w->style & WS_VISIBLE) != 0;
+        if (was != now || wasMinimized != w->minimized) UiCore::WindowsChangedLocked();
         UiCore::Notify();
     }
     if (was != now) SendMessageW(hwnd, WM_SHOWWINDOW, now, 0);
@@ -370,7 +394,10 @@ BOOL WINAPI EnableWindow(HWND hwnd, BOOL enable) {
         changed = wasDisabled == bool(enable);
         if (enable) w->style &= ~WS_DISABLED;
         else w->style |= WS_DISABLED;
-        if (changed) UiCore::InvalidateLocked(*w, WholeClient(*w), true);
+        if (changed) {
+            UiCore::InvalidateLocked(*w, WholeClient(*w), true);
+            UiCore::WindowsChangedLocked();
+        }
         if (!enable)
             if (MessageQueue* q = UiCore::QueueOf(w->thread); q && q->m_focus == hwnd) q->m_focus = nullptr;
         UiCore::Notify();
@@ -456,6 +483,7 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
         if (flags & SWP_SHOWWINDOW) {
             shown = !(w->style & WS_VISIBLE);
             w->style |= WS_VISIBLE;
+            if (shown && !w->IsChild() && !(flags & SWP_NOACTIVATE)) UiCore::BringToFrontLocked(*w);
         }
         if (flags & SWP_HIDEWINDOW) {
             hidden = (w->style & WS_VISIBLE) != 0;
@@ -468,6 +496,8 @@ BOOL WINAPI SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int 
             UiCore::InvalidateLocked(*w, WholeClient(*w), true);
         }
         client = w->ClientSize();
+        if (moved || sized || shown || hidden || (!(flags & SWP_NOZORDER) && w->IsChild()))
+            UiCore::WindowsChangedLocked();
         UiCore::Notify();
     }
     if (shown || hidden) SendMessageW(hwnd, WM_SHOWWINDOW, shown, 0);
@@ -556,13 +586,19 @@ LONG_PTR WINAPI SetWindowLongPtrW(HWND hwnd, int index, LONG_PTR value) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return 0;
     }
+    // The style and the id are part of what the desktop shows of the window.
+    const auto shown = [](auto& field, auto replacement) {
+        const auto old = std::exchange(field, replacement);
+        if (old != field) UiCore::WindowsChangedLocked();
+        return static_cast<LONG_PTR>(old);
+    };
     switch (index) {
     case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(std::exchange(w->proc, reinterpret_cast<WNDPROC>(value)));
     case GWLP_HINSTANCE:
         return reinterpret_cast<LONG_PTR>(std::exchange(w->instance, reinterpret_cast<HINSTANCE>(value)));
-    case GWLP_ID: return static_cast<LONG_PTR>(std::exchange(w->id, static_cast<UINT_PTR>(value)));
-    case GWL_STYLE: return static_cast<LONG_PTR>(std::exchange(w->style, static_cast<DWORD>(value)));
-    case GWL_EXSTYLE: return static_cast<LONG_PTR>(std::exchange(w->exStyle, static_cast<DWORD>(value)));
+    case GWLP_ID: return shown(w->id, static_cast<UINT_PTR>(value));
+    case GWL_STYLE: return shown(w->style, static_cast<DWORD>(value));
+    case GWL_EXSTYLE: return shown(w->exStyle, static_cast<DWORD>(value));
     case GWLP_USERDATA: return std::exchange(w->userData, value);
     default: break;
     }
@@ -766,9 +802,14 @@ HWND WINAPI GetFocus() {
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     auto q = UiCore::CurrentQueue();
     std::lock_guard lock(WaitHubMutex());
-    if (hwnd && !UiCore::FindWindow(hwnd)) {
+    Window* w = hwnd ? UiCore::FindWindow(hwnd) : nullptr;
+    if (hwnd && !w) {
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return nullptr;
+    }
+    if (w && q->m_active != hwnd) {
+        UiCore::BringToFrontLocked(*w);
+        UiCore::Notify();
     }
     return std::exchange(q->m_active, hwnd);
 }
@@ -781,8 +822,11 @@ HWND WINAPI GetActiveWindow() {
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     std::lock_guard lock(WaitHubMutex());
-    if (!UiCore::FindWindow(hwnd)) return FALSE;
+    Window* w = UiCore::FindWindow(hwnd);
+    if (!w) return FALSE;
     g_foreground = hwnd;
+    UiCore::BringToFrontLocked(*w);
+    UiCore::Notify();
     return TRUE;
 }
 
