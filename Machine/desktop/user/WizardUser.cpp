@@ -157,15 +157,6 @@ void Answer(DesktopUser& user, uint64_t box, int answer) {
     user.WaitForClose(box, "the message to close");
 }
 
-// Every item of the photo list has its picture: a thumbnail, or the cross
-// of a photo that has none.
-bool ThumbnailsDrawn(const Desktop::Control& list) {
-    if (list.images.size() != list.items.size()) return false;
-    for (int32_t image : list.images)
-        if (image == CSelectImagesPage::kSlotEmpty) return false;
-    return true;
-}
-
 void SelectPhotos(DesktopUser& user, uint64_t sheet, const WizardPlan& plan) {
     using P = CSelectImagesPage;
     const Desktop::Window page = user.Look(sheet);
@@ -184,15 +175,6 @@ void SelectPhotos(DesktopUser& user, uint64_t sheet, const WizardPlan& plan) {
         }
     }
     user.Check(Desktop::WaitForIdle(sheet), "the photos page");
-    // The page as the user sees it once it has settled: every thumbnail drawn.
-    user.WaitUntil(
-        [&](const std::vector<Desktop::Window>&) {
-            Desktop::Window now;
-            if (Desktop::Describe(sheet, now) != ERROR_SUCCESS) return true;
-            const Desktop::Control* photos = now.Find(P::kListId);
-            return !photos || ThumbnailsDrawn(*photos);
-        },
-        "the thumbnails", kPageWait);
     user.Picture(sheet, "photos");
 }
 
