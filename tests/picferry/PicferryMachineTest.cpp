@@ -185,6 +185,41 @@ TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
     for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, photos.at(name)) << name;
 }
 
+// A card deeper than the wizard reads asks first for the part of it to read,
+// in the folder browser rooted at the card; the copies then go into the
+// folder chosen in the browser or typed in, as they are, with no dated folder.
+TEST_F(PicferryOnTheMachine, ADeepCardIsReadFromTheFolderChosenAndTheCopiesGoWhereTheUserSays) {
+    const auto top = PhotoFixtures::Jpeg(64, 48, 1), deep = PhotoFixtures::Jpeg(64, 48, 2),
+               deeper = PhotoFixtures::Jpeg(64, 48, 3);
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\TOP.JPG"), top);
+    fs::create_directories(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\MORE\\LAST"));
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\DEEP.JPG"), deep);
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\MORE\\LAST\\DEEPER.JPG"), deeper);
+    const struct {
+        const char* destination;  // the plan's step
+        std::u16string folder;
+    } cases[] = {
+        {"browse C:\\Transfers\\Browsed", u"C:\\Transfers\\Browsed"},
+        {"folder \"C:\\Transfers\\Typed in\"", u"C:\\Transfers\\Typed in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        fs::create_directories(Host(c.folder));
+        const ProgramRun run =
+            RunWizard(u"E:", std::string("scan E:\\DCIM\\100VARNL\\TRIP, select all, ") + c.destination + ", finish");
+        ASSERT_TRUE(run.ended) << Lines(run);
+        EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry browse: E:\\")) << Lines(run);
+        // Three levels from the folder chosen: the fourth is left out.
+        EXPECT_TRUE(Saw(run, "Picferry photos: 1")) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry photo 1: DEEP")) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry folder: " + Utf16ToUtf8(c.folder))) << Lines(run);
+        EXPECT_EQ(FilesIn(Host(c.folder)), (std::map<std::string, std::vector<uint8_t>>{{"DEEP.JPG", deep}}));
+        EXPECT_TRUE(fs::is_empty(Host(kPictures))) << "no dated folder";
+        EXPECT_EQ(Read(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\DEEP.JPG")), deep);
+    }
+}
+
 // Every file of the machine folder (links not followed) by its path below
 // the root, with its size and time: what a run added or changed shows.
 using MachineFiles = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>;
