@@ -11,8 +11,9 @@
 // ERROR_INVALID_WINDOW_HANDLE when the window (or its process) is gone,
 // also when it closes while the action is in flight; ERROR_NOT_FOUND for a
 // control or item the window does not have; ERROR_INVALID_STATE for a
-// control that is hidden or disabled; ERROR_TIMEOUT when a wait ran out;
-// ERROR_SERVICE_NOT_ACTIVE when no desktop endpoint answers.
+// control that is hidden or disabled; ERROR_NOT_SUPPORTED for a control of
+// another kind (an item chosen from a button); ERROR_TIMEOUT when a wait ran
+// out; ERROR_SERVICE_NOT_ACTIVE when no desktop endpoint answers.
 #pragma once
 
 #include <chrono>

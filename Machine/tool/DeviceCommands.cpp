@@ -11,6 +11,7 @@
 #include "Machine/devices/printer/PrinterUsb.h"
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/PrinterPlug.h"
+#include "Machine/tool/ToolCommandLine.h"
 #include "Platform/base/Format.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -408,18 +409,14 @@ int RunDeviceCommand(const DeviceCommand& command, IpcTransport& transport, std:
 bool RunDeviceCommandLine(int argc, char** argv, int& status) {
     // The tool's options come first; a device command is one whose first
     // other word names a device. Nothing changes before that is known.
-    int at = 1;
-    while (at < argc && (std::string_view(argv[at]) == "--root" || std::string_view(argv[at]) == "--data") &&
-           at + 1 < argc)
-        at += 2;
-    if (at >= argc) return false;
-    const std::string_view device = argv[at];
+    const std::vector<std::string> words = CommandWords(argc, argv);
+    if (words.empty()) return false;
+    const std::string_view device = words[0];
     if (device != "printer" && device != "camera" && device != "card") return false;
-    for (int i = 1; i < at; i += 2)
-        if (std::string_view(argv[i]) == "--root") SetMachineRoot(argv[i + 1]);
+    UseRootOption(argc, argv);
 
     std::string error;
-    const auto command = ParseDeviceCommand(std::vector<std::string>(argv + at, argv + argc), error);
+    const auto command = ParseDeviceCommand(words, error);
     if (!command) {
         std::cerr << "machine: " << error << "\n" << kUsage;
         status = 2;

@@ -5,10 +5,10 @@
 #include <iostream>
 #include <memory>
 
+#include "Machine/tool/ToolCommandLine.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
-#include "Platform/fs/MachineRoot.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
@@ -193,15 +193,11 @@ int RunTrayCommand(const TrayCommand& command, IpcTransport& transport, std::ost
 }
 
 bool RunTrayCommandLine(int argc, char** argv, int& status) {
-    int at = 1;
-    while (at < argc && (std::string_view(argv[at]) == "--root" || std::string_view(argv[at]) == "--data") &&
-           at + 1 < argc)
-        at += 2;
-    if (at >= argc || std::string_view(argv[at]) != "tray") return false;
-    for (int i = 1; i < at; i += 2)
-        if (std::string_view(argv[i]) == "--root") SetMachineRoot(argv[i + 1]);
+    const std::vector<std::string> words = CommandWords(argc, argv);
+    if (words.empty() || words[0] != "tray") return false;
+    UseRootOption(argc, argv);
     std::string error;
-    const auto command = ParseTrayCommand(std::vector<std::string>(argv + at, argv + argc), error);
+    const auto command = ParseTrayCommand(words, error);
     if (!command) {
         std::cerr << "machine: " << error << "\n" << kUsage;
         status = 2;

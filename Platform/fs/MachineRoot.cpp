@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+#include "Platform/base/NoDestructor.h"
+
 namespace {
 
 struct Settings {
@@ -14,9 +16,10 @@ struct Settings {
     std::optional<bool> standardUser;     // unset: from the environment
 };
 
+// Threads still running at exit (the desktop's publishers) look the root up.
 Settings& TheSettings() {
-    static Settings settings;
-    return settings;
+    static NoDestructor<Settings> settings;
+    return *settings;
 }
 
 // Absolute and without a trailing separator, so paths built below it compare

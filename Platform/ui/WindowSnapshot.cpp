@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "Platform/base/NoDestructor.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WaitHub.h"
 #include "Platform/base/WideString.h"
@@ -22,12 +23,13 @@ uint64_t Handle(HWND hwnd) { return reinterpret_cast<uintptr_t>(hwnd); }
 
 // The program file's name, as the desktop shows whose window it is.
 const std::u16string& ProgramName() {
-    static const std::u16string name = [] {
+    // The publishing thread reads it until the process is gone.
+    static NoDestructor<std::u16string> name([] {
         std::error_code error;
         const auto exe = std::filesystem::read_symlink("/proc/self/exe", error);
         return error ? std::u16string() : Utf8ToUtf16(exe.filename().string());
-    }();
-    return name;
+    }());
+    return *name;
 }
 
 void AddControlsLocked(const Window& parent, uint64_t parentHandle, bool shownAbove, bool enabledAbove,
