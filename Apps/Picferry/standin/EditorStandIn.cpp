@@ -70,10 +70,7 @@ int main(int argc, char** argv) {
         Desktop::WaitUntil([](const std::vector<Desktop::Window>&) { return false; }, std::chrono::hours(24));
         PostMessageW(window, WM_CLOSE, 0, 0);
     }).detach();
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+    // The keys as they come: no characters are made of them.
+    for (MSG msg; GetMessageW(&msg, nullptr, 0, 0) > 0;) DispatchMessageW(&msg);
     return 0;
 }

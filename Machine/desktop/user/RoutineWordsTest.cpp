@@ -84,6 +84,16 @@ TEST(WizardPlanWords, EachStepSaysWhatTheUserDoes) {
     }
 }
 
+// What reading the plan is told; empty when it is read.
+std::string PlanError(const char* plan) {
+    try {
+        ReadUserPlan(plan);
+        return {};
+    } catch (const UserPlanError& e) {
+        return e.what();
+    }
+}
+
 // Through the plan language, as a caller writes it: the routine names the
 // step and what is wrong with it.
 TEST(WizardPlanWords, AWrongWordIsToldAndNothingIsDone) {
@@ -110,23 +120,13 @@ TEST(WizardPlanWords, AWrongWordIsToldAndNothingIsDone) {
         {"Vigilo watch remind", "step 1 (\"Vigilo watch remind\"): Vigilo takes one or more of watch, no-reminder, "
                                 "hide-icon and leave-open, not \"remind\""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.plan);
-        try {
-            ReadUserPlan(c.plan);
-            ADD_FAILURE() << "read";
-        } catch (const UserPlanError& e) {
-            EXPECT_EQ(std::string(e.what()).rfind(c.error, 0), 0u) << e.what();
-        }
-    }
+    for (const auto& c : cases) EXPECT_EQ(PlanError(c.plan).rfind(c.error, 0), 0u) << PlanError(c.plan);
 }
 
 TEST(MonitorPlanWords, EveryHabitAndWatchAloneAreRead) {
     for (const char* plan : {"Vigilo watch", "Vigilo no-reminder", "Vigilo hide-icon", "Vigilo watch leave-open",
-                             "Vigilo no-reminder hide-icon leave-open", "Vigilo watch; Picferry select all, finish"}) {
-        SCOPED_TRACE(plan);
-        EXPECT_NO_THROW(ReadUserPlan(plan));
-    }
+                             "Vigilo no-reminder hide-icon leave-open", "Vigilo watch; Picferry select all, finish"})
+        EXPECT_EQ(PlanError(plan), "") << plan;
 }
 
 TEST(FolderBrowserUser, TheFoldersOpenedOnTheWayToTheOneChosen) {

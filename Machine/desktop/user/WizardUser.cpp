@@ -34,20 +34,18 @@ std::string Trimmed(std::string_view text) {
 
 // The steps, split at each ',' outside double quotes.
 std::vector<std::string> Steps(std::string_view words) {
-    std::vector<std::string> steps(1);
+    std::vector<std::string> steps;
     bool quoted = false;
-    for (size_t i = 0; i < words.size(); ++i) {
-        const char c = words[i];
-        if (quoted && c == '\\' && i + 1 < words.size()) {
-            steps.back() += c;
-            steps.back() += words[++i];
-            continue;
+    for (size_t i = 0, start = 0; i <= words.size(); ++i) {
+        if (i == words.size() || (words[i] == ',' && !quoted)) {
+            steps.push_back(Trimmed(words.substr(start, i - start)));
+            start = i + 1;
+        } else if (words[i] == '"') {
+            quoted = !quoted;
+        } else if (words[i] == '\\' && quoted) {
+            ++i;  // what follows is escaped: a quote or a backslash
         }
-        if (c == '"') quoted = !quoted;
-        if (c == ',' && !quoted) steps.emplace_back();
-        else steps.back() += c;
     }
-    for (auto& step : steps) step = Trimmed(step);
     return steps;
 }
 
