@@ -171,8 +171,9 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     }
     ASSERT_TRUE(ended) << "both instances kept running";
     EXPECT_EQ(WaitForEnd(*ended), 0u);
-    // Its user looks on no longer: one user watches the one program.
-    m_programs[*ended].user.reset();
+    // Its user, who saw no window of it, is stopped: one user watches the one program.
+    m_programs[*ended].user->Stop();
+    EXPECT_EQ(m_programs[*ended].user->Finish(), "");
     const size_t running = *ended == first ? second : first;
     ASSERT_TRUE(Running(running));
 
@@ -207,8 +208,10 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     ASSERT_FALSE(lines.empty()) << Joined(Lines());
     EXPECT_TRUE(Running(running));
 
-    // The end of the session ends the program cleanly.
+    // The end of the session ends the program cleanly, and its user with it.
     EXPECT_EQ(EndSession(running), 0u);
+    EXPECT_EQ(WaitForSingleObject(m_programs[running].user->Ended(), 60'000), WAIT_OBJECT_0);
+    EXPECT_EQ(m_programs[running].user->Finish(), "");
     // One window was seen, once.
     lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), window), 1) << Joined(lines);
