@@ -97,10 +97,8 @@ std::string PlanError(const char* plan) {
 // Through the plan language, as a caller writes it: the routine names the
 // step and what is wrong with it.
 TEST(WizardPlanWords, AWrongWordIsToldAndNothingIsDone) {
-    const struct {
-        const char* plan;
-        const char* error;
-    } cases[] = {
+    // The plan, and how what it is told begins.
+    const std::pair<const char*, const char*> cases[] = {
         {"Picferry", "step 1 (\"Picferry\"): Picferry takes its steps"},
         {"Picferry select", "step 1 (\"Picferry select\"): Picferry's \"select\": select takes \"all\" or photo numbers from 1"},
         {"Picferry select 0", "step 1 (\"Picferry select 0\"): Picferry's \"select 0\": select takes \"all\""},
@@ -120,7 +118,7 @@ TEST(WizardPlanWords, AWrongWordIsToldAndNothingIsDone) {
         {"Vigilo watch remind", "step 1 (\"Vigilo watch remind\"): Vigilo takes one or more of watch, no-reminder, "
                                 "hide-icon and leave-open, not \"remind\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(PlanError(c.plan).rfind(c.error, 0), 0u) << PlanError(c.plan);
+    for (const auto& [plan, error] : cases) EXPECT_EQ(PlanError(plan).rfind(error, 0), 0u) << PlanError(plan);
 }
 
 TEST(MonitorPlanWords, EveryHabitAndWatchAloneAreRead) {
