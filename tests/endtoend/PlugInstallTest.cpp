@@ -105,8 +105,10 @@ protected:
     }
     // The user's lines once it has done its plan.
     static std::vector<std::string> UserLinesWhenDone(UserThread& user, const std::filesystem::path& log) {
-        EXPECT_EQ(user.Finish(), "");
-        return ReadUserLines(log);
+        const std::string outcome = user.Finish();
+        const auto lines = ReadUserLines(log);
+        EXPECT_EQ(outcome, "") << Joined(lines);
+        return lines;
     }
     static std::string Joined(const std::vector<std::string>& lines) {
         std::string text;

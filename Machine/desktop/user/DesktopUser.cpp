@@ -21,7 +21,7 @@ std::mutex& LogMutex() {
 
 }  // namespace
 
-const Desktop::Window* ListedWindow(const std::vector<Desktop::Window>& windows, uint64_t handle) {
+const Desktop::Window* WindowListed(const std::vector<Desktop::Window>& windows, uint64_t handle) {
     const auto found = std::find_if(windows.begin(), windows.end(), [&](const auto& w) { return w.handle == handle; });
     return found == windows.end() ? nullptr : &*found;
 }
@@ -125,7 +125,7 @@ void DesktopUser::Press(uint64_t window, int id, std::chrono::milliseconds wait)
     bool gone = false;
     WaitUntil(
         [&](const std::vector<Desktop::Window>& windows) {
-            const Desktop::Window* listed = ListedWindow(windows, window);
+            const Desktop::Window* listed = WindowListed(windows, window);
             const Desktop::Control* control = listed ? listed->Find(id) : nullptr;
             gone = listed == nullptr;
             if (control) text = control->text;
@@ -134,7 +134,10 @@ void DesktopUser::Press(uint64_t window, int id, std::chrono::milliseconds wait)
         button, wait);
     if (gone) GiveUp(button + " (its window has closed)");
     Say("click " + std::to_string(id), text);
-    Check(Desktop::Click(window, id), "a click on " + button);
+    // A click that ends its program (OK on the last dialog) may take the
+    // window with it before the answer comes: the window went as clicked.
+    const uint32_t clicked = Desktop::Click(window, id);
+    if (clicked != ERROR_INVALID_WINDOW_HANDLE) Check(clicked, "a click on " + button);
 }
 
 void DesktopUser::Picture(uint64_t window, std::string_view name) {

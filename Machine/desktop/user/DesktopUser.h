@@ -98,4 +98,4 @@ private:
 };
 
 // The listed window with this handle; null when it is not among them.
-const Desktop::Window* ListedWindow(const std::vector<Desktop::Window>& windows, uint64_t handle);
+const Desktop::Window* WindowListed(const std::vector<Desktop::Window>& windows, uint64_t handle);

@@ -36,11 +36,11 @@ void PrintTestPage(DesktopUser& user, const Desktop::Window& main) {
     bool buttonsEnabled = false;
     user.WaitUntil(
         [&](const std::vector<Desktop::Window>& windows) {
-            const Desktop::Window* window = ListedWindow(windows, progress.handle);
+            const Desktop::Window* window = WindowListed(windows, progress.handle);
             const Desktop::Control* text = window ? window->Find(CTestPageProgressDialog::kText) : nullptr;
             shown = text ? text->text : std::u16string();
             // The buttons as they stood when the result was shown.
-            const Desktop::Window* dialog = ListedWindow(windows, main.handle);
+            const Desktop::Window* dialog = WindowListed(windows, main.handle);
             buttonsEnabled = Enabled(dialog, IDCANCEL) || Enabled(dialog, CTestPageDialog::kPrintButton);
             return !shown.empty() && (shown == sent || shown == failed);
         },
@@ -51,7 +51,7 @@ void PrintTestPage(DesktopUser& user, const Desktop::Window& main) {
     // The result stays up for its three seconds.
     user.WaitUntil(
         [&](const std::vector<Desktop::Window>& windows) {
-            return Enabled(ListedWindow(windows, main.handle), IDCANCEL) && !ListedWindow(windows, progress.handle);
+            return Enabled(WindowListed(windows, main.handle), IDCANCEL) && !WindowListed(windows, progress.handle);
         },
         "the buttons to come back");
     user.Say("buttons after the result", u"enabled");

@@ -116,8 +116,10 @@ struct Generic {
     UserAction (*read)(const Words& words, std::chrono::milliseconds wait);
 };
 
+// The window with the title, once it is shown with control `id` (0: any).
 Desktop::Window WaitFor(DesktopUser& user, const std::u16string& title, int id, std::chrono::milliseconds wait) {
-    return user.WaitForDialog(title, id, WindowNamed(title), wait);
+    const std::string name = id ? "control " + std::to_string(id) + " of " + WindowNamed(title) : WindowNamed(title);
+    return user.WaitForDialog(title, id, name, wait);
 }
 
 constexpr Generic kGenericSteps[] = {
