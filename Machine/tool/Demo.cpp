@@ -78,7 +78,7 @@ bool DemoRun::StartServices() {
     if (!m_spooler.Start(message)) return m_story.Failed(message);
     m_story.Tell("Started the spooler: it has no print queue yet.");
     // The wizard's user copies all the photos into the default dated folder and deletes nothing.
-    return StartStatusMonitor("select all; finish");
+    return StartStatusMonitor("select all, finish");
 }
 
 bool DemoRun::StopAll() {
