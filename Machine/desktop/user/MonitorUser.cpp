@@ -128,7 +128,7 @@ private:
     }
 
     const Desktop::Window* StatusWindow(const Sight& sight, uint64_t handle) const {
-        const Desktop::Window* window = ListedWindow(sight.windows, handle);
+        const Desktop::Window* window = WindowListed(sight.windows, handle);
         return window && IsStatusWindow(*window) ? window : nullptr;
     }
 
@@ -152,7 +152,7 @@ private:
             m_user.Picture(window.handle, "status-window-" + std::to_string(++m_pictures));
         }
         std::erase_if(m_seen, [&](const auto& entry) {
-            if (ListedWindow(sight.windows, entry.first)) return false;
+            if (WindowListed(sight.windows, entry.first)) return false;
             m_user.Say("status window closed", entry.second);
             m_statusShown.erase(entry.first);
             return true;

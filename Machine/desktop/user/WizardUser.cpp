@@ -136,7 +136,7 @@ void WaitForPage(DesktopUser& user, uint64_t sheet, int id, std::string_view nam
     bool gone = false;
     user.WaitUntil(
         [&](const std::vector<Desktop::Window>& windows) {
-            const Desktop::Window* listed = ListedWindow(windows, sheet);
+            const Desktop::Window* listed = WindowListed(windows, sheet);
             gone = listed == nullptr;
             return gone || Shown(listed, id);
         },
@@ -214,7 +214,7 @@ bool WatchTransfer(DesktopUser& user, uint64_t sheet, const WizardPlan& plan) {
         bool gone = false, ended = false;
         user.WaitUntil(
             [&](const std::vector<Desktop::Window>& windows) {
-                const Desktop::Window* listed = ListedWindow(windows, sheet);
+                const Desktop::Window* listed = WindowListed(windows, sheet);
                 const Desktop::Window* question = MessageBoxShown(windows);
                 gone = listed == nullptr;
                 box = question ? question->handle : 0;
@@ -261,7 +261,7 @@ void Run(DesktopUser& user, const WizardPlan& plan) {
         [&](const std::vector<Desktop::Window>& windows) {
             const Desktop::Window* question = MessageBoxShown(windows);
             box = question ? question->handle : 0;
-            return box || Shown(ListedWindow(windows, sheet), CTransferringPage::kProgressId);
+            return box || Shown(WindowListed(windows, sheet), CTransferringPage::kProgressId);
         },
         "the transfer page", kPageWait);
     // The transfer may ask its first question before the sheet has shown its
@@ -270,7 +270,7 @@ void Run(DesktopUser& user, const WizardPlan& plan) {
         bool onlyOk = false;
         user.WaitUntil(
             [&](const std::vector<Desktop::Window>& windows) {
-                const Desktop::Window* listed = ListedWindow(windows, box);
+                const Desktop::Window* listed = WindowListed(windows, box);
                 onlyOk = listed && listed->Find(IDOK);
                 return !listed || onlyOk || listed->Find(IDABORT);
             },
