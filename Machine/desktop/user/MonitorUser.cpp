@@ -127,11 +127,6 @@ private:
         return sight;
     }
 
-    const Desktop::Window* StatusWindow(const Sight& sight, uint64_t handle) const {
-        const Desktop::Window* window = WindowListed(sight.windows, handle);
-        return window && IsStatusWindow(*window) ? window : nullptr;
-    }
-
     void TellStatusWindows(const Sight& sight) {
         // A window is told again when its title changes.
         for (const auto& window : sight.windows) {
@@ -168,9 +163,7 @@ private:
     }
 
     void TellTrayTips(const Sight& sight) {
-        std::set<uint64_t> shown;
         ForEachStatusIcon(sight, [&](uint32_t, const TrayIconRecord& icon) {
-            shown.insert(icon.owner);
             auto [tip, added] = m_tips.try_emplace(icon.owner, icon.tip);
             if (!added && tip->second == icon.tip) return;
             tip->second = icon.tip;
