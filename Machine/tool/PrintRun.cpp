@@ -292,7 +292,7 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
 
 namespace {
 
-// The program is not this process's child: its log is all there is to watch.
+// A user's log tells no one when it grows: it is read again until done.
 std::vector<std::string> LinesOnceDone(const std::filesystem::path& log, std::chrono::milliseconds timeout,
                                        const std::function<bool(const std::vector<std::string>&)>& done) {
     std::vector<std::string> lines;
@@ -303,14 +303,6 @@ std::vector<std::string> LinesOnceDone(const std::filesystem::path& log, std::ch
 }
 
 }  // namespace
-
-std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
-                                           std::chrono::milliseconds timeout) {
-    return LinesOnceDone(log, timeout, [&](const std::vector<std::string>& lines) {
-        return !lines.empty() &&
-               (lines.back() == lastLine || lines.back().find(" gave up waiting for: ") != std::string::npos);
-    });
-}
 
 std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,
                                            const std::function<bool(const std::string&)>& said,

@@ -92,11 +92,6 @@ ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view 
 
 // The lines of a simulated user's log as they stand.
 std::vector<std::string> ReadUserLines(const std::filesystem::path& log);
-// The lines of a simulated user's log (of a program this process did not
-// start) once its last line is `lastLine` or says the user gave up, or as
-// they stand when `timeout` has passed.
-std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
-                                           std::chrono::milliseconds timeout);
 // The lines of a simulated user's log once one of them from line `from` on
 // satisfies `said`, or as they stand when `timeout` has passed; `found` tells which.
 std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,
