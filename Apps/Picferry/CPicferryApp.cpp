@@ -83,10 +83,6 @@ std::u16string CPicferryApp::BrowseForFolder(UINT titleId, const std::u16string&
     return folder;
 }
 
-AppDatabase CPicferryApp::DiscoverEditors() const {
-    return m_discoverEditors ? m_discoverEditors() : AppDatabase(kApplicationEntries);
-}
-
 BOOL CPicferryApp::OnCmdMsg(UINT id) {
     if (id != ID_HELP) return FALSE;
     OnHelp();

@@ -3,7 +3,6 @@
 // then runs the wizard on the main thread; the program ends with it.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +18,6 @@ class CPicferryApp : public CWinApp {
     std::unique_ptr<LeftoverTempCopies> m_running;
 
 public:
-    // Looks for the photo editors of this computer.
-    using EditorDiscovery = std::function<AppDatabase()>;
-
     explicit CPicferryApp(std::vector<std::u16string> arguments);
     ~CPicferryApp() override;
 
@@ -39,10 +35,6 @@ public:
     // which opens the installed language's help at the active page's topic.
     BOOL OnCmdMsg(UINT id) override;
 
-    // The editors found by `discovery` in place of the editor table's (tests).
-    void SetEditorDiscovery(EditorDiscovery discovery) { m_discoverEditors = std::move(discovery); }
-    AppDatabase DiscoverEditors() const;
-
     ImageDatabase m_images;
     AppDatabase m_applications;  // empty until the destination page first shows
     std::u16string m_destination;
@@ -52,7 +44,6 @@ public:
 private:
     std::u16string m_source;  // the first command-line argument
     bool m_hasSource;
-    EditorDiscovery m_discoverEditors;
 };
 
 constexpr UINT kStringSheetTitle = 102;

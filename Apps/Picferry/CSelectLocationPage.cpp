@@ -5,6 +5,7 @@
 
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CPicferryPropertySheet.h"
+#include "Apps/Picferry/EditorDiscovery.h"
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/BannerDialog.h"
 #include "Platform/base/Utf.h"
@@ -68,7 +69,7 @@ BOOL CSelectLocationPage::OnSetActive() {
 }
 
 void CSelectLocationPage::FillEditorList() {
-    m_app.m_applications = m_app.DiscoverEditors();
+    m_app.m_applications = DiscoverEditors();
     m_editors.SendMessage(CB_RESETCONTENT);
     for (size_t i = 0; i < m_app.m_applications.size(); ++i)
         m_editors.SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(m_app.m_applications[i].m_title.c_str()));

@@ -459,9 +459,7 @@ TEST_F(TransferTest, AFullDiskStopsTheTransferWithItsMessageAndDeletesNothing) {
 
 TEST_F(TransferTest, APageThatCannotBeShownKeepsTheWizardFromCopyingAnywhere) {
     PutThreePhotos(m_machine);
-    m_configure = [](CPicferryApp& app) {
-        app.SetEditorDiscovery([]() -> AppDatabase { throw std::runtime_error("the registry is gone"); });
-    };
+    SetEditorDiscovery([]() -> AppDatabase { throw std::runtime_error("the registry is gone"); });
     ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
     WaitForThumbnails();
     ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));

@@ -15,9 +15,10 @@
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CSelectImagesPage.h"
 #include "Apps/Picferry/CSelectLocationPage.h"
+#include "Apps/Picferry/EditorDiscoveryTesting.h"
 #include "Apps/Picferry/Image.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
-#include "Apps/Picferry/WizardMessageBox.h"
+#include "Apps/Picferry/WizardMessageBoxTesting.h"
 #include "Common/Headers/InstallPaths.h"
 #include "Common/Headers/StResourceString.h"
 #include "Platform/base/Clock.h"
@@ -68,6 +69,7 @@ protected:
     void TearDown() override {
         if (m_sheet) Automation::ClickControl(m_sheet, IDCANCEL);
         m_ui.reset();
+        SetEditorDiscovery(nullptr);
     }
 
     // The user's My Pictures folder as the shell's folder setting names it.
@@ -92,7 +94,6 @@ protected:
         m_ui = std::make_unique<TestThread>([this, source] {
             {
                 CPicferryApp app({source});
-                if (m_configure) m_configure(app);
                 m_app = &app;
                 app.InitInstance();
                 m_app = nullptr;
@@ -163,8 +164,6 @@ protected:
 
     Machine m_machine;
     Boxes m_boxes;
-    // Set up the application before it runs (a test's stand-ins).
-    std::function<void(CPicferryApp&)> m_configure;
     std::unique_ptr<TestThread> m_ui;
     std::atomic<CPicferryApp*> m_app{nullptr};
     std::atomic<bool> m_finished{false};

@@ -44,8 +44,6 @@ DemoRun::~DemoRun() { EndStatusMonitor(); }
 
 std::filesystem::path DemoRun::PicturesFolder() { return MachineRoot() / "run" / "pictures"; }
 
-std::string DemoRun::PicturesSetting() const { return "QRN_SIMULATED_USER_PICTURES=" + PicturesFolder().string(); }
-
 bool DemoRun::FreshMachine() {
     m_story.Step("A fresh machine with the system installed");
     std::string message;

@@ -66,10 +66,8 @@ private:
     int EndStatusMonitor();
     static std::filesystem::path StatusMonitorLog();
 
-    // Where the users' pictures go; as the environment setting of a program
-    // whose user is built in.
+    // Where the users' pictures go.
     static std::filesystem::path PicturesFolder();
-    std::string PicturesSetting() const;
     // Waits for what `watch` saw of the queue's job of `document`, then
     // tells it and the pages the printer received from `offset` on.
     bool TellPrinted(std::u16string_view document, class JobWatch& watch, uint64_t offset);

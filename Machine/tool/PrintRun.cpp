@@ -12,7 +12,6 @@
 #include <fstream>
 #include <thread>
 
-#include "Machine/desktop/user/UserRoutines.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
@@ -72,14 +71,11 @@ std::u16string ProgramFileName(std::u16string_view program) {
     return std::u16string(program.substr(program.rfind(u'\\') + 1));
 }
 
-// The routine named after a program's file ("Restocker" for Restocker.exe);
-// empty when the plan language has none for it.
+// The routine named after a program's file: "Restocker" for Restocker.exe.
 std::string RoutineOf(std::u16string_view program) {
     std::string name = Utf16ToUtf8(ProgramFileName(program));
     if (name.size() > 4 && (name.ends_with(".exe") || name.ends_with(".EXE"))) name.resize(name.size() - 4);
-    for (const auto& routine : UserRoutines())
-        if (routine.name == name) return name;
-    return {};
+    return name;
 }
 
 // A user's outcome as the run tells it.
@@ -104,20 +100,15 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
     started.userLog = userLog;
     std::error_code ec;
     std::filesystem::create_directories(userLog.parent_path(), ec);
-    std::vector<std::string> extra = extraEnvironment;
-    if (const std::string routine = RoutineOf(program); !plan.empty() && !routine.empty()) {
+    if (!plan.empty()) {
         try {
-            started.user = StartUser(routine + " " + std::string(plan), userLog, pictures);
+            started.user = StartUser(RoutineOf(program) + " " + std::string(plan), userLog, pictures);
         } catch (const UserPlanError& e) {
             started.error = "no user for " + Utf16ToUtf8(ProgramFileName(program)) + ": " + e.what();
             return started;
         }
-    } else if (!plan.empty()) {
-        // A program whose user is still built in follows the plan itself.
-        extra.insert(extra.begin(), {"QRN_SIMULATED_USER=" + std::string(plan), "QRN_SIMULATED_USER_LOG=" + userLog.string()});
-        if (pictures) extra.push_back("QRN_SIMULATED_USER_PICTURES=" + pictures->string());
     }
-    std::u16string environment = EnvironmentBlock(extra);
+    std::u16string environment = EnvironmentBlock(extraEnvironment);
 
     std::u16string line = QuoteProgramName(std::u16string(program));
     if (!arguments.empty()) line += u" " + std::u16string(arguments);

@@ -5,14 +5,14 @@
 #include <iostream>
 
 #include "Machine/desktop/user/UserPlan.h"
-#include "Platform/fs/MachineRoot.h"
+#include "Machine/tool/ToolCommandLine.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: machine [--root DIR] user PLAN [--log FILE] [--pictures DIR] [--wait SECONDS]\n"
     "  PLAN: steps separated by ';': wait|close|gone TITLE, read TITLE [ID...], click TITLE ID,\n"
-    "        type TITLE ID TEXT, choose TITLE ID N, check TITLE ID on|off, key TITLE|foreground VK,\n"
+    "        type TITLE ID TEXT, choose TITLE ID N, check TITLE ID on|off, key TITLE|foreground KEY,\n"
     "        picture TITLE NAME, screen NAME, or a program's routine (QRNTPA print, Restocker phone 2 ...);\n"
     "        a TITLE with blanks in double quotes\n";
 
@@ -69,13 +69,11 @@ int RunUserCommand(const UserCommand& command, std::ostream& err) {
 }
 
 bool RunUserCommandLine(int argc, char** argv, int& status) {
-    int at = 1;
-    while (at + 1 < argc && (std::string_view(argv[at]) == "--root" || std::string_view(argv[at]) == "--data")) at += 2;
-    if (at >= argc || std::string_view(argv[at]) != "user") return false;
-    for (int i = 1; i < at; i += 2)
-        if (std::string_view(argv[i]) == "--root") SetMachineRoot(argv[i + 1]);
+    const std::vector<std::string> words = CommandWords(argc, argv);
+    if (words.empty() || words[0] != "user") return false;
+    UseRootOption(argc, argv);
     std::string error;
-    const auto command = ParseUserCommand(std::vector<std::string>(argv + at, argv + argc), error);
+    const auto command = ParseUserCommand(words, error);
     if (!command) {
         std::cerr << "machine: " << error << "\n" << kUsage;
         status = 2;

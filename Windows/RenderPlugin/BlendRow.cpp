@@ -1,11 +1,12 @@
 // Row blends of the resize: a portable loop, an SSE2 kernel (every x86-64
-// processor) and an AVX2 kernel, chosen once at run time. All of them round
+// processor) and an AVX2 kernel. All of them round
 // each product and the sum to double and cut towards zero, so their bytes
 // are the same.
 #include "Windows/RenderPlugin/BlendRow.h"
 
 #include <algorithm>
-#include <atomic>
+
+#include "Windows/RenderPlugin/KernelChoice.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -119,31 +120,12 @@ BlendKernel Detect() {
 #endif
 }
 
-std::atomic<BlendKernel>& Current() {
-    static std::atomic<BlendKernel> kernel{Detect()};
-    return kernel;
-}
-
 }  // namespace
 
-bool BlendKernelSupported(BlendKernel kernel) {
-    const BlendKernel best = Detect();
-    switch (kernel) {
-    case BlendKernel::ePortable:
-        return true;
-    case BlendKernel::eSse2:
-        return best != BlendKernel::ePortable;
-    case BlendKernel::eAvx2:
-        return best == BlendKernel::eAvx2;
-    }
-    return false;
+BlendKernel BestBlendKernel() {
+    static const BlendKernel best = Detect();
+    return best;
 }
-
-void SetBlendKernel(BlendKernel kernel) {
-    Current().store(BlendKernelSupported(kernel) ? kernel : BlendKernel::ePortable);
-}
-
-BlendKernel CurrentBlendKernel() { return Current().load(std::memory_order_relaxed); }
 
 void MapColumnBlocks(int32_t* blockBase, uint8_t* blockControl, const int32_t* left, const int32_t* right,
                      int columns, int sourceWidth) {
@@ -162,7 +144,7 @@ void MapColumnBlocks(int32_t* blockBase, uint8_t* blockControl, const int32_t* l
 
 void ResampleRow(const uint8_t* source, const ColumnMap& map, int columns, uint8_t* out) {
 #if defined(__x86_64__)
-    if (CurrentBlendKernel() == BlendKernel::eAvx2) {
+    if (BlendKernelInUse() == BlendKernel::eAvx2) {
         Avx2Resample(source, map, columns, out);
         return;
     }
@@ -171,7 +153,7 @@ void ResampleRow(const uint8_t* source, const ColumnMap& map, int columns, uint8
 }
 
 void BlendUniform(const uint8_t* a, const uint8_t* b, double wa, double wb, int count, uint8_t* out) {
-    switch (CurrentBlendKernel()) {
+    switch (BlendKernelInUse()) {
 #if defined(__x86_64__)
     case BlendKernel::eAvx2:
         Avx2Uniform(a, b, wa, wb, count, out);

@@ -1,7 +1,7 @@
 // The two blends of the bilinear resize as row operations, with SIMD
-// kernels chosen at run time: each output is (int)(a * wa + b * wb), each
-// product rounded to double on its own and then summed, exactly as one
-// scalar expression of doubles does it.
+// kernels (which one runs is KernelChoice.h's): each output is
+// (int)(a * wa + b * wb), each product rounded to double on its own and then
+// summed, exactly as one scalar expression of doubles does it.
 #pragma once
 
 #include <cstdint>
@@ -32,8 +32,7 @@ void ResampleRow(const uint8_t* source, const ColumnMap& map, int columns, uint8
 // The vertical blend of two resized rows: the same weights for every column.
 void BlendUniform(const uint8_t* a, const uint8_t* b, double wa, double wb, int count, uint8_t* out);
 
-// Kernel choice, for tests and benchmarks.
+// Each kernel runs where the processor has every narrower one.
 enum class BlendKernel { ePortable, eSse2, eAvx2 };
-bool BlendKernelSupported(BlendKernel kernel);
-void SetBlendKernel(BlendKernel kernel);  // falls back to the portable one when unsupported
-BlendKernel CurrentBlendKernel();
+// The widest kernel this processor runs.
+BlendKernel BestBlendKernel();

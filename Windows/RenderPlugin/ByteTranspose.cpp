@@ -2,8 +2,7 @@
 // the columns a wider one leaves, and the plain loop for the edges.
 #include "Windows/RenderPlugin/ByteTranspose.h"
 
-#include <atomic>
-
+#include "Windows/RenderPlugin/KernelChoice.h"
 #include "Windows/RenderPlugin/TransposeKernels.h"
 
 namespace {
@@ -27,13 +26,6 @@ TransposeKernel DetectKernel() {
     return TransposeKernel::ePortable;
 #endif
 }
-
-TransposeKernel BestKernel() {
-    static const TransposeKernel best = DetectKernel();
-    return best;
-}
-
-std::atomic<TransposeKernel> g_kernel{BestKernel()};
 
 #if defined(__x86_64__)
 
@@ -83,18 +75,15 @@ void VectorTranspose(TransposeKernel kernel, const uint8_t* source, ptrdiff_t so
 
 }  // namespace
 
-bool TransposeKernelSupported(TransposeKernel kernel) { return kernel <= BestKernel(); }
-
-void UseTransposeKernel(TransposeKernel kernel) {
-    g_kernel.store(TransposeKernelSupported(kernel) ? kernel : TransposeKernel::ePortable);
+TransposeKernel BestTransposeKernel() {
+    static const TransposeKernel best = DetectKernel();
+    return best;
 }
-
-void UseBestTransposeKernel() { g_kernel.store(BestKernel()); }
 
 void TransposeBytes(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                     ptrdiff_t targetStride) {
     if (rows <= 0 || columns <= 0) return;
-    const TransposeKernel kernel = g_kernel.load(std::memory_order_relaxed);
+    const TransposeKernel kernel = TransposeKernelInUse();
 #if defined(__x86_64__)
     if (kernel != TransposeKernel::ePortable) {
         VectorTranspose(kernel, source, sourceStride, rows, columns, target, targetStride);

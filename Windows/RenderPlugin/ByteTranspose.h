@@ -1,8 +1,8 @@
 // Transposes a block of bytes: row s of the source becomes column s of the
 // target. Landscape pages arrive as plane columns; turning a block of them
 // into whole runs of plane rows keeps the writes in cache. Vector kernels
-// move 16 x 16 tiles, several side by side on wider vectors; the processor
-// decides at run time which one runs.
+// move 16 x 16 tiles, several side by side on wider vectors; which one runs
+// is KernelChoice.h's.
 #pragma once
 
 #include <cstddef>
@@ -13,9 +13,7 @@
 void TransposeBytes(const uint8_t* source, ptrdiff_t sourceStride, int rows, int columns, uint8_t* target,
                     ptrdiff_t targetStride);
 
+// Each kernel runs where the processor has every narrower one.
 enum class TransposeKernel { ePortable, eSse2, eAvx2, eAvx512 };
-bool TransposeKernelSupported(TransposeKernel kernel);
-// For tests: the kernel TransposeBytes uses from now on (an unsupported
-// one falls back to the plain loop); the best one is the default.
-void UseTransposeKernel(TransposeKernel kernel);
-void UseBestTransposeKernel();
+// The widest kernel this processor runs.
+TransposeKernel BestTransposeKernel();

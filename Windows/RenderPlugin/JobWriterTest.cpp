@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Windows/RenderPlugin/JobStreamWire.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 namespace {
 

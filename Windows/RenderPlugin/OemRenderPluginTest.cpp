@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "AllocationFaults.h"
 #include "Platform/base/LastError.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Windows/RenderPlugin/PluginPdev.h"
@@ -178,31 +179,69 @@ TEST(OemRenderPlugin, PdevsWithoutPlanesRefuseRows) {
     // A PDEV without plug-in data is refused too.
     EXPECT_EQ(plugin->FilterGraphics(&devobj, row, sizeof row), S_FALSE);
 
-    FailPluginPdevAllocations(true);
-    EXPECT_EQ(plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &pdevOEM), E_FAIL);
-    FailPluginPdevAllocations(false);
-
-    // Memory that runs out while the colour filter is set up fails the PDEV
-    // the same way, rather than throwing out into the driver core.
-    PrivateDevmode block{};
-    SetOemDevmodeHeader(&block);
-    Put(block.szCcFilter, "QRNDynCC.dll");
-    Put(block.szCcFilterData, "QRNnatK1.tli");
-    devobj.pOEMDM = &block;
-    devobj.pdevOEM = nullptr;
-    FailPluginPdevFilterSetUp(true);
-    HRESULT enabled = S_OK;
-    EXPECT_NO_THROW(enabled = plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr,
-                                                 &pdevOEM));
-    FailPluginPdevFilterSetUp(false);
-    EXPECT_EQ(enabled, E_FAIL);
-    EXPECT_EQ(devobj.pdevOEM, nullptr);
-    devobj.pOEMDM = nullptr;
-
     INT result = 5;
     EXPECT_EQ(plugin->CommandCallback(&devobj, 1, 0, nullptr, &result), S_OK);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(plugin->Compression(&devobj, nullptr, nullptr, 0, 0, &result), E_NOTIMPL);
+}
+
+namespace {
+
+// What EnablePDEV answers with the calling thread's allocations refused from
+// the (successes + 1)th on, and whether it threw.
+struct EnableWithoutMemory {
+    HRESULT result = S_OK;
+    bool threw = false;
+    size_t refused = 0;
+};
+
+EnableWithoutMemory EnableRefusingAfter(OemRenderPlugin* plugin, DEVOBJ& devobj, size_t successes) {
+    EnableWithoutMemory enabled;
+    PVOID pdevOEM = nullptr;
+    ScopedAllocationFaults faults(successes);
+    try {
+        enabled.result = plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &pdevOEM);
+    } catch (...) {
+        enabled.threw = true;
+    }
+    enabled.refused = faults.Refused();
+    return enabled;
+}
+
+}  // namespace
+
+TEST(OemRenderPlugin, PdevsWithoutMemoryFailWithoutThrowing) {
+    ScopedMachineRoot machine;
+    PluginRef plugin;
+    DEVOBJ devobj{};
+    devobj.dwSize = sizeof devobj;
+
+    const auto bare = EnableRefusingAfter(plugin.plugin, devobj, 0);
+    EXPECT_FALSE(bare.threw);
+    EXPECT_GT(bare.refused, 0u);
+    EXPECT_EQ(bare.result, E_FAIL);
+    EXPECT_EQ(devobj.pdevOEM, nullptr);
+
+    // Memory that runs out while the colour filter is set up fails the PDEV
+    // the same way, rather than throwing out into the driver core. The same
+    // block naming no filter shows what the PDEV takes before its filter.
+    PrivateDevmode block{};
+    SetOemDevmodeHeader(&block);
+    Put(block.szCcFilterData, "QRNnatK1.tli");
+    devobj.pOEMDM = &block;
+    PVOID pdevOEM = nullptr;
+    const size_t before = ThreadAllocations();
+    const HRESULT plain = plugin->EnablePDEV(&devobj, nullptr, 0, nullptr, 0, nullptr, 0, nullptr, nullptr, &pdevOEM);
+    const size_t own = ThreadAllocations() - before;
+    ASSERT_EQ(plain, S_OK);
+    EXPECT_EQ(plugin->DisablePDEV(&devobj), S_OK);
+
+    Put(block.szCcFilter, "QRNDynCC.dll");
+    const auto filtered = EnableRefusingAfter(plugin.plugin, devobj, own);
+    EXPECT_FALSE(filtered.threw);
+    EXPECT_GT(filtered.refused, 0u);
+    EXPECT_EQ(filtered.result, E_FAIL);
+    EXPECT_EQ(devobj.pdevOEM, nullptr);
 }
 
 TEST(PluginPdev, FilterPathsFromTheBlock) {

@@ -1,8 +1,7 @@
 #include "Windows/RenderPlugin/PageBuffer.h"
 
-#include "Windows/RenderPlugin/ByteTranspose.h"
-#include "Windows/RenderPlugin/PageMemory.h"
-#include "Windows/RenderPlugin/PlaneSplit.h"
+#include "Windows/RenderPlugin/KernelChoiceTesting.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 #include <gtest/gtest.h>
 
@@ -223,9 +222,9 @@ TEST_F(FullPage, SplitKernelsAgreeOnRowsOfAnyLength) {
     std::mt19937 random(4);
     std::vector<uint8_t> row(3 * 1248 + 2);
     for (auto& b : row) b = static_cast<uint8_t>(random());
-    for (bool portable : {false, true}) {
-        UsePortableSplit(portable);
-        SCOPED_TRACE(portable ? "portable" : "simd");
+    for (auto kernel : {SplitKernel::eSsse3, SplitKernel::ePortable}) {
+        UseKernel(kernel);
+        SCOPED_TRACE(kernel == SplitKernel::ePortable ? "portable" : "simd");
         for (auto turn : {PageBuffer::eUpright, PageBuffer::eFlipped}) {
             for (int pixels : {1248, 1000, 47, 16, 15, 1}) {
                 Start(PageBuffer::ePortrait, turn);
@@ -253,7 +252,7 @@ TEST_F(FullPage, SplitKernelsAgreeOnRowsOfAnyLength) {
             }
         }
     }
-    UsePortableSplit(false);
+    UseBestKernels();
 }
 
 // The page as the mapping of the four orientations gives it, written pixel by
@@ -301,7 +300,7 @@ TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
     };
     std::vector<Path> paths;
     for (auto kernel : kTransposeKernels) {
-        if (TransposeKernelSupported(kernel)) paths.push_back({kernel, true});
+        if (KernelSupported(kernel)) paths.push_back({kernel, true});
     }
     paths.push_back({TransposeKernel::ePortable, false});
     std::mt19937 random(8);
@@ -312,7 +311,7 @@ TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
         for (const Path& path : paths) {
             SCOPED_TRACE(::testing::Message() << c.name << ", kernel " << static_cast<int>(path.kernel)
                                               << (path.block ? "" : ", no block"));
-            UseTransposeKernel(path.kernel);
+            UseKernel(path.kernel);
             // Without the block's memory the rows go straight in.
             if (!path.block) FailPageAllocationsAfter(3);
             PageBuffer page;
@@ -344,7 +343,7 @@ TEST(PageBuffer, EveryOrientationMatchesThePlainMappingOnAFullPage) {
             EXPECT_TRUE(expected.Matches(page));
         }
     }
-    UseBestTransposeKernel();
+    UseBestKernels();
 }
 
 // Sizes that leave columns to each narrower kernel and rows and columns to
@@ -355,8 +354,8 @@ TEST(ByteTranspose, TilesAndEdgesAgreeWithThePlainLoop) {
                                          {17, 16},  {1, 1},     {16, 64},              {48, 200}, {15, 130},
                                          {64, 1856}, {64, 16},  {64 + 16 + 5, 100},    {130, 53}, {63, 64}};
     for (auto kernel : kTransposeKernels) {
-        if (!TransposeKernelSupported(kernel)) continue;
-        UseTransposeKernel(kernel);
+        if (!KernelSupported(kernel)) continue;
+        UseKernel(kernel);
         for (auto [rows, columns] : sizes) {
             SCOPED_TRACE(::testing::Message() << "kernel " << static_cast<int>(kernel) << ", " << rows << " x "
                                               << columns);
@@ -373,7 +372,7 @@ TEST(ByteTranspose, TilesAndEdgesAgreeWithThePlainLoop) {
             }
         }
     }
-    UseBestTransposeKernel();
+    UseBestKernels();
 }
 
 TEST(PageBuffer, NewBufferHasNoPlanes) {

@@ -1,30 +1,6 @@
-// Page memory with an injectable failure.
+// Page memory as the plug-in takes it: from the heap, null when it runs out.
 #include "Windows/RenderPlugin/PageMemory.h"
 
-#include <atomic>
 #include <new>
 
-namespace {
-
-// -1: no fault; otherwise the allocations still allowed before failing.
-std::atomic<long> g_allowed{-1};
-
-bool TakeAllocation() {
-    long allowed = g_allowed.load();
-    while (allowed >= 0) {
-        if (allowed == 0) return false;
-        if (g_allowed.compare_exchange_weak(allowed, allowed - 1)) return true;
-    }
-    return true;
-}
-
-}  // namespace
-
-PageMemory AllocatePageMemory(size_t bytes) {
-    if (!TakeAllocation()) return nullptr;
-    return PageMemory(new (std::nothrow) uint8_t[bytes]);
-}
-
-void FailPageAllocationsAfter(unsigned successes) { g_allowed.store(static_cast<long>(successes)); }
-
-void ClearPageAllocationFaults() { g_allowed.store(-1); }
+PageMemory AllocatePageMemory(size_t bytes) { return PageMemory(new (std::nothrow) uint8_t[bytes]); }

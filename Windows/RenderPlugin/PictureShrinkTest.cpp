@@ -6,8 +6,9 @@
 #include <random>
 #include <vector>
 
-#include "Windows/RenderPlugin/BlendRow.h"
+#include "Windows/RenderPlugin/KernelChoiceTesting.h"
 #include "Windows/RenderPlugin/PageBuffer.h"
+#include "Windows/RenderPlugin/PageMemoryTesting.h"
 
 namespace {
 
@@ -53,15 +54,14 @@ std::vector<uint8_t> PlainShrink(const std::vector<uint8_t>& plane, int w, int h
 // Runs `check` once with each blend kernel this processor has.
 template <class Check>
 void ForEachBlendKernel(Check check) {
-    const BlendKernel kept = CurrentBlendKernel();
     for (auto [kernel, name] : {std::pair{BlendKernel::ePortable, "portable"}, {BlendKernel::eSse2, "sse2"},
                                 {BlendKernel::eAvx2, "avx2"}}) {
-        if (!BlendKernelSupported(kernel)) continue;
+        if (!KernelSupported(kernel)) continue;
         SCOPED_TRACE(name);
-        SetBlendKernel(kernel);
+        UseKernel(kernel);
         check();
     }
-    SetBlendKernel(kept);
+    UseBestKernels();
 }
 
 std::vector<uint8_t> RandomBytes(size_t n, unsigned seed) {

@@ -1,8 +1,7 @@
-// Plane split of a pixel row: a portable loop and an SSSE3 kernel chosen at
-// run time.
+// Plane split of a pixel row: a portable loop and an SSSE3 kernel.
 #include "Windows/RenderPlugin/PlaneSplit.h"
 
-#include <atomic>
+#include "Windows/RenderPlugin/KernelChoice.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -86,20 +85,16 @@ bool HasSsse3() { return false; }
 
 #endif
 
-std::atomic<bool> g_portable{false};
-
 }  // namespace
 
-bool SplitKernelIsSimd() {
-    static const bool simd = HasSsse3();
-    return simd && !g_portable.load(std::memory_order_relaxed);
+SplitKernel BestSplitKernel() {
+    static const SplitKernel best = HasSsse3() ? SplitKernel::eSsse3 : SplitKernel::ePortable;
+    return best;
 }
-
-void UsePortableSplit(bool portable) { g_portable.store(portable); }
 
 void SplitPixels(const uint8_t* pixels, int count, uint8_t* const out[3], SplitDirection direction) {
 #if defined(__x86_64__)
-    if (SplitKernelIsSimd()) {
+    if (SplitKernelInUse() == SplitKernel::eSsse3) {
         Ssse3Split(pixels, count, out, direction);
         return;
     }

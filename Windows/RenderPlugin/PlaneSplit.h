@@ -1,5 +1,6 @@
 // Splits a row of 3-byte pixels into three ink rows: 255 minus byte k of
-// each pixel goes to row k. A processor with SSSE3 does 16 pixels a step.
+// each pixel goes to row k. The SSSE3 kernel does 16 pixels a step; which
+// kernel runs is KernelChoice.h's.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,6 @@ enum class SplitDirection { eForward, eBackward };
 // row is written right to left from out[k]).
 void SplitPixels(const uint8_t* pixels, int count, uint8_t* const out[3], SplitDirection direction);
 
-// For tests: whether the SIMD kernel runs, and a switch to the portable one.
-bool SplitKernelIsSimd();
-void UsePortableSplit(bool portable);
+enum class SplitKernel { ePortable, eSsse3 };
+// The widest kernel this processor runs.
+SplitKernel BestSplitKernel();

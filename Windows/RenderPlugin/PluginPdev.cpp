@@ -1,7 +1,6 @@
 // The plug-in data of a PDEV and the loading of the colour filter.
 #include "Windows/RenderPlugin/PluginPdev.h"
 
-#include <atomic>
 #include <new>
 
 #include "Platform/base/DefaultLocale.h"
@@ -11,9 +10,6 @@
 #include "Windows/UIPlugin/devmode/PrivateDevmode.h"
 
 namespace {
-
-std::atomic<bool> g_failAllocations{false};
-std::atomic<bool> g_failFilterSetUp{false};
 
 constexpr size_t kLibraryPathLimit = 256;  // wide characters with the terminator
 constexpr size_t kTablePathLimit = 256;    // bytes with the terminator
@@ -36,9 +32,6 @@ PluginPdev::~PluginPdev() {
 PluginPdev* PluginPdevOf(PDEVOBJ pdevobj) { return pdevobj ? static_cast<PluginPdev*>(pdevobj->pdevOEM) : nullptr; }
 
 PluginPdev* PluginPdevOf(DHPDEV dhpdev) { return PluginPdevOf(reinterpret_cast<PDEVOBJ>(dhpdev)); }
-
-void FailPluginPdevAllocations(bool fail) { g_failAllocations = fail; }
-void FailPluginPdevFilterSetUp(bool fail) { g_failFilterSetUp = fail; }
 
 std::optional<FilterPaths> CheckedFilterPaths(const char (&filter)[64], const char (&table)[256]) {
     const auto filterName = FieldText(filter);
@@ -63,7 +56,6 @@ std::optional<FilterPaths> CheckedFilterPaths(const char (&filter)[64], const ch
 }
 
 std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDATA* coreFunctions) {
-    if (g_failAllocations) return nullptr;
     std::unique_ptr<PluginPdev> pdev;
     try {
         pdev = std::make_unique<PluginPdev>();
@@ -93,7 +85,6 @@ std::unique_ptr<PluginPdev> CreatePluginPdev(PDEVOBJ pdevobj, const DRVENABLEDAT
     }
     pdev->pageBuffer->SetShrink(block->dwImageSize != 0);
     if (block->szCcFilter[0] == '\0') return pdev;
-    if (g_failFilterSetUp) throw std::bad_alloc();
 
     const auto paths = CheckedFilterPaths(block->szCcFilter, block->szCcFilterData);
     if (!paths) return pdev;

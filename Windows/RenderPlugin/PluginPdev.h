@@ -65,9 +65,3 @@ struct FilterPaths {
     std::string table;
 };
 std::optional<FilterPaths> CheckedFilterPaths(const char (&filter)[64], const char (&table)[256]);
-
-// For tests: the next PDEV allocations fail while set.
-void FailPluginPdevAllocations(bool fail);
-// For tests: memory runs out (std::bad_alloc) while a PDEV's filter is set
-// up, after its own allocations, while set.
-void FailPluginPdevFilterSetUp(bool fail);

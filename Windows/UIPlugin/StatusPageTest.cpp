@@ -17,7 +17,7 @@
 #include "Platform/ui/PropertySheet.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/StatusPage.h"
-#include "Windows/UIPlugin/TestPagePrinter.h"
+#include "Windows/UIPlugin/TestPagePrinterTesting.h"
 #include "Windows/UIPlugin/UiPluginMachine.h"
 #include "Windows/UIPlugin/WebAddresses.h"
 

@@ -1,15 +1,10 @@
 // The status page's test page: the one call through which the page prints
 // the test print program's page, synchronously, on the named printer (1
-// printed, 0 not).
+// printed, 0 not). TestPagePrinter.cpp, which QRNUI.dll links, prints it;
+// the sheet tests that run the pages in-process link a printer of their own
+// in its place, to see what the page asks for.
 #pragma once
-
-#include <functional>
 
 #include "Platform/base/WinTypes.h"
 
 int PrintStatusPageTestPage(const WCHAR* printerName);
-
-// For tests: replaces the printer of the test page (null restores the test
-// print program's).
-using TestPagePrinter = std::function<int(const WCHAR* printerName)>;
-void SetTestPagePrinter(TestPagePrinter printer);

@@ -23,7 +23,7 @@
 #include "Platform/ui/PageAutomation.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/OemUiPlugin.h"
-#include "Windows/UIPlugin/TestPagePrinter.h"
+#include "Windows/UIPlugin/TestPagePrinterTesting.h"
 
 namespace {
 

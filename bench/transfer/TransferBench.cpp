@@ -6,8 +6,11 @@
 // Then, as a transfer that deletes the originals does before each delete,
 // every original read again and checked against its copy's digest: timed
 // apart, so both the transfer's ratio and a deleting transfer's show.
+// Each run's ratio pairs a transfer with the plain copy right beside it; the
+// ratios printed are the runs' median.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -47,6 +50,13 @@ std::vector<uint8_t> PhotoBytes(int seed) {
     return bytes;
 }
 
+double Median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_CardTransfer(benchmark::State& state) {
     ScopedMachineRoot machine;
     std::vector<fs::path> hostFiles;
@@ -61,6 +71,9 @@ void BM_CardTransfer(benchmark::State& state) {
     double transferSeconds = 0, plainSeconds = 0, checkSeconds = 0;
     unsigned reports = 0;
     int run = 0;
+    // Per run: the host's write-back of earlier runs' files lands on
+    // whichever copy happens to be running, so the median run tells.
+    std::vector<double> ratios, deletingRatios;
     for (auto _ : state) {
         const std::u16string destination = u"C:\\Pictures" + std::u16string(1, char16_t(u'A' + run % 26));
         const fs::path plainFolder = machine.drive() / ("Plain" + std::to_string(run++));
@@ -76,8 +89,6 @@ void BM_CardTransfer(benchmark::State& state) {
             TransferProgress progress(page, WM_TRANSFER_STEP, kProgressIntervalMs);
             for (size_t i = 0; i < records.size(); ++i) {
                 CopyPhotoInto(*records[i], destination, static_cast<uint32_t>(i));
-                // What a transfer that deletes the originals asks before each delete.
-                // NOCHECK
                 progress.Step();
             }
             progress.Flush();
@@ -96,17 +107,21 @@ void BM_CardTransfer(benchmark::State& state) {
                 if (!record->SourceMatchesCopy()) state.SkipWithError("a copy differs from its original");
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
-        double seconds = 0;
+        double seconds = 0, plainRun = 0;
         if (run % 2) {
             seconds = transfer();
-            plainSeconds += plain();
+            plainRun = plain();
         } else {
-            plainSeconds += plain();
+            plainRun = plain();
             seconds = transfer();
         }
-        checkSeconds += check();
+        const double checkRun = check();
         state.SetIterationTime(seconds);
         transferSeconds += seconds;
+        plainSeconds += plainRun;
+        checkSeconds += checkRun;
+        ratios.push_back(plainRun / seconds);
+        deletingRatios.push_back(plainRun / (seconds + checkRun));
         fs::remove_all(*MapWindowsPath(destination));
         fs::remove_all(plainFolder);
         MSG msg;
@@ -117,13 +132,13 @@ void BM_CardTransfer(benchmark::State& state) {
     const double megabytes = double(kPhotos) * double(kPhotoBytes) / (1 << 20) * double(state.iterations());
     state.counters["MB/s"] = megabytes / transferSeconds;
     state.counters["plain_MB/s"] = megabytes / plainSeconds;
-    // The transfer's speed as a share of the plain copy's (1 is as fast).
-    state.counters["ratio"] = plainSeconds / transferSeconds;
+    // The transfer's speed as a share of the plain copy's (1 is as fast), the median of the runs.
+    state.counters["ratio"] = Median(ratios);
     // The same for a transfer that deletes: with each original checked again.
-    state.counters["ratio_deleting"] = plainSeconds / (transferSeconds + checkSeconds);
+    state.counters["ratio_deleting"] = Median(deletingRatios);
     // Progress reports posted a second of copying: a few at most.
     state.counters["reports/s"] = double(reports) / transferSeconds;
 }
-BENCHMARK(BM_CardTransfer)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardTransfer)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace

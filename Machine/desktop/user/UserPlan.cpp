@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "Machine/desktop/KeyNames.h"
 #include "Machine/desktop/user/UserRoutines.h"
 #include "Platform/base/Utf.h"
 
@@ -74,26 +75,10 @@ int ControlId(const std::string& word) {
     return static_cast<int>(id);
 }
 
-// The virtual-key code a key's name stands for.
 WORD VirtualKey(const std::string& word) {
-    static constexpr struct {
-        std::string_view name;
-        WORD key;
-    } kNames[] = {
-        {"BACK", 0x08},  {"TAB", 0x09},   {"RETURN", 0x0D}, {"ENTER", 0x0D}, {"ESCAPE", 0x1B},
-        {"SPACE", 0x20}, {"PRIOR", 0x21}, {"NEXT", 0x22},   {"END", 0x23},   {"HOME", 0x24},
-        {"LEFT", 0x25},  {"UP", 0x26},    {"RIGHT", 0x27},  {"DOWN", 0x28},  {"DELETE", 0x2E},
-    };
-    for (const auto& [name, key] : kNames)
-        if (word == name) return key;
-    // A letter or a digit is its own code; F1 is 0x70.
-    if (word.size() == 1 && ((word[0] >= 'A' && word[0] <= 'Z') || (word[0] >= '0' && word[0] <= '9')))
-        return static_cast<WORD>(word[0]);
-    long long number = 0;
-    if (word.size() > 1 && word[0] == 'F' && ReadNumber(word.substr(1), number) && number >= 1 && number <= 24)
-        return static_cast<WORD>(0x70 + number - 1);
-    if (ReadNumber(word, number) && number > 0 && number < 0xFF) return static_cast<WORD>(number);
-    throw UserPlanError("\"" + word + "\" is not a key");
+    const auto key = ParseVirtualKey(word);
+    if (!key) throw UserPlanError("\"" + word + "\" is not a key");
+    return *key;
 }
 
 // A picture's name becomes part of a file name: no folders, nothing hidden.
@@ -173,7 +158,7 @@ constexpr Generic kGenericSteps[] = {
              user.Check(Desktop::Check(window.handle, id, on), "the check box " + std::to_string(id));
          };
      }},
-    {"key", "TITLE|foreground VK", 2, 2,
+    {"key", "TITLE|foreground KEY", 2, 2,
      [](const Words& w, std::chrono::milliseconds wait) -> UserAction {
          const bool foreground = w[0] == "foreground";
          return [title = Utf8ToUtf16(w[0]), name = w[1], key = VirtualKey(w[1]), foreground, wait](DesktopUser& user) {

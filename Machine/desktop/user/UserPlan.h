@@ -9,7 +9,7 @@
 //   type TITLE ID TEXT            sets an edit's text
 //   choose TITLE ID N             picks item N (0 the first) of a list or combo box
 //   check TITLE ID on|off         ticks a check box, or clears it
-//   key TITLE|foreground VK       presses a key (RETURN, F5, A, 0x74 ...) on the window
+//   key TITLE|foreground KEY      presses a key on the window (Enter, Escape, F11, A, 0x7A ...)
 //   close TITLE                   the window's close box
 //   picture TITLE NAME            the window's picture, "<program>-NAME.png"
 //   screen NAME                   the whole screen's picture

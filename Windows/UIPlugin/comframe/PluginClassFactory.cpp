@@ -1,7 +1,6 @@
 // The class factory and the exports of a printer-driver plug-in.
 #include "Windows/UIPlugin/comframe/PluginClassFactory.h"
 
-#include <atomic>
 #include <memory>
 #include <new>
 
@@ -14,22 +13,17 @@ namespace {
 // released on any thread of the host.
 LONG g_objectCount = 0;
 LONG g_lockCount = 0;
-std::atomic<bool> g_failAllocations{false};
 
 }  // namespace
 
 LONG PluginObjectCount() { return InterlockedCompareExchange(&g_objectCount, 0, 0); }
 LONG PluginLockCount() { return InterlockedCompareExchange(&g_lockCount, 0, 0); }
 
-void FailPluginAllocations(bool fail) { g_failAllocations = fail; }
-bool PluginAllocationsFail() { return g_failAllocations; }
-
 PluginClassFactory::PluginClassFactory() { InterlockedIncrement(&g_objectCount); }
 
 PluginClassFactory::~PluginClassFactory() = default;
 
 PluginClassFactory* PluginClassFactory::Create() {
-    if (PluginAllocationsFail()) return nullptr;
     try {
         // The reference count owns the factory from here on.
         return std::unique_ptr<PluginClassFactory>(new PluginClassFactory).release();
@@ -69,7 +63,7 @@ HRESULT STDMETHODCALLTYPE PluginClassFactory::CreateInstance(IUnknown* outer, RE
     if (!object) return E_POINTER;
     *object = nullptr;
     if (outer) return CLASS_E_NOAGGREGATION;
-    IUnknown* plugin = PluginAllocationsFail() ? nullptr : CreatePluginObject();
+    IUnknown* plugin = CreatePluginObject();
     if (!plugin) return E_OUTOFMEMORY;
     // An interface the object lacks: the creation reference goes, and the
     // object with it.

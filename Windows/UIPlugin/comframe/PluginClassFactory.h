@@ -42,11 +42,6 @@ private:
 LONG PluginObjectCount();
 LONG PluginLockCount();
 
-// For tests: makes the frame's own allocations (factories, plug-in objects)
-// fail while set.
-void FailPluginAllocations(bool fail);
-bool PluginAllocationsFail();
-
 // S_OK with the factory for the DLL's class id; CLASS_E_CLASSNOTAVAILABLE
 // for any other class; E_OUTOFMEMORY; E_POINTER for a null out pointer.
 PLUGIN_EXPORT HRESULT STDMETHODCALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object);

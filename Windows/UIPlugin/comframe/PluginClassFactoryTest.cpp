@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
+#include "AllocationFaults.h"
 #include "Platform/printdriver/PrintOemUni.h"
 #include "Platform/sync/Interlocked.h"
 #include "Windows/UIPlugin/comframe/PluginFrame.h"
@@ -53,7 +55,6 @@ IClassFactory* GetFactory() {
 class PluginFrameTest : public ::testing::Test {
 protected:
     void TearDown() override {
-        FailPluginAllocations(false);
         EXPECT_EQ(PluginObjectCount(), 0);
         EXPECT_EQ(g_liveObjects.load(), 0);
     }
@@ -63,7 +64,14 @@ protected:
 
 const CLSID kPluginClassId = CLSID_OEMRENDER;
 
-IUnknown* CreatePluginObject() { return std::make_unique<TestPlugin>().release(); }
+// As the DLLs do it: null when memory runs out.
+IUnknown* CreatePluginObject() {
+    try {
+        return std::make_unique<TestPlugin>().release();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
 
 TEST_F(PluginFrameTest, OnlyTheDllsClassIsServed) {
     void* object = reinterpret_cast<void*>(0x1);
@@ -139,13 +147,23 @@ TEST_F(PluginFrameTest, CreateInstance) {
 
 TEST_F(PluginFrameTest, OutOfMemoryChangesNoCount) {
     IClassFactory* factory = GetFactory();
-    FailPluginAllocations(true);
     void* object = nullptr;
-    EXPECT_EQ(DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, &object), E_OUTOFMEMORY);
-    EXPECT_EQ(factory->CreateInstance(nullptr, kTestIid, &object), E_OUTOFMEMORY);
+    HRESULT gotFactory = S_OK;
+    HRESULT created = S_OK;
+    size_t refused = 0;
+    {
+        ScopedAllocationFaults noMemory(0);
+        gotFactory = DllGetClassObject(CLSID_OEMRENDER, IID_IClassFactory, &object);
+        created = factory->CreateInstance(nullptr, kTestIid, &object);
+        refused = noMemory.Refused();
+    }
+    // Both the new factory and the plug-in object were refused their memory.
+    EXPECT_EQ(refused, 2u);
+    EXPECT_EQ(gotFactory, E_OUTOFMEMORY);
+    EXPECT_EQ(created, E_OUTOFMEMORY);
+    EXPECT_EQ(object, nullptr);
     EXPECT_EQ(PluginObjectCount(), 1);
     EXPECT_EQ(g_liveObjects.load(), 0);
-    FailPluginAllocations(false);
     factory->Release();
 }
 
