@@ -214,6 +214,12 @@ WindowActionResult DesktopWindows::Act(const IpcPeer& peer, WindowAction action,
     });
     Pending pending = std::move(m_pending[serial]);
     m_pending.erase(serial);
+    // An action its caller no longer waits for is not performed later.
+    if (auto it = m_processes.find(pending.owner); it != m_processes.end() && !pending.taken) {
+        auto& queued = it->second.actions;
+        queued.erase(std::remove_if(queued.begin(), queued.end(), [&](const WindowAction& a) { return a.serial == serial; }),
+                     queued.end());
+    }
     if (!answered) pending.result.status = ERROR_TIMEOUT;
     else if (!pending.done) pending.result.status = ERROR_INVALID_WINDOW_HANDLE;  // the caller is going
     result = std::move(pending.result);

@@ -178,9 +178,17 @@ TEST_F(Desk, AWindowThatIsGoneOrOfAnotherUserIsRefusedAndAnOwnerThatGoesOwesNoAn
     EXPECT_TRUE(Listing(PeerOf(30, 1001)).windows.empty()) << "another user's list";
     EXPECT_EQ(Listing(IpcPeer{NewIpcConnectionId(), 1001, 30, true}).windows.size(), 1u) << "the service itself";
 
+    // A caller that goes before the owner took its click: the click is never performed.
+    const IpcPeer leaving = PeerOf(31);
+    auto abandoned = Act(leaving, ActionOn(a1, WindowActionKind::eClick, 9));
+    m_desk.CancelBlocked(leaving);
+    EXPECT_EQ(abandoned.get().status, ERROR_INVALID_WINDOW_HANDLE);
+    m_desk.OnDisconnect(leaving);
+
     // The owner took the click and goes before it answers.
     auto click = Act(m_tool, ActionOn(a1, WindowActionKind::eClick, 1));
     const WindowAction taken = Take(m_a);
+    EXPECT_EQ(taken.control, 1) << "the abandoned click is not among the owner's actions";
     m_desk.CancelBlocked(m_a);
     EXPECT_EQ(click.get().status, ERROR_INVALID_WINDOW_HANDLE);
     EXPECT_EQ(Take(m_a).kind, WindowActionKind::eStop) << "the owner's own wait ends";
