@@ -278,7 +278,11 @@ TEST_F(EditorTable, TheSlideShowGetsTheFolderThenF11PressedAndReleasedInItsViewe
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments,
               (std::vector<std::string>{"C:\\WINDOWS\\system32\\shimgvw.dll,ImageView_Fullscreen", "C:\\Pics"}));
-    if (viewer) EXPECT_EQ(Desktop::Close(viewer), DWORD(ERROR_SUCCESS));
+    // Closed, the viewer ends; its window may go before the close is answered.
+    if (viewer) {
+        Desktop::Close(viewer);
+        EXPECT_EQ(Desktop::WaitForClose(viewer), DWORD(ERROR_SUCCESS));
+    }
     server.Stop();
 }
 

@@ -305,4 +305,29 @@ TEST_F(VigiloOnTheMachine, ARunningMonitorSurvivesASpoolerRestartAndTakesUpAQueu
     EXPECT_EQ(EndSession(program), 0u);
 }
 
+// The person at the screen as the machine tool's command: `machine user`
+// follows the monitor it meets until the session ends it, then the rest of
+// its plan, and ends well.
+TEST_F(VigiloOnTheMachine, MachineUserWatchesTheMonitorUntilTheSessionEndsIt) {
+    Printer(PrinterAction::ePrintsRemaining, 20);
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    const size_t program = Start("");  // no user of this process
+    ProgramRun tool;
+    std::thread person([&] {
+        tool = RunHostTool(TheBuildOutputs().machineTool,
+                           {"--root", MachineRoot().string(), "user", "Vigilo watch; gone \"" + StatusCaption() + "\"",
+                            "--log", m_log.string()},
+                           {}, MachineRoot() / "run" / "machine-user.log", kWait);
+    });
+    ASSERT_FALSE(WaitForLine("Vigilo tray icon: " + TrayTip(20, 40)).empty()) << Joined(Lines());
+    EXPECT_EQ(EndSession(program), 0u);
+    person.join();
+    EXPECT_TRUE(tool.ended) << tool.error;
+    EXPECT_EQ(tool.exitCode, 0u) << Joined(tool.userLines);
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Vigilo status window: " + StatusCaption()), 1) << Joined(lines);
+    EXPECT_EQ(lines.back(), "user gone: " + StatusCaption()) << Joined(lines);
+}
+
 }  // namespace
