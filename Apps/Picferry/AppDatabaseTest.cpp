@@ -13,26 +13,31 @@
 #include <thread>
 
 #include "Apps/Picferry/EditorTestSupport.h"
+#include "Machine/desktop/DesktopClient.h"
+#include "Machine/desktop/DesktopService.h"
+#include "Machine/ipc/IpcServer.h"
 #include "Platform/base/Clock.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/fs/WinPath.h"
+#include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/res/ResourcePackWriter.h"
 #include "Platform/res/VersionApi.h"
 #include "Platform/res/VersionBlockWriter.h"
 #include "Platform/shell/UserLocale.h"
-#include "Platform/ui/Automation.h"
 #include "Platform/ui/KeyboardInput.h"
-#include "Platform/ui/WinUser.h"
 
 bool RegisterPicferryResources();
 
 namespace {
 
+using PicferryTest::EditorKey;
+using PicferryTest::EditorKeys;
 using PicferryTest::EditorStarts;
 using PicferryTest::HostFolder;
 using PicferryTest::InstallEditor;
+using PicferryTest::WaitForEditorKeys;
 using PicferryTest::WaitForEditorStarts;
 
 std::string Narrow(const std::u16string& s) { return Utf16ToUtf8(s); }
@@ -240,41 +245,45 @@ TEST_F(EditorTable, AProgramThatCannotStartFailsTheLaunch) {
     EXPECT_TRUE(EditorStarts().empty());
 }
 
-TEST_F(EditorTable, TheSlideShowGetsTheFolderThenF11PressedAndReleasedAfterItsDelay) {
+// The slide show's viewer is a program of its own: the key press, sent
+// through the desktop, reaches its window in front once the delay is over.
+TEST_F(EditorTable, TheSlideShowGetsTheFolderThenF11PressedAndReleasedInItsViewerAfterItsDelay) {
+    DesktopService desktop;
+    IpcServer server(ServiceSocketPath(kDesktopServiceName), desktop);
+    ASSERT_EQ(server.Start(), DWORD(ERROR_SUCCESS));
     InstallEditor(u"C:\\WINDOWS\\system32\\rundll32.exe");
     CreateDirectoryW(u"C:\\Pics", nullptr);
     const AppDatabase found(kApplicationEntries);
     ASSERT_EQ(found.size(), 1u);
     EXPECT_EQ(found[0].m_title, u"View as a Slideshow");
-    // The viewer's window is in front: the keys go to it, as the keyboard's would.
-    HWND viewer = CreateWindowWithProcW(0, &DefWindowProcW, u"viewer", WS_POPUP | WS_VISIBLE, 0, 0, 10, 10, nullptr,
-                                        nullptr, nullptr, nullptr);
-    ASSERT_TRUE(SetForegroundWindow(viewer));
-    Automation::MessageSpy downs(viewer, WM_KEYDOWN), ups(viewer, WM_KEYUP);
-    const auto handleQueue = [] {
-        MSG m;
-        while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    };
     ManualClock clock;
     SetClock(&clock);
     std::thread launch([&] { found[0].Launch(u"C:\\Pics", {u"C:\\Pics\\a.JPG"}); });
     ASSERT_TRUE(clock.WaitForWaiters(1));
-    handleQueue();
-    EXPECT_EQ(downs.Count() + ups.Count(), 0u);  // not before the delay
+    // The viewer has come to the front; no key has come before the delay.
+    uint64_t viewer = 0;
+    EXPECT_EQ(Desktop::WaitUntil([&](const std::vector<Desktop::Window>& windows) {
+                  for (const auto& w : windows)
+                      if (w.foreground && w.title == u"rundll32.exe") viewer = w.handle;
+                  return viewer != 0;
+              }),
+              DWORD(ERROR_SUCCESS));
+    EXPECT_TRUE(EditorKeys().empty());
     clock.Advance(500);
     launch.join();
     SetClock(nullptr);
-    handleQueue();
-    const auto pressed = downs.Seen(), released = ups.Seen();
-    ASSERT_EQ(pressed.size(), 1u);
-    ASSERT_EQ(released.size(), 1u);
-    EXPECT_EQ(pressed[0].wParam, VK_F11);
-    EXPECT_EQ(released[0].wParam, VK_F11);
-    DestroyWindow(viewer);
+    const std::string viewerProgram = "C:\\WINDOWS\\system32\\rundll32.exe";
+    EXPECT_EQ(WaitForEditorKeys(2), (std::vector<EditorKey>{{viewerProgram, false, VK_F11}, {viewerProgram, true, VK_F11}}));
     const auto starts = WaitForEditorStarts(1);
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0].arguments,
               (std::vector<std::string>{"C:\\WINDOWS\\system32\\shimgvw.dll,ImageView_Fullscreen", "C:\\Pics"}));
+    // Closed, the viewer ends; its window may go before the close is answered.
+    if (viewer) {
+        Desktop::Close(viewer);
+        EXPECT_EQ(Desktop::WaitForClose(viewer), DWORD(ERROR_SUCCESS));
+    }
+    server.Stop();
 }
 
 // Gives the program at `program` a version resource: the pack beside it.

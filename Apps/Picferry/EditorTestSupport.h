@@ -1,5 +1,6 @@
 // The editor stand-in of the tests: installed as a program of the machine
-// at any path, and what it recorded of its starts read back.
+// at any path, and what it recorded of its starts and of the keys its
+// window received read back.
 #pragma once
 
 #include <filesystem>
@@ -42,6 +43,30 @@ inline std::vector<EditorStart> EditorStarts() {
     return starts;
 }
 
+struct EditorKey {
+    std::string program;  // as it was started
+    bool up = false;      // released; else pressed
+    unsigned virtualKey = 0;
+    bool operator==(const EditorKey&) const = default;
+};
+
+// The keys the stand-ins' windows received so far, oldest first; only whole lines count.
+inline std::vector<EditorKey> EditorKeys() {
+    std::vector<EditorKey> keys;
+    std::ifstream in(MachineRoot() / "C" / "editor-keys.txt", std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        if (in.eof()) break;  // a key still being written: no newline yet
+        std::stringstream split(line);
+        EditorKey key;
+        std::string upOrDown;
+        if (std::getline(split, key.program, '\t') && std::getline(split, upOrDown, '\t') && (split >> key.virtualKey)) {
+            key.up = upOrDown == "up";
+            keys.push_back(key);
+        }
+    }
+    return keys;
+}
+
 // The host folder of a Windows path, as the stand-in reports its folder.
 inline std::filesystem::path HostFolder(const std::u16string& path) {
     return std::filesystem::weakly_canonical(*MapWindowsPath(path));
@@ -54,16 +79,21 @@ inline std::filesystem::path HostFolder(const std::u16string& path) {
 
 namespace PicferryTest {
 
-// Waits (20 s of real time at most) until the stand-in recorded `count`
-// starts: a started program runs on after its start returns.
-inline std::vector<EditorStart> WaitForEditorStarts(size_t count) {
+// What `read` answers once it holds `count` records, or after 20 s of real
+// time: a started program runs on after its start returns, and keys come
+// through the desktop after their sender's call returns.
+template <typename Read>
+auto WaitForRecords(Read read, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    std::vector<EditorStart> starts = EditorStarts();
-    while (starts.size() < count && std::chrono::steady_clock::now() < deadline) {
+    auto records = read();
+    while (records.size() < count && std::chrono::steady_clock::now() < deadline) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        starts = EditorStarts();
+        records = read();
     }
-    return starts;
+    return records;
 }
+
+inline std::vector<EditorStart> WaitForEditorStarts(size_t count) { return WaitForRecords(EditorStarts, count); }
+inline std::vector<EditorKey> WaitForEditorKeys(size_t count) { return WaitForRecords(EditorKeys, count); }
 
 }  // namespace PicferryTest

@@ -4,7 +4,6 @@
 // the application runs.
 #include "Apps/Vigilo/CStatusMonitorApp.h"
 #include "Apps/Vigilo/SessionEnd.h"
-#include "Apps/Vigilo/SimulatedUser.h"
 
 bool RegisterStatusMonitorResources();
 
@@ -13,7 +12,5 @@ int main() {
     SessionEnd session;
     RegisterStatusMonitorResources();
     CStatusMonitorApp app;
-    // A user at the screen, when the machine asks for one (QRN_SIMULATED_USER).
-    SimulatedUser user;
     return AfxWinMain(app);
 }

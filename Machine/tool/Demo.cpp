@@ -42,9 +42,7 @@ DemoRun::DemoRun(DemoStory& story, std::filesystem::path dataFolder, std::option
 
 DemoRun::~DemoRun() { EndStatusMonitor(); }
 
-std::string DemoRun::PicturesSetting() const {
-    return "QRN_SIMULATED_USER_PICTURES=" + (MachineRoot() / "run" / "pictures").string();
-}
+std::filesystem::path DemoRun::PicturesFolder() { return MachineRoot() / "run" / "pictures"; }
 
 bool DemoRun::FreshMachine() {
     m_story.Step("A fresh machine with the system installed");
@@ -78,7 +76,7 @@ bool DemoRun::StartServices() {
     if (!m_spooler.Start(message)) return m_story.Failed(message);
     m_story.Tell("Started the spooler: it has no print queue yet.");
     // The wizard's user copies all the photos into the default dated folder and deletes nothing.
-    return StartStatusMonitor("select all; finish");
+    return StartStatusMonitor("select all, finish");
 }
 
 bool DemoRun::StopAll() {

@@ -65,13 +65,16 @@ bool DemoRun::Machine(const std::vector<std::string>& words, const std::string& 
     return m_story.Failed(run.error.empty() ? what : run.error);
 }
 
-bool DemoRun::WizardCopied(const std::vector<std::filesystem::path>& foldersBefore, const Files& photos) {
+bool DemoRun::WizardCopied(UserThread& wizardUser, const std::vector<std::filesystem::path>& foldersBefore,
+                           const Files& photos) {
+    const std::string outcome = wizardUser.Finish();
     if (!TellStatusMonitor(
             [](const std::string& line) {
                 return line == "Picferry wizard: closed" || line.rfind("Picferry gave up waiting for: ", 0) == 0;
             },
             "the photo wizard close"))
         return false;
+    if (!outcome.empty()) return m_story.Failed("the photo wizard's user " + outcome);
     std::vector<std::filesystem::path> added;
     for (const auto& f : PictureFolders())
         if (std::find(foldersBefore.begin(), foldersBefore.end(), f) == foldersBefore.end()) added.push_back(f);
@@ -82,6 +85,10 @@ bool DemoRun::WizardCopied(const std::vector<std::filesystem::path>& foldersBefo
         return m_story.Failed("the copies in My Pictures are not the photos byte for byte");
     m_story.Tell("Each copy is the photo byte for byte.", 2);
     return true;
+}
+
+std::unique_ptr<UserThread> DemoRun::WizardUser() const {
+    return StartUser("Picferry " + m_wizardPlan, StatusMonitorLog(), PicturesFolder());
 }
 
 std::filesystem::path DemoRun::CardPhotoFolder() { return MachineRoot() / "cards" / "card" / "DCIM" / "100VARNL"; }
@@ -95,9 +102,11 @@ bool DemoRun::CardOfPhotos() {
     m_story.Tell("machine card insert " + card.string() + ": a card with " + std::to_string(kCardPhotos) +
                  " photos goes into the printer's reader.");
     const auto before = PictureFolders();
+    // The user at the screen waits for the wizard's window.
+    const auto wizardUser = WizardUser();
     if (!Machine({"card", "insert", card.string()}, "the card was not inserted")) return false;
-    m_story.Tell("The status monitor's media watcher started Picferry.exe on the card; its user chose all the photos:");
-    if (!WizardCopied(before, photos)) return false;
+    m_story.Tell("The status monitor's media watcher started Picferry.exe on the card; the user chose all the photos:");
+    if (!WizardCopied(*wizardUser, before, photos)) return false;
     if (FilesIn(CardPhotoFolder()) != photos) return m_story.Failed("the card lost photos that were not to be deleted");
     m_story.Tell("The card keeps its photos.", 2);
     m_story.Tell("machine card remove: the card comes out.");
@@ -106,18 +115,18 @@ bool DemoRun::CardOfPhotos() {
 
 bool DemoRun::CameraOfPhotos() {
     m_story.Step("A camera plugged in behind the printer");
-    // The wizard's user is the session's: a new log-on brings one who asks
-    // for the originals to be deleted.
-    m_story.Tell("The user logs off and on again; this time the wizard's user will delete the originals.");
+    // A new log-on, and this time the user asks the wizard to delete the originals.
+    m_story.Tell("The user logs off and on again; this time the user will have the wizard delete the originals.");
     if (EndStatusMonitor() != 0) return m_story.Failed("Vigilo.exe did not end cleanly with the session");
-    if (!StartStatusMonitor("select all; delete; finish")) return false;
+    if (!StartStatusMonitor("select all, delete, finish")) return false;
     const Files photos = WritePhotos(CameraPhotoFolder(), kCameraPhotos, 100);
     m_story.Tell("machine camera plug " + CameraPhotoFolder().string() + ": a camera with " +
                  std::to_string(kCameraPhotos) + " photos is plugged into the printer's port.");
     const auto before = PictureFolders();
+    const auto wizardUser = WizardUser();
     if (!Machine({"camera", "plug", CameraPhotoFolder().string()}, "the camera was not plugged in")) return false;
-    m_story.Tell("The media watcher started Picferry.exe on the camera; its user chose all the photos and deletion:");
-    if (!WizardCopied(before, photos)) return false;
+    m_story.Tell("The media watcher started Picferry.exe on the camera; the user chose all the photos and deletion:");
+    if (!WizardCopied(*wizardUser, before, photos)) return false;
     if (!FilesIn(CameraPhotoFolder()).empty()) return m_story.Failed("the camera kept photos it was asked to delete");
     m_story.Tell("The camera's originals are deleted.", 2);
     m_story.Tell("machine camera unplug: the camera goes.");

@@ -66,16 +66,14 @@ bool DemoRun::PlugPrinterIn() {
     m_story.Tell("machine printer plug: the printer's cable goes in; the device installer installs it with QRNCoIns.dll:");
     const uint64_t before = ReceivedBytesSoFar();
     JobWatch watch(std::u16string(TestPageLayout::kDocumentName));
-    // The co-installer starts the test print program, which inherits these
-    // settings: a simulated user prints the test page at its dialog, moving
-    // the program's clock on rather than waiting while the result shows.
+    // The co-installer starts the test print program: a simulated user waits
+    // for its dialog, prints the test page and closes it.
     const auto userLog = MachineRoot() / "run" / "QRNTPA-user.log";
-    const ProgramRun plug =
-        RunHostTool(m_build.machineTool, {"--root", MachineRoot().string(), "printer", "plug"},
-                    {"QRN_SIMULATED_USER=print", "QRN_SIMULATED_USER_LOG=" + userLog.string(), "QRN_SIMULATED_CLOCK=manual",
-                     PicturesSetting()},
-                    MachineRoot() / "run" / "plug.log", kProgramTimeout);
+    const auto user = StartUser("QRNTPA print", userLog, PicturesFolder());
+    const ProgramRun plug = RunHostTool(m_build.machineTool, {"--root", MachineRoot().string(), "printer", "plug"}, {},
+                                        MachineRoot() / "run" / "plug.log", kProgramTimeout);
     for (const auto& line : plug.userLines) m_story.Tell(line, 2);
+    // A step that fails here stops the user, who waits in vain.
     if (!plug.ended || plug.exitCode != 0)
         return m_story.Failed(plug.error.empty() ? "the printer was not installed" : plug.error);
     if (Said(plug.userLines, "printer: installed ").empty())
@@ -90,12 +88,11 @@ bool DemoRun::PlugPrinterIn() {
 
     m_story.Tell("It started the test print program on the new queue: " + Utf16ToUtf8(TestPrintProgramPath()) + " \"" +
                  Utf16ToUtf8(kQueueName) + "\"");
-    const auto lines = UserLinesWhenDone(userLog, "QRNTPA click 1: OK", kProgramTimeout);
+    const std::string outcome = user->Finish();
+    const auto lines = ReadUserLines(userLog);
     TellTestPrintProgram(m_story, lines);
     m_story.TellPictures(lines, "QRNTPA");
-    if (lines.empty() || lines.back() != "QRNTPA click 1: OK")
-        return m_story.Failed("the test print program did not run to its end" +
-                              (lines.empty() ? std::string() : " (its user's last word: " + lines.back() + ")"));
+    if (!outcome.empty()) return m_story.Failed("the test print program did not run to its end (its user " + outcome + ")");
     if (!TellPrinted(TestPageLayout::kDocumentName, watch, before)) return false;
     m_story.Tell("The printer's device ID: " + QueueDeviceId(kQueueName));
     return StatusMonitorPicksUpTheQueue();
@@ -116,7 +113,7 @@ bool DemoRun::PrintPhoto() {
     const uint64_t before = ReceivedBytesSoFar();
     JobWatch watch(document);
     const ProgramRun run =
-        RunPhotoPrint(m_build.printPhoto, kQueueName, photo, kProgramTimeout, kPreferencesPlan, {PicturesSetting()});
+        RunPhotoPrint(m_build.printPhoto, kQueueName, photo, kProgramTimeout, kPreferencesPlan, {}, PicturesFolder());
     for (const auto& l : run.userLines)
         if (l.find(" picture: ") == std::string::npos) m_story.Tell(l, 2);
     m_story.TellPictures(run.userLines, "printphoto");

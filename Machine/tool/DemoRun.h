@@ -48,9 +48,11 @@ private:
     bool StartStatusMonitor(std::string_view wizardPlan);
     // Runs the machine tool with these words; false, after telling why, when it failed.
     bool Machine(const std::vector<std::string>& words, const std::string& what);
-    // Waits for the wizard the monitor started to close; true when it made
-    // one new folder under My Pictures holding exactly `photos`.
-    bool WizardCopied(const std::vector<std::filesystem::path>& foldersBefore,
+    // The user at the screen, waiting for the wizard the monitor starts.
+    std::unique_ptr<UserThread> WizardUser() const;
+    // Waits for the user of the wizard the monitor started to close it; true
+    // when it made one new folder under My Pictures holding exactly `photos`.
+    bool WizardCopied(UserThread& wizardUser, const std::vector<std::filesystem::path>& foldersBefore,
                       const std::map<std::string, std::vector<uint8_t>>& photos);
     bool StatusMonitorPicksUpTheQueue();
     bool StatusMonitorFollowedTheJob(std::u16string_view document);
@@ -58,12 +60,14 @@ private:
     // up to the first one that satisfies `until`; false, after telling that
     // it never came, when none does in time.
     bool TellStatusMonitor(const std::function<bool(const std::string&)>& until, const std::string& waitingFor);
+    // Tells the lines of the status monitor's user's log not told yet.
+    void TellStatusMonitorLines(const std::vector<std::string>& lines);
     // The end of the session: the monitor's exit code (-1 when it was not running).
     int EndStatusMonitor();
     static std::filesystem::path StatusMonitorLog();
 
-    // Where the users' pictures go, as the environment setting programs get.
-    std::string PicturesSetting() const;
+    // Where the users' pictures go.
+    static std::filesystem::path PicturesFolder();
     // Waits for what `watch` saw of the queue's job of `document`, then
     // tells it and the pages the printer received from `offset` on.
     bool TellPrinted(std::u16string_view document, class JobWatch& watch, uint64_t offset);
@@ -75,5 +79,8 @@ private:
     ServiceDaemon m_devices;
     ServiceDaemon m_spooler;
     StartedProgram m_statusMonitor;
+    // What the user does at the photo wizard the monitor starts (the
+    // routine's words), for this log-on.
+    std::string m_wizardPlan;
     size_t m_statusMonitorLinesTold = 0;
 };

@@ -4,6 +4,7 @@
 // me"; the printer's device ID then says so. The end of the session ends it.
 #include <signal.h>
 
+#include <algorithm>
 #include <thread>
 
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
@@ -61,26 +62,29 @@ bool DemoRun::StartStatusMonitor(std::string_view wizardPlan) {
     const auto words = SplitCommandLine(command);
     if (words.empty()) return m_story.Failed("setup wrote no Run value for the status monitor");
     m_story.Tell("The user logs on: the Run value starts " + Utf16ToUtf8(command) +
-                 "; its simulated user looks at its windows and answers alerts \"don't remind me\".");
-    // The wizard the monitor starts has a user of its own.
-    m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(),
-                                           {PicturesSetting(), "QRN_SIMULATED_USER_PICFERRY=" + std::string(wizardPlan)});
+                 "; a simulated user at the screen looks at its windows and answers alerts \"don't remind me\".");
+    // The wizard the monitor starts meets the same person, who acts there as this plan says.
+    m_wizardPlan = wizardPlan;
+    m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(), {}, PicturesFolder());
     if (!m_statusMonitor.error.empty()) return m_story.Failed(m_statusMonitor.error);
     return true;
 }
 
-bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& until, const std::string& waitingFor) {
-    bool found = false;
-    const auto lines = UserLinesOnceSaid(StatusMonitorLog(), m_statusMonitorLinesTold, until, kLookTimeout, found);
+void DemoRun::TellStatusMonitorLines(const std::vector<std::string>& lines) {
     std::vector<std::string> told;
     for (size_t i = m_statusMonitorLinesTold; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         told.push_back(line);
         if (line.find(" picture: ") == std::string::npos) m_story.Tell(line, 2);
     }
-    // The programs the monitor starts share its user's log.
+    // The users of the programs the monitor starts write to its user's log.
     m_story.TellPictures(told, {});
-    m_statusMonitorLinesTold = lines.size();
+    m_statusMonitorLinesTold = std::max(m_statusMonitorLinesTold, lines.size());
+}
+
+bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& until, const std::string& waitingFor) {
+    bool found = false;
+    TellStatusMonitorLines(UserLinesOnceSaid(StatusMonitorLog(), m_statusMonitorLinesTold, until, kLookTimeout, found));
     if (found) return true;
     DWORD code = STILL_ACTIVE;
     if (m_statusMonitor.process.hProcess) GetExitCodeProcess(m_statusMonitor.process.hProcess, &code);
@@ -90,11 +94,20 @@ bool DemoRun::TellStatusMonitor(const std::function<bool(const std::string&)>& u
 
 bool DemoRun::StatusMonitorPicksUpTheQueue() {
     m_story.Tell("The status monitor picked the new queue up:");
+    // It starts a test print program of its own on the queue it saw added,
+    // which the user closes; the co-installer's printed the page.
+    const auto testPrint = StartUser("QRNTPA close", StatusMonitorLog(), PicturesFolder());
     const std::string window = "Vigilo status window: ";
     const std::string queue = Utf16ToUtf8(kQueueName);
-    return TellStatusMonitor(
-        [&](const std::string& line) { return StartsWith(line, window) && line.find(queue) != std::string::npos; },
-        "the queue's status window");
+    if (!TellStatusMonitor(
+            [&](const std::string& line) { return StartsWith(line, window) && line.find(queue) != std::string::npos; },
+            "the queue's status window"))
+        return false;
+    const std::string outcome = testPrint->Finish();
+    TellStatusMonitorLines(ReadUserLines(StatusMonitorLog()));
+    if (!outcome.empty())
+        return m_story.Failed("the test print program the status monitor started was not closed (its user " + outcome + ")");
+    return true;
 }
 
 bool DemoRun::StatusMonitorFollowedTheJob(std::u16string_view document) {
@@ -153,5 +166,7 @@ int DemoRun::EndStatusMonitor() {
         WaitForSingleObject(process, INFINITE);
     }
     CloseHandle(process);
+    // Its user looks on no longer.
+    m_statusMonitor.user.reset();
     return static_cast<int>(code);
 }

@@ -17,7 +17,7 @@ bool DemoRun::OrderSupplies() {
     m_story.Step("The supplies ordering program");
     const std::u16string program = std::u16string(kProgramFolder) + u"\\Restocker.exe";
     m_story.Tell("Running Restocker.exe; a simulated user reads the order dialog and closes it:");
-    const ProgramRun run = RunProgramWithUser(program, {}, "close", {PicturesSetting()}, kProgramTimeout);
+    const ProgramRun run = RunProgramWithUser(program, {}, "close", {}, kProgramTimeout, PicturesFolder());
     if (!run.started) return m_story.Failed(run.error);
     const auto& lines = run.userLines;
     m_story.Tell("It showed \"" + Said(lines, "Restocker window: ") + "\":", 2);

@@ -14,6 +14,7 @@
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/Show.h"
 #include "Machine/tool/TrayCommands.h"
+#include "Machine/tool/UserCommand.h"
 #include "Machine/tool/WindowCommands.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -34,6 +35,8 @@ constexpr const char* kUsage =
     "  printer|camera|card ...  the simulated printer, camera and card readers of the running devicesd\n"
     "                      (machine printer lists their commands)\n"
     "  tray show|click ...  the tray of the running machine's programs (machine tray lists its commands)\n"
+    "  user PLAN [--log FILE] [--pictures DIR] [--wait SECONDS]  a person at the running machine's screen\n"
+    "                      follows PLAN (machine user lists its steps); exit 1 when a wait runs out\n"
     "  window list|show|click|type|choose|check|key|close ...  every program's windows on the running\n"
     "                      machine's desktop (machine window lists its commands)\n"
     "  screen --png FILE    the whole desktop as a person at the screen sees it\n"
@@ -90,6 +93,7 @@ int RunInstall(const Options& options) {
 int main(int argc, char** argv) {
     if (int status = 0; RunDeviceCommandLine(argc, argv, status)) return status;
     if (int status = 0; RunTrayCommandLine(argc, argv, status)) return status;
+    if (int status = 0; RunUserCommandLine(argc, argv, status)) return status;
     if (int status = 0; RunWindowCommandLine(argc, argv, status)) return status;
     Options options;
     if (!Parse(argc, argv, options)) {

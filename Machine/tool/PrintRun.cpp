@@ -53,28 +53,62 @@ std::u16string EnvironmentBlock(const std::vector<std::string>& extra) {
     return block;
 }
 
-std::vector<std::string> ReadLines(const std::filesystem::path& file) {
+}  // namespace
+
+std::vector<std::string> ReadUserLines(const std::filesystem::path& log) {
     std::vector<std::string> lines;
-    std::ifstream in(file);
+    std::ifstream in(log);
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
 }
 
+std::u16string TestPrintProgramPath() { return std::u16string(kProgramFolder) + u"\\QRNTPA.exe"; }
+
+namespace {
+
+// A program's file name without its folder: "Restocker.exe".
+std::u16string ProgramFileName(std::u16string_view program) {
+    return std::u16string(program.substr(program.rfind(u'\\') + 1));
+}
+
+// The routine named after a program's file: "Restocker" for Restocker.exe.
+std::string RoutineOf(std::u16string_view program) {
+    std::string name = Utf16ToUtf8(ProgramFileName(program));
+    if (name.size() > 4 && (name.ends_with(".exe") || name.ends_with(".EXE"))) name.resize(name.size() - 4);
+    return name;
+}
+
+// A user's outcome as the run tells it.
+std::string UserOutcome(std::u16string_view program, const std::string& outcome) {
+    return Utf16ToUtf8(ProgramFileName(program)) + "'s user " + outcome;
+}
+
 }  // namespace
 
-std::u16string TestPrintProgramPath() { return std::u16string(kProgramFolder) + u"\\QRNTPA.exe"; }
+std::unique_ptr<UserThread> StartUser(std::string_view plan, const std::filesystem::path& userLog,
+                                      const std::optional<std::filesystem::path>& pictures) {
+    std::error_code ec;
+    std::filesystem::create_directories(userLog.parent_path(), ec);
+    return std::make_unique<UserThread>(plan, DesktopUser("user", userLog, pictures));
+}
 
 StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
                                     const std::filesystem::path& userLog,
-                                    const std::vector<std::string>& extraEnvironment) {
+                                    const std::vector<std::string>& extraEnvironment,
+                                    const std::optional<std::filesystem::path>& pictures) {
     StartedProgram started;
     started.userLog = userLog;
     std::error_code ec;
     std::filesystem::create_directories(userLog.parent_path(), ec);
-    std::vector<std::string> extra{"QRN_SIMULATED_USER=" + std::string(plan),
-                                   "QRN_SIMULATED_USER_LOG=" + userLog.string()};
-    extra.insert(extra.end(), extraEnvironment.begin(), extraEnvironment.end());
-    std::u16string environment = EnvironmentBlock(extra);
+    if (!plan.empty()) {
+        try {
+            started.user = StartUser(RoutineOf(program) + " " + std::string(plan), userLog, pictures);
+        } catch (const UserPlanError& e) {
+            started.error = "no user for " + Utf16ToUtf8(ProgramFileName(program)) + ": " + e.what();
+            return started;
+        }
+    }
+    std::u16string environment = EnvironmentBlock(extraEnvironment);
 
     std::u16string line = QuoteProgramName(std::u16string(program));
     if (!arguments.empty()) line += u" " + std::u16string(arguments);
@@ -84,6 +118,7 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
                         nullptr, &startup, &started.process)) {
         started.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
         started.process = {};
+        started.user.reset();
         return started;
     }
     CloseHandle(started.process.hThread);
@@ -92,45 +127,78 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
 }
 
 ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
-                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout) {
+                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout,
+                              const std::optional<std::filesystem::path>& pictures) {
     ProgramRun run;
-    const std::u16string name(program.substr(program.rfind(u'\\') + 1));
+    const std::u16string name = ProgramFileName(program);
     const auto log = MachineRoot() / "run" / (Utf16ToUtf8(name) + "-user.log");
     std::error_code ec;
     std::filesystem::remove(log, ec);
-    const StartedProgram started = StartProgramWithUser(program, arguments, plan, log, extraEnvironment);
+    StartedProgram started = StartProgramWithUser(program, arguments, plan, log, extraEnvironment, pictures);
     if (!started.error.empty()) {
         run.error = started.error;
         return run;
     }
     run.started = true;
     const HANDLE process = started.process.hProcess;
-    if (WaitForSingleObject(process, static_cast<DWORD>(timeout.count())) == WAIT_OBJECT_0) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto left = [&] {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        return static_cast<DWORD>(std::max<int64_t>(ms.count(), 0));
+    };
+    bool ended = false;
+    std::string outcome;
+    if (started.user) {
+        // A user who gave up leaves the program waiting for input that never
+        // comes; one who is done leaves it to end by itself.
+        const HANDLE both[] = {process, started.user->Ended()};
+        const DWORD first = WaitForMultipleObjects(2, both, FALSE, left());
+        if (first == WAIT_OBJECT_0 + 1) outcome = started.user->Finish();
+        ended = first == WAIT_OBJECT_0 ||
+                (first == WAIT_OBJECT_0 + 1 && outcome.empty() && WaitForSingleObject(process, left()) == WAIT_OBJECT_0);
+    } else {
+        ended = WaitForSingleObject(process, left()) == WAIT_OBJECT_0;
+    }
+    if (ended) {
         run.ended = true;
         GetExitCodeProcess(process, &run.exitCode);
     } else {
         TerminateProcess(process, 1);
         WaitForSingleObject(process, INFINITE);
-        run.error = Utf16ToUtf8(name) + " did not end in time";
+        run.error = outcome.empty() ? Utf16ToUtf8(name) + " did not end in time" : UserOutcome(program, outcome);
     }
     CloseHandle(process);
-    run.userLines = ReadLines(log);
+    if (started.user) {
+        // Its program has ended: a user still waiting for a window waits in vain.
+        started.user->Stop();
+        outcome = started.user->Finish();
+        if (run.error.empty() && !outcome.empty()) run.error = UserOutcome(program, outcome);
+    }
+    run.userLines = ReadUserLines(log);
     return run;
 }
 
 ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
-                               std::chrono::milliseconds timeout) {
+                               std::chrono::milliseconds timeout, const std::optional<std::filesystem::path>& pictures) {
     // As the co-installer starts it: the program's path, the queue in quotes.
     return RunProgramWithUser(TestPrintProgramPath(), u"\"" + std::u16string(queue) + u"\"", "print", extraEnvironment,
-                              timeout);
+                              timeout, pictures);
 }
 
-ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
-                       std::chrono::milliseconds timeout) {
-    ProgramRun run;
+namespace {
+
+void EmptyLog(const std::filesystem::path& log) {
     std::error_code ec;
     std::filesystem::create_directories(log.parent_path(), ec);
+    std::ofstream(log, std::ios::trunc);
+}
+
+// Runs the host program with its output appended to `log`, beside `user`
+// (when there is one), who writes to the same log.
+ProgramRun RunHostProgram(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                          std::chrono::milliseconds timeout, UserThread* user) {
+    ProgramRun run;
     std::vector<std::string> env{"QRN_MACHINE_ROOT=" + MachineRoot().string()};
     env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     for (char** e = environ; *e; ++e) {
@@ -152,7 +220,8 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // Appended: a user beside the program writes its lines into the same file.
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t pid = 0;
     const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
@@ -164,58 +233,76 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
     run.started = true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
+    std::string outcome;
     while (true) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
         if (done == pid) break;
-        if (std::chrono::steady_clock::now() > deadline) {
+        // A user who gave up leaves the program waiting for input that never comes.
+        if (user && WaitForSingleObject(user->Ended(), 0) == WAIT_OBJECT_0) outcome = user->Finish();
+        if (!outcome.empty() || std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            run.error = tool.filename().string() + " did not end in time";
+            run.error = outcome.empty() ? tool.filename().string() + " did not end in time"
+                                        : tool.filename().string() + "'s user " + outcome;
             break;
         }
         std::this_thread::sleep_for(kPollInterval);
     }
     run.ended = run.error.empty();
     run.exitCode = WIFEXITED(status) ? static_cast<DWORD>(WEXITSTATUS(status)) : 1;
-    run.userLines = ReadLines(log);
+    if (user) {
+        user->Stop();
+        outcome = user->Finish();
+        if (run.error.empty() && !outcome.empty()) run.error = tool.filename().string() + "'s user " + outcome;
+    }
+    run.userLines = ReadUserLines(log);
     return run;
+}
+
+}  // namespace
+
+ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                       std::chrono::milliseconds timeout) {
+    EmptyLog(log);
+    return RunHostProgram(tool, arguments, extraEnvironment, log, timeout, nullptr);
 }
 
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
                          const std::filesystem::path& photo, std::chrono::milliseconds timeout,
-                         std::string_view preferencesPlan, const std::vector<std::string>& extraEnvironment) {
+                         std::string_view preferencesPlan, const std::vector<std::string>& extraEnvironment,
+                         const std::optional<std::filesystem::path>& pictures) {
     std::vector<std::string> arguments{Utf16ToUtf8(queue), photo.string()};
-    std::vector<std::string> environment = extraEnvironment;
+    const auto log = MachineRoot() / "run" / "printphoto.log";
+    EmptyLog(log);
+    std::unique_ptr<UserThread> user;
     if (!preferencesPlan.empty()) {
         arguments.insert(arguments.begin(), "--preferences");
-        // The user's lines go to the tool's output, in order with its own.
-        environment.push_back("QRN_SIMULATED_USER=" + std::string(preferencesPlan));
-        environment.push_back("QRN_SIMULATED_USER_LOG=");
+        try {
+            // The user's lines go to the tool's output, in order with its own.
+            user = StartUser("printphoto " + std::string(preferencesPlan), log, pictures);
+        } catch (const UserPlanError& e) {
+            ProgramRun run;
+            run.error = std::string("no user for the photo tool: ") + e.what();
+            return run;
+        }
     }
-    return RunHostTool(tool, arguments, environment, MachineRoot() / "run" / "printphoto.log", timeout);
+    return RunHostProgram(tool, arguments, extraEnvironment, log, timeout, user.get());
 }
 
 namespace {
 
-// The program is not this process's child: its log is all there is to watch.
+// A user's log tells no one when it grows: it is read again until done.
 std::vector<std::string> LinesOnceDone(const std::filesystem::path& log, std::chrono::milliseconds timeout,
                                        const std::function<bool(const std::vector<std::string>&)>& done) {
     std::vector<std::string> lines;
     for (const auto deadline = std::chrono::steady_clock::now() + timeout;
-         (lines = ReadLines(log), !done(lines)) && std::chrono::steady_clock::now() < deadline;)
+         (lines = ReadUserLines(log), !done(lines)) && std::chrono::steady_clock::now() < deadline;)
         std::this_thread::sleep_for(kPollInterval);
     return lines;
 }
 
 }  // namespace
-
-std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
-                                           std::chrono::milliseconds timeout) {
-    return LinesOnceDone(log, timeout, [&](const std::vector<std::string>& lines) {
-        return !lines.empty() &&
-               (lines.back() == lastLine || lines.back().find(" gave up waiting for: ") != std::string::npos);
-    });
-}
 
 std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,
                                            const std::function<bool(const std::string&)>& said,

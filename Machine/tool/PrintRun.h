@@ -1,15 +1,18 @@
 // Running the print road on a machine whose services run: the test print
-// program (or the photo tool) as its own process, then what the spooler and
-// the simulated printer report about the job it printed.
+// program (or the photo tool) as its own process with a simulated user at
+// its windows in this process, then what the spooler and the simulated
+// printer report about the job it printed.
 #pragma once
 
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Machine/desktop/user/UserThread.h"
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/tool/PrintQueue.h"
 #include "Platform/shell/Process.h"
@@ -25,33 +28,48 @@ struct ProgramRun {
     std::string error;
 };
 
-// A program of the machine started with a simulated user, still running.
+// A program of the machine started with a simulated user beside it, still running.
 struct StartedProgram {
     PROCESS_INFORMATION process{};     // hProcess (to wait on, to close) and the host's process id
     std::filesystem::path userLog;     // where the simulated user writes
     std::string error;                 // why it did not start; empty when it did
+    // The user, on a thread of this process; it stops (and is waited for)
+    // when this goes, or through its own Stop and Finish.
+    std::unique_ptr<UserThread> user;
 };
 
-// Starts a program of the machine (its Windows path) with these arguments
-// and a simulated user who follows `plan` (QRN_SIMULATED_USER), who writes to
-// `userLog` (appended to); `extraEnvironment` adds NAME=value settings.
+// Starts a program of the machine (its Windows path) with these arguments,
+// `extraEnvironment` (NAME=value) set over this process's environment, and
+// a simulated user beside it in this process who follows `plan`: the words
+// of the program's routine, named after the program's file ("phone 2" for
+// Restocker.exe: the plan "Restocker phone 2", UserRoutines.h). The user
+// writes to `userLog` (appended to) and saves its pictures in `pictures`.
 StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
                                     const std::filesystem::path& userLog,
-                                    const std::vector<std::string>& extraEnvironment);
+                                    const std::vector<std::string>& extraEnvironment,
+                                    const std::optional<std::filesystem::path>& pictures = std::nullopt);
 
-// Starts a program of the machine (its Windows path) with these arguments
-// and a simulated user who follows `plan` (QRN_SIMULATED_USER), and waits
-// for it to end; the user's lines are read from a log under the machine's
-// run folder. `extraEnvironment` adds NAME=value settings.
+// Starts a simulated user who meets a program that another one starts (the
+// test print program the co-installer starts): follows `plan`, a whole plan
+// ("QRNTPA print"), writing to `userLog` (appended to). Throws
+// UserPlanError for a plan that cannot be read.
+std::unique_ptr<UserThread> StartUser(std::string_view plan, const std::filesystem::path& userLog,
+                                      const std::optional<std::filesystem::path>& pictures = std::nullopt);
+
+// Starts a program as StartProgramWithUser does and waits for it to end;
+// the user's lines are read from a log under the machine's run folder. A
+// user who gives up ends the program (run.error says on what it gave up).
 ProgramRun RunProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,
-                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout);
+                              const std::vector<std::string>& extraEnvironment, std::chrono::milliseconds timeout,
+                              const std::optional<std::filesystem::path>& pictures = std::nullopt);
 
 // Starts QRNTPA.exe the way the co-installer does (the queue's name in
 // quotes as its argument) with a simulated user who prints the test page
 // and closes the program, and waits for it to end. `extraEnvironment` adds
-// NAME=value settings (QRN_SIMULATED_CLOCK=manual for tests).
+// NAME=value settings.
 ProgramRun RunTestPrintProgram(std::u16string_view queue, const std::vector<std::string>& extraEnvironment,
-                               std::chrono::milliseconds timeout);
+                               std::chrono::milliseconds timeout,
+                               const std::optional<std::filesystem::path>& pictures = std::nullopt);
 
 // Runs a program of the host (the photo tool, the machine tool) with its
 // arguments on this machine, `extraEnvironment` (NAME=value) set over this
@@ -63,18 +81,17 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
 
 // Prints `photo` (a host file) on the queue with the photo tool, a process
 // of its own, and waits for it. With a `preferencesPlan` the tool first shows
-// the queue's printing preferences to a simulated user who follows it
-// ("table <n> full|shrink"); the user's lines are among the tool's.
-// `extraEnvironment` adds NAME=value settings.
+// the queue's printing preferences, where a simulated user in this process
+// follows it (the photo tool's routine, "table <n> full|shrink"); the user's
+// lines are among the tool's, in one log. `extraEnvironment` adds NAME=value
+// settings.
 ProgramRun RunPhotoPrint(const std::filesystem::path& tool, std::u16string_view queue,
                          const std::filesystem::path& photo, std::chrono::milliseconds timeout,
-                         std::string_view preferencesPlan = {}, const std::vector<std::string>& extraEnvironment = {});
+                         std::string_view preferencesPlan = {}, const std::vector<std::string>& extraEnvironment = {},
+                         const std::optional<std::filesystem::path>& pictures = std::nullopt);
 
-// The lines of a simulated user's log (of a program this process did not
-// start) once its last line is `lastLine` or says the user gave up, or as
-// they stand when `timeout` has passed.
-std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log, std::string_view lastLine,
-                                           std::chrono::milliseconds timeout);
+// The lines of a simulated user's log as they stand.
+std::vector<std::string> ReadUserLines(const std::filesystem::path& log);
 // The lines of a simulated user's log once one of them from line `from` on
 // satisfies `said`, or as they stand when `timeout` has passed; `found` tells which.
 std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, size_t from,

@@ -1,6 +1,6 @@
 // The print road as the machine runs it: devicesd and spoolerd as daemons,
 // QRNTPA.exe started as the co-installer starts it, a simulated user at its
-// dialog. What the printer received is checked byte for byte against the
+// dialog on the desktop. What the printer received is checked byte for byte against the
 // job stream's layout and against the test page itself.
 #include <gtest/gtest.h>
 
@@ -80,9 +80,9 @@ protected:
 };
 
 TEST_F(EndToEnd, TheTestPrintProgramPrintsTheTestPageOnTheSimulatedPrinter) {
-    // The program, as the co-installer starts it, with a user who prints
-    // once and closes it; its clock is a manual one the user moves on.
-    const ProgramRun run = RunTestPrintProgram(kQueueName, {"QRN_SIMULATED_CLOCK=manual"}, 120s);
+    // The program, as the co-installer starts it, with a user at the screen
+    // who prints once and closes it.
+    const ProgramRun run = RunTestPrintProgram(kQueueName, {}, 120s);
     ASSERT_TRUE(run.started) << run.error;
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 0u);

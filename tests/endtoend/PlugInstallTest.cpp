@@ -3,7 +3,7 @@
 // installed without a print queue, `machine printer plug` as the tool runs
 // it, whose device installer loads QRNCoIns.dll, which sends the phone list
 // and starts QRNTPA.exe on the queue the installation created, where a
-// simulated user prints the test page.
+// simulated user at the screen prints the test page.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 
 #include "FreshMachine.h"
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
+#include "Machine/desktop/DesktopClient.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Machine/tool/Deliverables.h"
@@ -93,18 +94,21 @@ protected:
         m_devices.Stop();
     }
 
-    // `machine printer plug`, with the user who prints at QRNTPA's dialog
-    // (the program inherits the tool's environment through the co-installer).
-    ProgramRun Plug(const std::filesystem::path& userLog, std::string_view plan = "print",
-                    const std::filesystem::path& log = MachineRoot() / "run" / "plug.log") {
-        return RunHostTool(QRN_MACHINE_TOOL, {"--root", MachineRoot().string(), "printer", "plug"},
-                           {"QRN_SIMULATED_USER=" + std::string(plan), "QRN_SIMULATED_USER_LOG=" + userLog.string(),
-                            "QRN_SIMULATED_CLOCK=manual"},
-                           log, 120s);
+    // `machine printer plug` as the tool runs it.
+    ProgramRun Plug(const std::filesystem::path& log = MachineRoot() / "run" / "plug.log") {
+        return RunHostTool(QRN_MACHINE_TOOL, {"--root", MachineRoot().string(), "printer", "plug"}, {}, log, 120s);
     }
-    // The test print program's user lines once it has closed its last dialog.
-    static std::vector<std::string> UserLinesWhenDone(const std::filesystem::path& log) {
-        return ::UserLinesWhenDone(log, "QRNTPA click 1: OK", 120s);
+    // A user at the screen who meets the test print program the
+    // co-installer starts and follows `plan` there.
+    static std::unique_ptr<UserThread> UserAtTheTestPrint(const std::filesystem::path& log, std::string_view plan = "print") {
+        return StartUser("QRNTPA " + std::string(plan), log);
+    }
+    // The user's lines once it has done its plan.
+    static std::vector<std::string> UserLinesWhenDone(UserThread& user, const std::filesystem::path& log) {
+        const std::string outcome = user.Finish();
+        const auto lines = ReadUserLines(log);
+        EXPECT_EQ(outcome, "") << Joined(lines);
+        return lines;
     }
     static std::string Joined(const std::vector<std::string>& lines) {
         std::string text;
@@ -120,7 +124,8 @@ protected:
 TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTestPage) {
     ASSERT_FALSE(QueueExists());
     const auto userLog = MachineRoot() / "run" / "qrntpa-user.log";
-    const ProgramRun run = Plug(userLog);
+    const auto user = UserAtTheTestPrint(userLog);
+    const ProgramRun run = Plug();
     ASSERT_TRUE(run.ended) << run.error;
     EXPECT_EQ(run.exitCode, 0u) << Joined(run.userLines);
     EXPECT_EQ(Joined(run.userLines),
@@ -134,10 +139,10 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     ASSERT_TRUE(job);
     EXPECT_TRUE(printed) << JobStatusWords(job->status);
     EXPECT_EQ(job->pagesPrinted, 1u);
-    const auto user = UserLinesWhenDone(userLog);
-    ASSERT_FALSE(user.empty());
-    EXPECT_EQ(user.back(), "QRNTPA click 1: OK") << Joined(user);
-    EXPECT_NE(Joined(user).find("QRNTPA result: printed\n"), std::string::npos) << Joined(user);
+    const auto said = UserLinesWhenDone(*user, userLog);
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back(), "QRNTPA click 1: OK") << Joined(said);
+    EXPECT_NE(Joined(said).find("QRNTPA result: printed\n"), std::string::npos) << Joined(said);
 
     // The phone list reached the printer once.
     EXPECT_EQ(UserPrompted(), 1u);
@@ -155,7 +160,7 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     CheckTestPageProbes(*copy);
 
     // Plugged in again, the printer has its queue: nothing is installed.
-    const ProgramRun again = Plug(MachineRoot() / "run" / "qrntpa-user-2.log");
+    const ProgramRun again = Plug();
     ASSERT_TRUE(again.ended) << again.error;
     EXPECT_EQ(again.exitCode, 0u);
     EXPECT_EQ(Joined(again.userLines), "printer: plugged in\n");
@@ -183,7 +188,8 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     ASSERT_TRUE(m_spooler.Start(error)) << error;
     ASSERT_FALSE(QueueExists());
     const auto secondLog = MachineRoot() / "run" / "qrntpa-user-3.log";
-    const ProgramRun second = Plug(secondLog);
+    const auto secondUser = UserAtTheTestPrint(secondLog);
+    const ProgramRun second = Plug();
     ASSERT_TRUE(second.ended) << second.error;
     EXPECT_EQ(second.exitCode, 0u) << Joined(second.userLines);
     EXPECT_NE(Joined(second.userLines).find("as the print queue \"Varnel Photo Printer 770\""), std::string::npos)
@@ -191,7 +197,7 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     const auto secondJob = WaitForJob(kQueueName, TestPageLayout::kDocumentName, 120s, printed);
     ASSERT_TRUE(secondJob);
     EXPECT_TRUE(printed) << JobStatusWords(secondJob->status);
-    EXPECT_EQ(UserLinesWhenDone(secondLog).back(), "QRNTPA click 1: OK");
+    EXPECT_EQ(UserLinesWhenDone(*secondUser, secondLog).back(), "QRNTPA click 1: OK");
     show = ShowSimulatedPrinter();
     ASSERT_TRUE(show);
     EXPECT_EQ(show->phoneListsStored, 0u);
@@ -211,15 +217,15 @@ TEST_F(PlugInstall, PlugsStartedTogetherInstallThePrinterOnce) {
         ASSERT_TRUE(LocalQueues().empty());
         auto before = ShowSimulatedPrinter();
         ASSERT_TRUE(before);
-        // The user of every test print program the round starts: each closes it.
+        // The user at the test print program the round starts closes it.
         const auto userLog = MachineRoot() / "run" / ("qrntpa-round-" + std::to_string(round) + ".log");
+        const auto user = UserAtTheTestPrint(userLog, "close");
         std::vector<ProgramRun> runs(kPlugs);
         {
             std::vector<std::thread> plugs;
             for (int i = 0; i < kPlugs; ++i)
                 plugs.emplace_back([&, i] {
-                    runs[i] = Plug(userLog, "close",
-                                   MachineRoot() / "run" / ("plug-" + std::to_string(round) + "-" + std::to_string(i) + ".log"));
+                    runs[i] = Plug(MachineRoot() / "run" / ("plug-" + std::to_string(round) + "-" + std::to_string(i) + ".log"));
                 });
             for (auto& plug : plugs) plug.join();
         }
@@ -238,10 +244,17 @@ TEST_F(PlugInstall, PlugsStartedTogetherInstallThePrinterOnce) {
         EXPECT_EQ(after->phoneListsStored, before->phoneListsStored + 1);
         EXPECT_EQ(after->phoneList, ShippedPhoneEntries());
         EXPECT_EQ(UserPrompted(), 1u);
-        // One test print program was started, for the one installation.
-        const auto user = UserLinesWhenDone(userLog);
-        ASSERT_FALSE(user.empty());
-        EXPECT_EQ(std::count(user.begin(), user.end(), "QRNTPA click 1: OK"), 1) << Joined(user);
+        // One test print program was started, for the one installation: once
+        // the user has closed it, none is left on the screen.
+        const auto said = UserLinesWhenDone(*user, userLog);
+        ASSERT_FALSE(said.empty());
+        EXPECT_EQ(std::count(said.begin(), said.end(), "QRNTPA click 1: OK"), 1) << Joined(said);
+        EXPECT_EQ(Desktop::WaitUntil([](const std::vector<Desktop::Window>& windows) {
+                      return std::none_of(windows.begin(), windows.end(),
+                                          [](const Desktop::Window& w) { return w.program == u"QRNTPA.exe"; });
+                  }),
+                  ERROR_SUCCESS)
+            << "a test print program is still open";
 
         // The next round meets the machine as it was before this one.
         for (const auto& name : LocalQueues()) {

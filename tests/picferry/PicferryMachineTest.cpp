@@ -117,7 +117,7 @@ protected:
 
 TEST_F(PicferryOnTheMachine, ACardsPhotosGoIntoADatedFolderTheOriginalsGoAndExplorerOpensTheFolder) {
     const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 3);
-    const ProgramRun run = RunWizard(u"E:", "select all; editor 1; delete; finish");
+    const ProgramRun run = RunWizard(u"E:", "select all, editor 1, delete, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     const fs::path dated = DatedFolder();
@@ -138,7 +138,7 @@ TEST_F(PicferryOnTheMachine, ACardsPhotosGoIntoADatedFolderTheOriginalsGoAndExpl
 
 TEST_F(PicferryOnTheMachine, WithoutTheDeleteAskedTheCardKeepsEveryPhotoAndNoEditorStarts) {
     const auto photos = PutPhotos(u"E:\\DCIM\\100VARNL", 2);
-    const ProgramRun run = RunWizard(u"E:", "select 2; finish");
+    const ProgramRun run = RunWizard(u"E:", "select 2, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     EXPECT_EQ(FilesIn(DatedFolder()).size(), 1u) << Lines(run);
@@ -149,7 +149,7 @@ TEST_F(PicferryOnTheMachine, WithoutTheDeleteAskedTheCardKeepsEveryPhotoAndNoEdi
 TEST_F(PicferryOnTheMachine, ACamerasPhotosAreCopiedDeletedOnTheCameraAndPaintOpensTheFirst) {
     const auto photos = PutPhotos(u"C:\\Card\\DCIM\\100SIMUL", 3);
     ASSERT_EQ(Camera(CameraAction::ePlug), ERROR_SUCCESS);
-    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; editor 2; delete; finish");
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all, editor 2, delete, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     const fs::path dated = DatedFolder();
@@ -170,7 +170,7 @@ TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
     fault.kind = static_cast<uint32_t>(::Camera::FaultKind::eErrorAfterData);
     fault.operation = ::Camera::kGetObject;
     ASSERT_EQ(Camera(CameraAction::eFault, fault), ERROR_SUCCESS);
-    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all; delete; answer ignore; finish");
+    const ProgramRun run = RunWizard(Camera::CameraDevicePath(u"SIM0001"), "select all, delete, answer ignore, finish");
     ASSERT_TRUE(run.ended) << Lines(run);
     EXPECT_EQ(run.exitCode, 0u) << Lines(run);
     EXPECT_TRUE(std::any_of(run.userLines.begin(), run.userLines.end(),
@@ -183,6 +183,41 @@ TEST_F(PicferryOnTheMachine, ACameraThatFailsAPhotoKeepsItAndTheUserIsToldWhy) {
     EXPECT_EQ(left.size(), 1u) << Lines(run);
     for (const auto& [name, bytes] : copies) EXPECT_EQ(bytes, photos.at(name)) << name;
     for (const auto& [name, bytes] : left) EXPECT_EQ(bytes, photos.at(name)) << name;
+}
+
+// A card deeper than the wizard reads asks first for the part of it to read,
+// in the folder browser rooted at the card; the copies then go into the
+// folder chosen in the browser or typed in, as they are, with no dated folder.
+TEST_F(PicferryOnTheMachine, ADeepCardIsReadFromTheFolderChosenAndTheCopiesGoWhereTheUserSays) {
+    const auto top = PhotoFixtures::Jpeg(64, 48, 1), deep = PhotoFixtures::Jpeg(64, 48, 2),
+               deeper = PhotoFixtures::Jpeg(64, 48, 3);
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\TOP.JPG"), top);
+    fs::create_directories(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\MORE\\LAST"));
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\DEEP.JPG"), deep);
+    PhotoFixtures::Write(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\MORE\\LAST\\DEEPER.JPG"), deeper);
+    const struct {
+        const char* destination;  // the plan's step
+        std::u16string folder;
+    } cases[] = {
+        {"browse C:\\Transfers\\Browsed", u"C:\\Transfers\\Browsed"},
+        {"folder \"C:\\Transfers\\Typed in\"", u"C:\\Transfers\\Typed in"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.destination);
+        fs::create_directories(Host(c.folder));
+        const ProgramRun run =
+            RunWizard(u"E:", std::string("scan E:\\DCIM\\100VARNL\\TRIP, select all, ") + c.destination + ", finish");
+        ASSERT_TRUE(run.ended) << Lines(run);
+        EXPECT_EQ(run.exitCode, 0u) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry browse: E:\\")) << Lines(run);
+        // Three levels from the folder chosen: the fourth is left out.
+        EXPECT_TRUE(Saw(run, "Picferry photos: 1")) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry photo 1: DEEP")) << Lines(run);
+        EXPECT_TRUE(Saw(run, "Picferry folder: " + Utf16ToUtf8(c.folder))) << Lines(run);
+        EXPECT_EQ(FilesIn(Host(c.folder)), (std::map<std::string, std::vector<uint8_t>>{{"DEEP.JPG", deep}}));
+        EXPECT_TRUE(fs::is_empty(Host(kPictures))) << "no dated folder";
+        EXPECT_EQ(Read(Host(u"E:\\DCIM\\100VARNL\\TRIP\\DAY1\\DEEP.JPG")), deep);
+    }
 }
 
 // Every file of the machine folder (links not followed) by its path below
@@ -241,7 +276,7 @@ TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestinatio
         ASSERT_EQ(RemoteCardControl(*m_controls, {CardAction::eInsert, CardReader::eOther, Utf8ToUtf16(card.string())}),
                   DWORD(ERROR_SUCCESS));
         const MachineFiles before = AllFiles(MachineRoot());
-        const ProgramRun run = RunWizard(u"F:", "select all; delete; finish");
+        const ProgramRun run = RunWizard(u"F:", "select all, delete, finish");
         ASSERT_TRUE(run.ended) << Lines(run);
         EXPECT_EQ(run.exitCode, 0u) << Lines(run);
         const fs::path dated = DatedFolder();

@@ -1,7 +1,7 @@
 // Vigilo.exe on the simulated machine: devicesd and spoolerd as daemons, the
 // system installed as setup installs it, the program started as the log-on
-// starts it (twice here), with a simulated user who says what windows it
-// sees. The print queue of the model comes and goes while it runs; the end
+// starts it (twice here), with a simulated user at the screen who says what
+// windows it sees. The print queue of the model comes and goes while it runs; the end
 // of the session ends it.
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "FreshMachine.h"
+#include "Machine/desktop/DesktopClient.h"
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/devices/service/RemoteDevices.h"
 #include "Machine/tool/Deliverables.h"
@@ -60,6 +61,8 @@ protected:
                     WaitForSingleObject(p.process.hProcess, INFINITE);
                 }
                 CloseHandle(p.process.hProcess);
+                // Its user looks on no longer; before the desktop goes with devicesd.
+                p.user.reset();
             }
         m_spooler.Stop();
         m_devices.Stop();
@@ -79,13 +82,24 @@ protected:
         return rc == ERROR_SUCCESS && type == REG_SZ ? std::u16string(text) : std::u16string();
     }
     // Started as the log-on starts it, the user saying what they see and
-    // doing what `plan` says.
+    // doing what `plan` (the words of the monitor's routine) says.
     size_t Start(std::string_view plan = "watch") {
         const auto command = SplitCommandLine(RunCommand());
         EXPECT_EQ(command, std::vector<std::u16string>{Program()});
         m_programs.push_back(StartProgramWithUser(command.empty() ? Program() : command[0], u"", plan, m_log, {}));
         EXPECT_EQ(m_programs.back().error, "");
         return m_programs.size() - 1;
+    }
+    // The user at the test print program the monitor starts, who closes it.
+    std::unique_ptr<UserThread> UserAtTheTestPrint() const { return StartUser("QRNTPA close", m_log); }
+    // Once the user has closed it, no test print program is left on the screen.
+    static void NoTestPrintLeft() {
+        EXPECT_EQ(Desktop::WaitUntil([](const std::vector<Desktop::Window>& windows) {
+                      return std::none_of(windows.begin(), windows.end(),
+                                          [](const Desktop::Window& w) { return w.program == u"QRNTPA.exe"; });
+                  }),
+                  ERROR_SUCCESS)
+            << "a test print program is still open";
     }
     bool Running(size_t program) {
         return WaitForSingleObject(m_programs[program].process.hProcess, 0) == WAIT_TIMEOUT;
@@ -157,11 +171,15 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     }
     ASSERT_TRUE(ended) << "both instances kept running";
     EXPECT_EQ(WaitForEnd(*ended), 0u);
+    // Its user, who saw no window of it, is stopped: one user watches the one program.
+    m_programs[*ended].user->Stop();
+    EXPECT_EQ(m_programs[*ended].user->Finish(), "");
     const size_t running = *ended == first ? second : first;
     ASSERT_TRUE(Running(running));
 
     // The queue of the model, installed while it runs: its status window and
-    // the test print program, whose user (the same as the monitor's) closes it.
+    // the test print program, which the user closes.
+    const auto testPrint = UserAtTheTestPrint();
     bool added = false;
     ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
     ASSERT_TRUE(added);
@@ -171,10 +189,12 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     lines = WaitForLine("QRNTPA click 1: OK");
     ASSERT_FALSE(lines.empty()) << Joined(Lines());
     // The test print dialog, then the reminder: the program was started once.
+    EXPECT_EQ(testPrint->Finish(), "");
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
                             [](const std::string& l) { return l.rfind("QRNTPA window: ", 0) == 0; }),
               2)
         << Joined(lines);
+    NoTestPrintLeft();
 
     // Deleting the queue ends its status window.
     {
@@ -188,8 +208,10 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     ASSERT_FALSE(lines.empty()) << Joined(Lines());
     EXPECT_TRUE(Running(running));
 
-    // The end of the session ends the program cleanly.
+    // The end of the session ends the program cleanly, and its user with it.
     EXPECT_EQ(EndSession(running), 0u);
+    EXPECT_EQ(WaitForSingleObject(m_programs[running].user->Ended(), 60'000), WAIT_OBJECT_0);
+    EXPECT_EQ(m_programs[running].user->Finish(), "");
     // One window was seen, once.
     lines = Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), window), 1) << Joined(lines);
@@ -266,6 +288,7 @@ TEST_F(VigiloOnTheMachine, ARunningMonitorSurvivesASpoolerRestartAndTakesUpAQueu
 
     // A second queue of the printer, added after the restart: the server's
     // watch, set up anew, reports it; it gets its window and its test print.
+    const auto testPrint = UserAtTheTestPrint();
     std::u16string name(u"Varnel 770 upstairs"), port(kQueuePort), driver(kQueueDriver);
     PRINTER_INFO_2W info{};
     info.pPrinterName = name.data();
@@ -277,7 +300,34 @@ TEST_F(VigiloOnTheMachine, ARunningMonitorSurvivesASpoolerRestartAndTakesUpAQueu
     const std::string upstairs = Utf16ToUtf8(FormatW(InstalledPackText(731), {FormatArg(name.c_str())}));
     ASSERT_FALSE(WaitForLine("Vigilo status window: " + upstairs).empty()) << Joined(Lines());
     ASSERT_FALSE(WaitForLine("QRNTPA click 1: OK").empty()) << Joined(Lines());
+    EXPECT_EQ(testPrint->Finish(), "");
+    NoTestPrintLeft();
     EXPECT_EQ(EndSession(program), 0u);
+}
+
+// The person at the screen as the machine tool's command: `machine user`
+// follows the monitor it meets until the session ends it, then the rest of
+// its plan, and ends well.
+TEST_F(VigiloOnTheMachine, MachineUserWatchesTheMonitorUntilTheSessionEndsIt) {
+    Printer(PrinterAction::ePrintsRemaining, 20);
+    bool added = false;
+    ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
+    const size_t program = Start("");  // no user of this process
+    ProgramRun tool;
+    std::thread person([&] {
+        tool = RunHostTool(TheBuildOutputs().machineTool,
+                           {"--root", MachineRoot().string(), "user", "Vigilo watch; gone \"" + StatusCaption() + "\"",
+                            "--log", m_log.string()},
+                           {}, MachineRoot() / "run" / "machine-user.log", kWait);
+    });
+    ASSERT_FALSE(WaitForLine("Vigilo tray icon: " + TrayTip(20, 40)).empty()) << Joined(Lines());
+    EXPECT_EQ(EndSession(program), 0u);
+    person.join();
+    EXPECT_TRUE(tool.ended) << tool.error;
+    EXPECT_EQ(tool.exitCode, 0u) << Joined(tool.userLines);
+    const auto lines = Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "Vigilo status window: " + StatusCaption()), 1) << Joined(lines);
+    EXPECT_EQ(lines.back(), "user gone: " + StatusCaption()) << Joined(lines);
 }
 
 }  // namespace

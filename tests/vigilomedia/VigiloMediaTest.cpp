@@ -2,8 +2,8 @@
 // spoolerd as daemons, the system installed as setup installs it with the
 // recording stand-in in the photo wizard's place (Picferry.exe in the
 // program folder), and cards and a camera attached through the device
-// service's controls as the machine tool attaches them; the simulated user
-// reads and closes the alerts.
+// service's controls as the machine tool attaches them; a simulated user at
+// the screen reads and closes the alerts.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -79,6 +79,8 @@ protected:
         EXPECT_EQ(code, 0u);
         CloseHandle(m_vigilo.process.hProcess);
         m_vigilo.process = {};
+        // Its user looks on no longer; before the desktop goes with devicesd.
+        m_vigilo.user.reset();
     }
     DWORD Insert(CardReader reader, const char16_t* folder) {
         return RemoteCardControl(*m_controls, {CardAction::eInsert, reader, folder});

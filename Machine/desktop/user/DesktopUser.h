@@ -12,20 +12,28 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
+// RECT, which the desktop's windows are measured in.
+#include "Platform/gdi/GdiTypes.h"
 #include "Machine/desktop/DesktopClient.h"
 
 class DesktopUser {
 public:
     // Thrown by GiveUp; what() names what the user waited for.
     struct GaveUp : std::runtime_error {
+        using std::runtime_error::runtime_error;
+    };
+    // Thrown by a wait for something to come once the user's stop was
+    // requested; the user says nothing of it.
+    struct Stopped : std::runtime_error {
         using std::runtime_error::runtime_error;
     };
 
@@ -35,18 +43,40 @@ public:
     DesktopUser(std::string program, std::filesystem::path log = {},
                 std::optional<std::filesystem::path> pictures = std::nullopt);
 
+    // The same person speaking as another program: same log, same pictures
+    // folder, same stop.
+    DesktopUser As(std::string program) const;
+    // Once `stop` is requested (the program the user meets has ended, or its
+    // caller stopped it) every wait for something to come ends with Stopped
+    // thrown. A wait for a window to go runs on: the desktop drops an ended
+    // program's windows, so it ends either way.
+    void StopWith(std::stop_token stop) { m_stop = std::move(stop); }
+
     void Say(std::string_view what, std::u16string_view text);
     [[noreturn]] void GiveUp(std::string_view waitingFor);
+    // Gives up on `what` unless the desktop answered ERROR_SUCCESS, saying
+    // the desktop's word on any error but a wait that ran out.
+    void Check(uint32_t error, std::string_view what);
 
-    // The newest shown window with this title that has control `id`; gives
-    // up after `wait`. `name` says what it is.
+    // Waits until `condition` holds over the listed windows; gives up on
+    // `waitingFor` after `wait`.
+    void WaitUntil(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
+                   std::string_view waitingFor, std::chrono::milliseconds wait = Desktop::kDefaultWait);
+    // The newest shown window (the topmost) with this title that has
+    // control `id` (any window with the title when `id` is 0); gives up
+    // after `wait`. `name` says what it is.
     Desktop::Window WaitForDialog(std::u16string_view title, int id, std::string_view name,
                                   std::chrono::milliseconds wait = Desktop::kDefaultWait);
+    // The same for the window that `matches` (its title, its program).
+    Desktop::Window WaitForWindow(const std::function<bool(const Desktop::Window&)>& matches, int id,
+                                  std::string_view name, std::chrono::milliseconds wait = Desktop::kDefaultWait);
+    // Waits until the window is gone; `name` says what it is.
+    void WaitForClose(uint64_t window, std::string_view name, std::chrono::milliseconds wait = Desktop::kDefaultWait);
     // The window as it stands now, items and check states included; gives
     // up when it is gone.
     Desktop::Window Look(uint64_t window);
     // Says the window's title and the texts of these controls.
-    void SayDialog(const Desktop::Window& dialog, std::initializer_list<int> controls);
+    void SayDialog(const Desktop::Window& dialog, const std::vector<int>& controls);
     // Clicks the control once it is shown and enabled, saying so with its text.
     void Press(uint64_t window, int id, std::chrono::milliseconds wait = Desktop::kDefaultWait);
     // With a pictures folder: saves the window's picture and says
@@ -64,4 +94,8 @@ private:
     std::string m_program;
     std::filesystem::path m_log;
     std::optional<std::filesystem::path> m_pictures;
+    std::stop_token m_stop;
 };
+
+// The listed window with this handle; null when it is not among them.
+const Desktop::Window* WindowListed(const std::vector<Desktop::Window>& windows, uint64_t handle);

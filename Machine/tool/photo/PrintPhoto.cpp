@@ -3,8 +3,8 @@
 // any program prints, so that a photo travels the same road as the test
 // page. The photo is read with FreeImage (PhotoFile.h), turned to the page's orientation
 // (a wide photo prints landscape) and fitted into the printable page. With
-// --preferences it first shows the queue's printing preferences, where a
-// simulated user makes the document's choices (PrintingPreferences.h).
+// --preferences it first shows the queue's printing preferences, where the
+// person at the screen makes the document's choices (PrintingPreferences.h).
 //   printphoto [--preferences] <queue name> <photo file>
 #include <cstdio>
 #include <cstring>
