@@ -106,8 +106,12 @@ void DesktopUser::WaitForClose(uint64_t window, std::string_view name, std::chro
 }
 
 Desktop::Window DesktopUser::Look(uint64_t window) {
+    // A person reads a window once it has handled the input it was given:
+    // a click posted to it is handled after a look sent to it would be.
+    const std::string what = "a look at window " + std::to_string(window);
+    Check(Desktop::WaitForIdle(window), what);
     Desktop::Window described;
-    Check(Desktop::Describe(window, described), "a look at window " + std::to_string(window));
+    Check(Desktop::Describe(window, described), what);
     return described;
 }
 

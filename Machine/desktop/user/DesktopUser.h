@@ -72,8 +72,8 @@ public:
                                   std::string_view name, std::chrono::milliseconds wait = Desktop::kDefaultWait);
     // Waits until the window is gone; `name` says what it is.
     void WaitForClose(uint64_t window, std::string_view name, std::chrono::milliseconds wait = Desktop::kDefaultWait);
-    // The window as it stands now, items and check states included; gives
-    // up when it is gone.
+    // The window as it stands once it has handled its input, items and check
+    // states included; gives up when it is gone.
     Desktop::Window Look(uint64_t window);
     // Says the window's title and the texts of these controls.
     void SayDialog(const Desktop::Window& dialog, const std::vector<int>& controls);
