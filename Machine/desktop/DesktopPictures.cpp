@@ -1,8 +1,6 @@
 // Pictures of the machine's desktop.
 #include "Machine/desktop/DesktopPictures.h"
 
-#include <algorithm>
-
 #include "Platform/gdi/Gdi.h"
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/IconApi.h"
@@ -118,9 +116,15 @@ HBITMAP DrawScreen(const std::vector<ScreenWindow>& windows, const std::vector<T
     FillRect(dc, &all, GetSysColorBrush(COLOR_BACKGROUND));
     for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
         DrawFrame(dc, it->window);
+        // The picture is drawn after the listing: a window that changed its
+        // size meanwhile shows no more than the client area listed.
+        const RECT& client = it->window.client;
         const int cx = static_cast<int>(it->picture.width), cy = static_cast<int>(it->picture.height);
-        if (cx > 0 && cy > 0)
-            DrawAlphaPixels(dc, it->window.client.left, it->window.client.top, cx, cy, it->picture.argb, cx, cy);
+        if (cx <= 0 || cy <= 0) continue;
+        const int saved = SaveDC(dc);
+        IntersectClipRect(dc, client.left, client.top, client.right, client.bottom);
+        DrawAlphaPixels(dc, client.left, client.top, cx, cy, it->picture.argb, cx, cy);
+        RestoreDC(dc, saved);
     }
     // The tray sits on top of every window, at the bottom right of the screen.
     std::vector<RECT> boxes;

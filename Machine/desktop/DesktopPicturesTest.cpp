@@ -69,6 +69,16 @@ TEST(DesktopPictures, TheScreenDrawsTheTopWindowLastWithTheForegroundsTitleBarLi
     EXPECT_EQ(colours[7], GetSysColor(COLOR_INFOBK)) << "the tray icon's tip above it";
     DeleteObject(screen);
 
+    // A window that grew between the listing and its picture shows no more than its listed client area.
+    ScreenWindow grown = Shown(4, {100, 100, 300, 250}, {103, 122, 297, 247}, 0xFF00FF00u, false);
+    grown.picture.height += 100;
+    grown.picture.argb.resize(size_t(grown.picture.width) * grown.picture.height, 0xFF00FF00u);
+    screen = DrawScreen({grown}, {});
+    const auto around = At(screen, {{150, 200}, {150, 300}});
+    EXPECT_EQ(around[0], RGB(0, 255, 0)) << "inside its client area";
+    EXPECT_EQ(around[1], GetSysColor(COLOR_BACKGROUND)) << "below its frame, where it is not";
+    DeleteObject(screen);
+
     // With a menu open the menu stands above the tray, and no tip.
     TrayListing withMenu = TrayWithTip(u"36 of 40 prints remaining");
     withMenu.state.menuOpen = true;

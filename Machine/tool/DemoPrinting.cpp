@@ -115,7 +115,7 @@ bool DemoRun::PrintPhoto() {
     const ProgramRun run =
         RunPhotoPrint(m_build.printPhoto, kQueueName, photo, kProgramTimeout, kPreferencesPlan, {}, PicturesFolder());
     for (const auto& l : run.userLines)
-        if (l.find(" picture: ") == std::string::npos) m_story.Tell(l, 2);
+        if (!IsPictureLine(l)) m_story.Tell(l, 2);
     m_story.TellPictures(run.userLines, "printphoto");
     if (!run.ended || run.exitCode != 0)
         return m_story.Failed(run.error.empty() ? "the photo did not print" : run.error);

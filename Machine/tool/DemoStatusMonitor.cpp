@@ -75,7 +75,7 @@ void DemoRun::TellStatusMonitorLines(const std::vector<std::string>& lines) {
     for (size_t i = m_statusMonitorLinesTold; i < lines.size(); ++i) {
         const std::string& line = lines[i];
         told.push_back(line);
-        if (line.find(" picture: ") == std::string::npos) m_story.Tell(line, 2);
+        if (!IsPictureLine(line)) m_story.Tell(line, 2);
     }
     // The users of the programs the monitor starts write to its user's log.
     m_story.TellPictures(told, {});

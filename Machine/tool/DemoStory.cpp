@@ -47,6 +47,13 @@ std::string CaptionOf(const std::filesystem::path& picture) {
 
 }  // namespace
 
+bool IsPictureLine(std::string_view line) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) return false;
+    const std::string_view said = line.substr(blank + 1);
+    return said.starts_with("picture: ") || said.starts_with("screen: ");
+}
+
 std::string Said(const std::vector<std::string>& lines, std::string_view prefix, int nth) {
     for (const auto& l : lines)
         if (l.compare(0, prefix.size(), prefix) == 0 && nth-- == 0) return l.substr(prefix.size());
@@ -80,13 +87,22 @@ bool DemoStory::Failed(const std::string& why) {
 }
 
 void DemoStory::TellPictures(const std::vector<std::string>& userLines, std::string_view program) {
-    constexpr std::string_view kPicture = " picture: ";
     for (const auto& line : userLines) {
-        const size_t at = line.find(kPicture);
-        const bool named = at != std::string::npos && line.find(' ') == at;
-        if (!named || (!program.empty() && line.compare(0, at, program) != 0)) continue;
-        const std::filesystem::path picture = line.substr(at + kPicture.size());
-        m_report.Picture(picture, CaptionOf(picture));
+        // "<program> picture: <path>" for a window alone, "<program> screen: <path>" for the screen around it.
+        const size_t blank = line.find(' ');
+        if (blank == std::string::npos || (!program.empty() && line.compare(0, blank, program) != 0)) continue;
+        for (const std::string_view said : {"picture: ", "screen: "}) {
+            if (line.compare(blank + 1, said.size(), said) != 0) continue;
+            const std::filesystem::path picture = line.substr(blank + 1 + said.size());
+            if (said == "picture: ") {
+                m_report.Picture(picture, CaptionOf(picture));
+                continue;
+            }
+            // "<name>-screen.png": the screen as it stood when <name> was pictured.
+            std::string shown = CaptionOf(picture);
+            if (shown.ends_with(" screen")) shown.resize(shown.size() - 7);
+            m_report.Picture(picture, shown + ", the whole screen");
+        }
     }
 }
 

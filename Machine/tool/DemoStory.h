@@ -41,6 +41,11 @@ private:
     std::string m_failure;
 };
 
+// Whether a user's line tells a picture it took ("<program> picture: <path>"
+// for a window alone, "<program> screen: <path>" for the whole screen);
+// the report shows those, the console does not.
+bool IsPictureLine(std::string_view line);
+
 // The text after `prefix` of the `nth` line that starts with it (0: the
 // first); empty when there is none.
 std::string Said(const std::vector<std::string>& lines, std::string_view prefix, int nth = 0);

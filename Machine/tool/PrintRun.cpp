@@ -89,7 +89,10 @@ std::unique_ptr<UserThread> StartUser(std::string_view plan, const std::filesyst
                                       const std::optional<std::filesystem::path>& pictures) {
     std::error_code ec;
     std::filesystem::create_directories(userLog.parent_path(), ec);
-    return std::make_unique<UserThread>(plan, DesktopUser("user", userLog, pictures));
+    DesktopUser user("user", userLog, pictures);
+    // A run that keeps pictures shows what the person at the screen saw.
+    if (pictures) user.PictureTheScreenToo();
+    return std::make_unique<UserThread>(plan, std::move(user));
 }
 
 StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_view arguments, std::string_view plan,

@@ -229,8 +229,9 @@ TEST_F(Story, FromAFreshMachineToPhotosInMyPictures) {
     std::ifstream page(report.PagePath());
     const std::string html{std::istreambuf_iterator<char>(page), std::istreambuf_iterator<char>()};
     size_t at = 0;
-    for (const char* name : {"QRNTPA-test-print-dialog.png", "QRNTPA-reminder.png", "page-1.png",
-                             "printphoto-colour-page-chosen.png", "one-colour-ppm-page-1.png", "Vigilo-low-cartridge-alert-1.png",
+    // Each window is also shown on the screen as it stood, other programs' windows and the tray around it.
+    for (const char* name : {"QRNTPA-test-print-dialog.png", "QRNTPA-test-print-dialog-screen.png", "QRNTPA-reminder.png", "page-1.png",
+                             "printphoto-colour-page-chosen.png", "one-colour-ppm-page-1.png", "Vigilo-low-cartridge-alert-1.png", "Vigilo-low-cartridge-alert-1-screen.png",
                              "Restocker-order-dialog.png", "Picferry-"}) {
         const size_t found = html.find(name, at);
         EXPECT_NE(found, std::string::npos) << name;

@@ -32,6 +32,7 @@ DesktopUser::DesktopUser(std::string program, std::filesystem::path log, std::op
 DesktopUser DesktopUser::As(std::string program) const {
     DesktopUser other(std::move(program), m_log, m_pictures);
     other.m_stop = m_stop;
+    other.m_screenToo = m_screenToo;
     return other;
 }
 
@@ -150,18 +151,20 @@ void DesktopUser::Picture(uint64_t window, std::string_view name) {
         // handled what was posted to it.
         Desktop::WaitForIdle(window);
         return Desktop::SaveWindowPng(window, path);
-    });
+    }, "picture");
+    if (m_screenToo) Picture(std::string(name) + "-screen", Desktop::SaveScreenPng, "screen");
 }
 
-void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, Desktop::SaveScreenPng); }
+void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, Desktop::SaveScreenPng, "picture"); }
 
-void DesktopUser::PictureOfTray(std::string_view name) { Picture(name, Desktop::SaveTrayPng); }
+void DesktopUser::PictureOfTray(std::string_view name) { Picture(name, Desktop::SaveTrayPng, "picture"); }
 
-void DesktopUser::Picture(std::string_view name, const std::function<uint32_t(const std::filesystem::path&)>& save) {
+void DesktopUser::Picture(std::string_view name, const std::function<uint32_t(const std::filesystem::path&)>& save,
+                          std::string_view said) {
     if (!m_pictures) return;
     const std::filesystem::path path = *m_pictures / (m_program + "-" + std::string(name) + ".png");
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (save(path) == ERROR_SUCCESS) Say("picture", Utf8ToUtf16(path.string()));
-    else Say("no picture", Utf8ToUtf16(name));
+    if (save(path) == ERROR_SUCCESS) Say(said, Utf8ToUtf16(path.string()));
+    else Say("no " + std::string(said), Utf8ToUtf16(name));
 }

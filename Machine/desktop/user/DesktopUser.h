@@ -85,15 +85,21 @@ public:
     void Picture(uint64_t window, std::string_view name);
     void PictureOfScreen(std::string_view name);
     void PictureOfTray(std::string_view name);
+    // From now on each window's picture is followed by one of the whole
+    // screen as it stands, said as "screen: <path>" ("<name>-screen").
+    void PictureTheScreenToo() { m_screenToo = true; }
 
     const std::string& Program() const { return m_program; }
 
 private:
-    void Picture(std::string_view name, const std::function<uint32_t(const std::filesystem::path&)>& save);
+    // Saves the picture `save` draws; says `said` with its path.
+    void Picture(std::string_view name, const std::function<uint32_t(const std::filesystem::path&)>& save,
+                 std::string_view said);
 
     std::string m_program;
     std::filesystem::path m_log;
     std::optional<std::filesystem::path> m_pictures;
+    bool m_screenToo = false;
     std::stop_token m_stop;
 };
 
