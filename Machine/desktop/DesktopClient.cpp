@@ -31,15 +31,8 @@ template <class Request>
 uint32_t Status(Request type, std::span<const uint8_t> request) {
     std::vector<uint8_t> reply;
     if (uint32_t e = Call(type, request, reply)) return e;
-    IpcReader r(reply);
     uint32_t status = 0;
-    return r.U32(status) && r.Finish() ? status : ERROR_INVALID_DATA;
-}
-
-std::vector<uint8_t> Number(uint32_t value) {
-    IpcWriter w;
-    w.U32(value);
-    return w.Take();
+    return DecodeU32Payload(reply, status) ? status : ERROR_INVALID_DATA;
 }
 
 uint32_t WaitMs(std::chrono::milliseconds wait) {
@@ -239,11 +232,11 @@ uint32_t ClickTrayIcon(uint32_t pid, uint64_t owner, uint32_t id, uint32_t mouse
 }
 
 uint32_t WaitForTrayMenu(std::chrono::milliseconds wait) {
-    const uint32_t e = Status(TrayRequest::eWaitMenu, Number(WaitMs(wait)));
+    const uint32_t e = Status(TrayRequest::eWaitMenu, U32Payload(WaitMs(wait)));
     return e == WAIT_TIMEOUT ? ERROR_TIMEOUT : e;
 }
 
-uint32_t ChooseTrayMenuItem(uint32_t item) { return Status(TrayRequest::eChoose, Number(item)); }
+uint32_t ChooseTrayMenuItem(uint32_t item) { return Status(TrayRequest::eChoose, U32Payload(item)); }
 
 uint32_t SaveTrayPng(const std::filesystem::path& png) {
     std::vector<TrayListing> trays;

@@ -9,11 +9,7 @@
 
 namespace {
 
-std::vector<uint8_t> Status(uint32_t error) {
-    IpcWriter w;
-    w.U32(error);
-    return w.Take();
-}
+std::vector<uint8_t> Status(uint32_t error) { return U32Payload(error); }
 
 }  // namespace
 

@@ -31,15 +31,8 @@ DWORD List(IpcTransport& transport, std::vector<TrayListing>& trays) {
 DWORD Ask(IpcTransport& transport, TrayRequest request, const std::vector<uint8_t>& payload) {
     std::vector<uint8_t> reply;
     if (DWORD e = transport.Call(static_cast<uint16_t>(request), payload, reply)) return e;
-    IpcReader r(reply);
     uint32_t status = 0;
-    return r.U32(status) && r.Finish() ? status : ERROR_INVALID_DATA;
-}
-
-std::vector<uint8_t> Number(uint32_t value) {
-    IpcWriter w;
-    w.U32(value);
-    return w.Take();
+    return DecodeU32Payload(reply, status) ? status : ERROR_INVALID_DATA;
 }
 
 // A menu item's text as the user reads it: without its '&' marks.
@@ -109,7 +102,7 @@ int Click(const TrayCommand& command, IpcTransport& transport, const std::vector
     if (!command.menuItem) return 0;
 
     std::vector<TrayListing> now;
-    DWORD e = Ask(transport, TrayRequest::eWaitMenu, Number(kMenuWaitMs));
+    DWORD e = Ask(transport, TrayRequest::eWaitMenu, U32Payload(kMenuWaitMs));
     if (!e) e = List(transport, now);
     const TrayListing* menu = e ? nullptr : WithOpenMenu(now);
     if (!menu) {
@@ -121,7 +114,7 @@ int Click(const TrayCommand& command, IpcTransport& transport, const std::vector
         err << "machine tray click: the menu has no item \"" << Utf16ToUtf8(*command.menuItem) << "\"\n";
         return 1;
     }
-    if ((e = Ask(transport, TrayRequest::eChoose, Number(*item)))) {
+    if ((e = Ask(transport, TrayRequest::eChoose, U32Payload(*item)))) {
         err << "machine tray click: " << Message(e) << "\n";
         return 1;
     }

@@ -118,3 +118,14 @@ bool IpcReader::Blob(std::vector<uint8_t>& bytes) {
     bytes.assign(b.begin(), b.end());
     return true;
 }
+
+std::vector<uint8_t> U32Payload(uint32_t value) {
+    IpcWriter w;
+    w.U32(value);
+    return w.Take();
+}
+
+bool DecodeU32Payload(std::span<const uint8_t> payload, uint32_t& value) {
+    IpcReader r(payload);
+    return r.U32(value) && r.Finish();
+}

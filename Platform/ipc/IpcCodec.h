@@ -87,6 +87,11 @@ bool DecodeList(IpcReader& r, std::vector<T>& items) {
     return true;
 }
 
+// A payload of one u32 (a status, a wait in milliseconds, an id); one with
+// bytes after it is malformed.
+std::vector<uint8_t> U32Payload(uint32_t value);
+bool DecodeU32Payload(std::span<const uint8_t> payload, uint32_t& value);
+
 // A whole payload of one record, by the record's own Encode / Decode
 // overloads; a payload with bytes after the record is malformed.
 template <class T>
