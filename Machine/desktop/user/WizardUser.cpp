@@ -22,7 +22,7 @@ constexpr std::u16string_view kProgram = u"Picferry.exe";
 // the source, which may be a camera still busy with another program.
 constexpr auto kWizardWait = 60s;
 constexpr auto kPageWait = 30s;
-// Copying a card's photos takes a while; a question stops the clock.
+// Copying a card's photos takes a while; each question answered starts the wait anew.
 constexpr auto kTransferWait = 120s;
 
 // ---- Reading the plan ----
