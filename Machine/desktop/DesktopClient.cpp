@@ -40,7 +40,7 @@ uint32_t WaitMs(std::chrono::milliseconds wait) {
 }
 
 Control FromRecord(const ControlRecord& r) {
-    return Control{r.handle, r.parent, r.id, r.className, r.text, r.shown, r.enabled, r.rect, r.check, r.items, r.selected};
+    return Control{r.handle, r.parent, r.id, r.className, r.text, r.shown, r.enabled, r.rect, r.check, r.items, r.selected, r.images};
 }
 
 Window FromListing(const ListedWindow& listed) {

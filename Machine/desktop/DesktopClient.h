@@ -45,6 +45,9 @@ struct Control {
     // column) and the selected ones (a combo box or tab control: its current one).
     std::vector<std::u16string> items;
     std::vector<int32_t> selected;
+    // A list view's: the image of its image list each item was last drawn
+    // with, as a person sees it; -1 for an item not drawn yet.
+    std::vector<int32_t> images;
 };
 
 struct Window {

@@ -67,12 +67,14 @@ void Encode(IpcWriter& w, const ControlRecord& r) {
     w.U32(static_cast<uint32_t>(r.check));
     EncodeTexts(w, r.items);
     EncodeNumbers(w, r.selected);
+    EncodeNumbers(w, r.images);
 }
 
 bool Decode(IpcReader& r, ControlRecord& out) {
     return r.U64(out.handle) && r.U64(out.parent) && DecodeI32(r, out.id) && r.String(out.className) &&
            r.String(out.text) && r.Bool(out.shown) && r.Bool(out.enabled) && DecodeRect(r, out.rect) &&
-           DecodeI32(r, out.check) && DecodeTexts(r, out.items) && DecodeNumbers(r, out.selected);
+           DecodeI32(r, out.check) && DecodeTexts(r, out.items) && DecodeNumbers(r, out.selected) &&
+           DecodeNumbers(r, out.images);
 }
 
 void Encode(IpcWriter& w, const WindowRecord& r) {

@@ -42,6 +42,7 @@ struct ControlRecord {
     int32_t check = -1;   // BST_ state of a check box or radio button; -1 for others
     std::vector<std::u16string> items;
     std::vector<int32_t> selected;
+    std::vector<int32_t> images;  // a list view's: the image each item was last drawn with, -1 none yet
 };
 
 struct WindowRecord {

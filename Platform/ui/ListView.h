@@ -115,5 +115,8 @@ struct NMLISTVIEW {
 constexpr UINT LVM_USERCLICK = WM_USER + 0x1C02;
 constexpr UINT LVM_USERKEYSELECT = WM_USER + 0x1C03;
 constexpr UINT LVM_USERENDEDIT = WM_USER + 0x1C04;  // lParam: the new text (owned by the control), or null for cancel
+// What the desktop reads of a list as a person sees it: the image item
+// wParam was last drawn with; -1 before it was drawn, or when it is no item.
+constexpr UINT LVM_GETSHOWNIMAGE = WM_USER + 0x1C05;
 
 LRESULT CALLBACK ListViewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

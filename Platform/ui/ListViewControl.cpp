@@ -23,6 +23,7 @@ struct Item {
     int image = 0;
     UINT state = 0;
     LPARAM param = 0;
+    mutable int shownImage = -1;  // the image it was last drawn with
 };
 
 class ListViewData final : public ControlData {
@@ -101,6 +102,7 @@ void PaintItem(HWND hwnd, HDC dc, const ListViewData& d, int index) {
     const int top = cell.top + 4;
     const int image = ImageOf(hwnd, d, index);
     if (d.m_normal && image >= 0) ImageList_Draw(d.m_normal, image, dc, left, top, ILD_NORMAL);
+    d.m_items[static_cast<size_t>(index)].shownImage = image;
     if (selected) {
         HBRUSH highlight = GetSysColorBrush(COLOR_HIGHLIGHT);
         for (int w = 1; w <= 2; ++w) {
@@ -296,6 +298,8 @@ LRESULT CALLBACK ListViewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         if (IsWindowEnabled(hwnd) && Valid(*d, wParam))
             SetState(hwnd, *d, static_cast<int>(wParam), lParam ? LVIS_SELECTED : 0, LVIS_SELECTED);
         return 0;
+    case LVM_GETSHOWNIMAGE:
+        return Valid(*d, wParam) ? d->m_items[wParam].shownImage : -1;
     case LVM_USERENDEDIT:
         UserEndEdit(hwnd, *d, static_cast<int>(wParam), std::unique_ptr<std::u16string>(reinterpret_cast<std::u16string*>(lParam)));
         return 0;

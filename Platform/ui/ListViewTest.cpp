@@ -151,9 +151,14 @@ TEST_F(ListViewTest, TheParentAcceptsOrRefusesAnEditedLabel) {
 }
 
 TEST_F(ListViewTest, PicturesAreAskedForWhenItemsAreDrawn) {
+    // Before a drawing no item shows a picture.
+    EXPECT_EQ(SendMessageW(m_list, LVM_GETSHOWNIMAGE, 0, 0), -1);
     HBITMAP shot = Automation::Render(m_parent);
     ASSERT_NE(shot, nullptr);
     EXPECT_EQ(m_asked, (std::vector<int>{0, 1, 2}));
+    // What each item was drawn with, as the parent answered; none for an item the list lacks.
+    for (WPARAM i = 0; i < 3; ++i) EXPECT_EQ(SendMessageW(m_list, LVM_GETSHOWNIMAGE, i, 0), i == 1 ? 1 : 0) << i;
+    EXPECT_EQ(SendMessageW(m_list, LVM_GETSHOWNIMAGE, 3, 0), -1);
     HDC dc = CreateCompatibleDC(nullptr);
     HGDIOBJ old = SelectObject(dc, shot);
     // Cells of 100 x 60 in a row; the 16 x 12 picture centred at the top.

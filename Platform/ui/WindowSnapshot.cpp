@@ -96,6 +96,7 @@ void ReadListItems(HWND list, ControlRecord& c) {
             SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&item));
         text.resize(static_cast<size_t>(std::max<LRESULT>(length, 0)));
         c.items.push_back(std::move(text));
+        c.images.push_back(static_cast<int32_t>(SendMessageW(list, LVM_GETSHOWNIMAGE, static_cast<WPARAM>(i), 0)));
         if (SendMessageW(list, LVM_GETITEMSTATE, static_cast<WPARAM>(i), LVIS_SELECTED))
             c.selected.push_back(static_cast<int32_t>(i));
     }

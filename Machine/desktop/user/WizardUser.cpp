@@ -1,6 +1,10 @@
 // The photo transfer wizard's user, at its windows on the desktop.
 #include "Machine/desktop/user/WizardUser.h"
 
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
 #include "Apps/Picferry/CSelectImagesPage.h"
 #include "Apps/Picferry/CSelectLocationPage.h"
 #include "Apps/Picferry/CTransferringPage.h"
@@ -155,6 +159,25 @@ void Answer(DesktopUser& user, uint64_t box, int answer) {
     user.WaitForClose(box, "the message to close");
 }
 
+// The page as a person pictures it: once no photo the list has drawn still
+// shows the empty cell of a thumbnail on its way. A photo whose thumbnail
+// cannot be read shows the cross, which counts as drawn; after a while the
+// page is pictured as it stands.
+void WaitForThumbnails(DesktopUser& user, uint64_t sheet) {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+        const Desktop::Window page = user.Look(sheet);
+        const Desktop::Control* list = page.Find(CSelectImagesPage::kListId);
+        if (!list) return;
+        const auto& images = list->images;
+        const bool anyDrawn = std::any_of(images.begin(), images.end(), [](int32_t i) { return i >= 0; });
+        const bool waiting = std::count(images.begin(), images.end(), CSelectImagesPage::kSlotEmpty) > 0;
+        if ((images.empty() || anyDrawn) && !waiting) return;
+        if (std::chrono::steady_clock::now() >= deadline) return;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
 void SelectPhotos(DesktopUser& user, uint64_t sheet, const WizardPlan& plan) {
     using P = CSelectImagesPage;
     const Desktop::Window page = user.Look(sheet);
@@ -173,6 +196,7 @@ void SelectPhotos(DesktopUser& user, uint64_t sheet, const WizardPlan& plan) {
         }
     }
     user.Check(Desktop::WaitForIdle(sheet), "the photos page");
+    WaitForThumbnails(user, sheet);
     user.Picture(sheet, "photos");
 }
 
