@@ -26,6 +26,7 @@ std::optional<std::vector<uint8_t>> DesktopService::HandleRequest(const IpcPeer&
         tray.owner = peer;
         tray.state = std::move(state);
         WakeWaitsOn(this);
+        m_windows.Changed();  // a tip or a menu is news for whoever waits on the desktop
         return std::vector<uint8_t>{};
     }
     case TrayRequest::eNextAction:
@@ -134,7 +135,7 @@ void DesktopService::CancelBlocked(const IpcPeer& peer) {
 void DesktopService::OnDisconnect(const IpcPeer& peer) {
     m_windows.OnDisconnect(peer);
     std::lock_guard lock(WaitHubMutex());
-    m_trays.erase(peer.connection);
+    if (m_trays.erase(peer.connection)) m_windows.Changed();
     m_cancelledWaits.erase(peer.connection);
     WakeWaitsOn(this);
 }

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <future>
 #include <sstream>
 #include <thread>
 
@@ -85,6 +86,33 @@ TEST(DesktopService, ABadPictureIsRefused) {
     TrayState state = OneIcon(1, 1);
     state.icons[0].width = 2;  // two pixels promised, one sent
     EXPECT_FALSE(Call(service, {1, 0, 1, false}, R::ePublish, EncodePayload(state)));
+}
+
+// The generation a wait for the desktop's next change answers, from `seen` on.
+uint64_t ChangeAfter(DesktopService& service, const IpcPeer& tool, uint64_t seen, uint32_t waitMs) {
+    IpcWriter w;
+    w.U64(seen);
+    w.U32(waitMs);
+    const std::vector<uint8_t> reply =
+        service.HandleRequest(tool, static_cast<uint16_t>(DesktopRequest::eWaitForChange), w.bytes())
+            .value_or(std::vector<uint8_t>{});
+    IpcReader r(reply);
+    uint64_t now = 0;
+    EXPECT_TRUE(r.U64(now) && r.Finish());
+    return now;
+}
+
+TEST(DesktopService, ATrayThatChangesOrGoesEndsAWaitForTheDesktopsNextChange) {
+    DesktopService service;
+    const IpcPeer owner{1, 1000, 40, false}, tool{2, 1000, 50, false};
+    const uint64_t start = ChangeAfter(service, tool, 0, 0);  // the generation now
+    auto published = std::async(std::launch::async, [&] { return ChangeAfter(service, tool, start, 30'000); });
+    ASSERT_TRUE(Call(service, owner, R::ePublish, EncodePayload(OneIcon(0x99, 7))));
+    const uint64_t afterTip = published.get();
+    EXPECT_GT(afterTip, start) << "a new tip";
+    auto gone = std::async(std::launch::async, [&] { return ChangeAfter(service, tool, afterTip, 30'000); });
+    service.OnDisconnect(owner);
+    EXPECT_GT(gone.get(), afterTip) << "the tray's program gone";
 }
 
 class DesktopTray : public testing::Test {

@@ -32,6 +32,9 @@ public:
     // hub's mutex held. Its changes wake the waits on PendingKey().
     size_t ActionsTakenLocked() const;
     const void* PendingKey() const { return &m_pending; }
+    // What the desktop shows changed (a window, or a tray the service
+    // holds): waits for a change end. The wait hub's mutex held.
+    void Changed();
 
     // Longest a tool may wait for a change, and for an owner to perform an action.
     static constexpr uint32_t kMaxChangeWaitMs = 30'000;
@@ -80,7 +83,6 @@ private:
     void DropWindows(Process& process);
     // The foreground window is a shown one: when it goes, the topmost shown window takes its place.
     void KeepForegroundShown();
-    void Changed();
 
     // Guarded by the wait hub's mutex.
     std::map<IpcConnectionId, Process> m_processes;
