@@ -26,31 +26,29 @@ TEST(LutFilterThreads, ApplyWhileAnotherThreadReloads) {
     const std::string paths[] = {"C:\\WINDOWS\\system32\\a.tli", "C:\\WINDOWS\\system32\\missing.tli",
                                  "C:\\WINDOWS\\system32\\b.tli"};
     LutFilter filter;
-    std::atomic<bool> done{false};
+    std::atomic<bool> applying{false}, done{false};
     std::thread loader([&] {
+        // The reloads begin once rows are being corrected, however the threads are scheduled.
+        while (!applying) std::this_thread::yield();
         for (int i = 0; i < 300; ++i) {
             const auto& p = paths[i % 3];
             filter.LoadData(p.c_str(), static_cast<unsigned>(p.size()));
         }
         done = true;
     });
-    size_t corrected = 0;
-    size_t passed = 0;
     std::vector<uint8_t> row(3744);
-    while (!done) {
+    applying = true;
+    do {
         std::fill(row.begin(), row.end(), uint8_t{99});
         if (filter.Apply(row.data(), static_cast<unsigned>(row.size()), 24)) {
             // A row is corrected by one table from end to end.
             ASSERT_TRUE(row.front() == 10 || row.front() == 20) << int{row.front()};
             ASSERT_EQ(std::count(row.begin(), row.end(), row.front()), static_cast<ptrdiff_t>(row.size()));
-            ++corrected;
         } else {
             ASSERT_EQ(std::count(row.begin(), row.end(), 99), static_cast<ptrdiff_t>(row.size()));
-            ++passed;
         }
-    }
+    } while (!done);
     loader.join();
-    EXPECT_GT(corrected + passed, 0u);
 }
 
 }  // namespace
