@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "Platform/base/LastError.h"
+#include "Platform/base/NoDestructor.h"
 #include "Platform/base/WinError.h"
 
 namespace {
@@ -15,9 +16,11 @@ struct HandleTable {
     std::unordered_map<uintptr_t, std::shared_ptr<KernelObject>> objects;
 };
 
+// Never destroyed: threads still ending after main has returned close their
+// handles on the way out.
 HandleTable& Table() {
-    static HandleTable table;
-    return table;
+    static NoDestructor<HandleTable> table;
+    return *table;
 }
 
 }  // namespace
