@@ -65,7 +65,7 @@ bool DemoRun::PlugPrinterIn() {
     m_story.Step("The printer is plugged in");
     m_story.Tell("machine printer plug: the printer's cable goes in; the device installer installs it with QRNCoIns.dll:");
     const uint64_t before = ReceivedBytesSoFar();
-    JobWatch watch(std::u16string(TestPageLayout::kDocumentName));
+    JobWatch watch{std::u16string(TestPageLayout::kDocumentName)};
     // The co-installer starts the test print program: a simulated user waits
     // for its dialog, prints the test page and closes it.
     const auto userLog = MachineRoot() / "run" / "QRNTPA-user.log";

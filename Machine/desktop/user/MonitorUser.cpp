@@ -178,7 +178,9 @@ private:
         ForEachStatusIcon(sight, [&](uint32_t pid, const TrayIconRecord& icon) {
             if (m_iconsHidden.insert(icon.owner).second) icons.emplace_back(pid, icon);
         });
-        for (const auto& [pid, icon] : icons) {
+        for (const auto& shown : icons) {
+            const uint32_t pid = shown.first;
+            const TrayIconRecord& icon = shown.second;
             if (Desktop::ClickTrayIcon(pid, icon.owner, icon.id, WM_RBUTTONUP) != ERROR_SUCCESS ||
                 Desktop::WaitForTrayMenu() != ERROR_SUCCESS || Desktop::ChooseTrayMenuItem(kHideIconCommand) != ERROR_SUCCESS)
                 continue;
