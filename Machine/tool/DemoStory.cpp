@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <optional>
 
 #include "Common/Headers/PrinterConfiguration.h"
 #include "Common/Headers/PrinterData.h"
@@ -45,14 +46,27 @@ std::string CaptionOf(const std::filesystem::path& picture) {
     return name;
 }
 
+// A user's line that tells a picture: "<program> picture: <path>" for a
+// window alone, "<program> screen: <path>" for the screen around it.
+struct PictureLine {
+    std::string_view program;
+    bool screen = false;
+    std::filesystem::path picture;
+};
+
+std::optional<PictureLine> ReadPictureLine(std::string_view line) {
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos) return std::nullopt;
+    const std::string_view said = line.substr(blank + 1);
+    for (const std::string_view kind : {"picture: ", "screen: "})
+        if (said.starts_with(kind))
+            return PictureLine{line.substr(0, blank), kind == "screen: ", std::string(said.substr(kind.size()))};
+    return std::nullopt;
+}
+
 }  // namespace
 
-bool IsPictureLine(std::string_view line) {
-    const size_t blank = line.find(' ');
-    if (blank == std::string::npos) return false;
-    const std::string_view said = line.substr(blank + 1);
-    return said.starts_with("picture: ") || said.starts_with("screen: ");
-}
+bool IsPictureLine(std::string_view line) { return ReadPictureLine(line).has_value(); }
 
 std::string Said(const std::vector<std::string>& lines, std::string_view prefix, int nth) {
     for (const auto& l : lines)
@@ -88,21 +102,16 @@ bool DemoStory::Failed(const std::string& why) {
 
 void DemoStory::TellPictures(const std::vector<std::string>& userLines, std::string_view program) {
     for (const auto& line : userLines) {
-        // "<program> picture: <path>" for a window alone, "<program> screen: <path>" for the screen around it.
-        const size_t blank = line.find(' ');
-        if (blank == std::string::npos || (!program.empty() && line.compare(0, blank, program) != 0)) continue;
-        for (const std::string_view said : {"picture: ", "screen: "}) {
-            if (line.compare(blank + 1, said.size(), said) != 0) continue;
-            const std::filesystem::path picture = line.substr(blank + 1 + said.size());
-            if (said == "picture: ") {
-                m_report.Picture(picture, CaptionOf(picture));
-                continue;
-            }
-            // "<name>-screen.png": the screen as it stood when <name> was pictured.
-            std::string shown = CaptionOf(picture);
-            if (shown.ends_with(" screen")) shown.resize(shown.size() - 7);
-            m_report.Picture(picture, shown + ", the whole screen");
+        const auto told = ReadPictureLine(line);
+        if (!told || (!program.empty() && told->program != program)) continue;
+        if (!told->screen) {
+            m_report.Picture(told->picture, CaptionOf(told->picture));
+            continue;
         }
+        // "<name>-screen.png": the screen as it stood when <name> was pictured.
+        std::string shown = CaptionOf(told->picture);
+        if (shown.ends_with(" screen")) shown.resize(shown.size() - 7);
+        m_report.Picture(told->picture, shown + ", the whole screen");
     }
 }
 
