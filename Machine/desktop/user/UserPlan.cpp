@@ -203,9 +203,11 @@ constexpr Generic kGenericSteps[] = {
 };
 
 UserAction ReadStep(std::string_view text, std::chrono::milliseconds wait) {
+    // Every step, a routine's too, reads as plan words: no quote left open.
+    if (PlanWords(text).empty()) throw UserPlanError("it is empty");
     size_t at = 0;
     std::string name;
-    if (!NextWord(text, at, name)) throw UserPlanError("it is empty");
+    NextWord(text, at, name);
     for (const auto& step : kGenericSteps) {
         if (name != step.name) continue;
         Words words = PlanWords(text.substr(at));

@@ -69,6 +69,7 @@ TEST(UserPlanRead, AWrongPlanNamesTheStepAndWhatIsWrong) {
         {"screen a/b", "step 1 (\"screen a/b\"): \"a/b\" is not a picture name"},
         {"screen .hidden", "step 1 (\"screen .hidden\"): \".hidden\" is not a picture name"},
         {"wait \"A; click A 1", "step 1 (\"wait \"A; click A 1\"): a quote is left open"},
+        {"Picferry scan \"E:\\DCIM, select 1\\", "step 1 (\"Picferry scan \"E:\\DCIM, select 1\\\"): a quote is left open"},
         {"QRNTPA", "step 1 (\"QRNTPA\"): QRNTPA takes \"print\" or \"close\""},
         {"QRNTPA print twice", "step 1 (\"QRNTPA print twice\"): QRNTPA takes \"print\" or \"close\""},
         {"Restocker phone", "step 1 (\"Restocker phone\"): Restocker takes \"close\", \"order\" or \"phone <n>\""},
