@@ -25,9 +25,14 @@ MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string tit
 }
 
 void MassStorageImage::CopyTo(const std::u16string& destination) {
+    static constexpr char kFailed[] = "Failed to copy image in MassStorageImage::CopyTo";
     const std::u16string& source = m_sourcePath;
-    m_copyDigest.reset();
-    const ContentDigest digest = CopyToNewFile(source, destination);
+    m_copyDigest = CopyDigest();
+    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE)) {
+        const DWORD error = GetLastError();
+        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(kFailed);
+        throw std::runtime_error(kFailed);
+    }
     // A read-only photo on the card gives a writable copy.
     SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) == FIF_CUT) {
@@ -39,11 +44,12 @@ void MassStorageImage::CopyTo(const std::u16string& destination) {
         }
         SetFileAttributesW(palette.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
-    m_copyDigest = digest;
+    m_copyDigest = CopyDigest::Of(destination);
 }
 
 bool MassStorageImage::SourceMatchesCopy() {
-    return m_copyDigest && DigestOfFile(m_sourcePath) == m_copyDigest;
+    const auto copy = m_copyDigest.Get();
+    return copy && DigestOfFile(m_sourcePath) == copy;
 }
 
 void MassStorageImage::DeleteSource() {

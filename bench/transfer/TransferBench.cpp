@@ -1,6 +1,6 @@
 // The transfer page's copying on a card of 200 photos of about 4 MB: each
 // photo copied into the destination folder as the transfer worker copies it
-// (a safe name not taken there, the digest of the bytes written, the
+// (a safe name not taken there, the copy read back for its digest, the
 // progress reported to a window at most a few times a second), against a
 // plain copy of the same files with the host's file copy in the same run.
 // Then, as a transfer that deletes the originals does before each delete,
@@ -92,6 +92,9 @@ void BM_CardTransfer(benchmark::State& state) {
                 progress.Step();
             }
             progress.Flush();
+            // The transfer is done once every copy's digest is known.
+            for (const auto& record : records)
+                if (!record->DigestOfCopy()) state.SkipWithError("a copy could not be read back");
             reports += progress.Reports();
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };

@@ -1,0 +1,93 @@
+// Digesting a file, now or beside the caller.
+#include "Apps/Picferry/FileDigest.h"
+
+#include <xxhash.h>
+// The library picks the widest vector unit the processor has.
+#include <xxh_x86dispatch.h>
+
+#include <memory>
+#include <stdexcept>
+#include <system_error>
+
+#include "Platform/fs/FileApi.h"
+
+namespace {
+
+// Large enough that the calls cost nothing beside the bytes, small enough
+// to stay in the processor's cache between the read and the digest.
+constexpr DWORD kChunk = 1 << 16;
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle) : m_handle(handle) {}
+    ~Handle() {
+        if (IsOpen()) CloseHandle(m_handle);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    HANDLE Get() const { return m_handle; }
+
+private:
+    HANDLE m_handle;
+};
+
+HANDLE OpenToRead(const std::u16string& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                       nullptr);
+}
+
+class Digester {
+public:
+    Digester() : m_state(XXH3_createState()) {
+        if (!m_state || XXH3_128bits_reset(m_state.get()) != XXH_OK) throw std::bad_alloc();
+    }
+    void Add(const void* bytes, size_t size) { XXH3_128bits_update_dispatch(m_state.get(), bytes, size); }
+    ContentDigest Result() const {
+        const XXH128_hash_t hash = XXH3_128bits_digest(m_state.get());
+        return ContentDigest{hash.high64, hash.low64};
+    }
+
+private:
+    struct Free {
+        void operator()(XXH3_state_t* state) const { XXH3_freeState(state); }
+    };
+    std::unique_ptr<XXH3_state_t, Free> m_state;
+};
+
+}  // namespace
+
+std::optional<ContentDigest> DigestOfFile(const std::u16string& path) {
+    Handle in(OpenToRead(path));
+    if (!in.IsOpen()) return std::nullopt;
+    const auto buffer = std::make_unique<uint8_t[]>(kChunk);
+    Digester digest;
+    for (;;) {
+        DWORD got = 0;
+        if (!ReadFile(in.Get(), buffer.get(), kChunk, &got, nullptr)) return std::nullopt;
+        if (got == 0) return digest.Result();
+        digest.Add(buffer.get(), got);
+    }
+}
+
+CopyDigest CopyDigest::Of(const std::u16string& path) {
+    CopyDigest digest;
+    try {
+        digest.m_digest = std::async(std::launch::async, DigestOfFile, path).share();
+    } catch (const std::system_error&) {
+        // No thread to spare: read it here.
+        std::promise<std::optional<ContentDigest>> now;
+        now.set_value(DigestOfFile(path));
+        digest.m_digest = now.get_future().share();
+    }
+    return digest;
+}
+
+std::optional<ContentDigest> CopyDigest::Get() const {
+    if (!m_digest.valid()) return std::nullopt;
+    try {
+        return m_digest.get();
+    } catch (const std::exception&) {
+        return std::nullopt;  // no memory to read it with: nothing is proven
+    }
+}
