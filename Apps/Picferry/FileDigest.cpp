@@ -5,7 +5,11 @@
 // The library picks the widest vector unit the processor has.
 #include <xxh_x86dispatch.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <stdexcept>
 #include <system_error>
 
@@ -70,10 +74,71 @@ std::optional<ContentDigest> DigestOfFile(const std::u16string& path) {
     }
 }
 
+namespace {
+
+// One thread reads the copies back, in the order they were made. It stands
+// until the program ends, when the copies not read yet are left unproven.
+class ReadBackQueue {
+public:
+    using Task = std::packaged_task<std::optional<ContentDigest>()>;
+
+    // Throws std::system_error when no thread can be started.
+    static ReadBackQueue& Instance() {
+        static ReadBackQueue queue;
+        return queue;
+    }
+
+    std::shared_future<std::optional<ContentDigest>> Add(std::u16string path) {
+        Task task([path = std::move(path)] { return DigestOfFile(path); });
+        auto digest = task.get_future().share();
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return digest;
+    }
+
+    ~ReadBackQueue() {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+            m_tasks.clear();
+        }
+        m_wake.notify_one();
+        m_reader.join();
+    }
+
+private:
+    ReadBackQueue() : m_reader([this] { Run(); }) {}
+
+    void Run() {
+        for (;;) {
+            Task task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [this] { return m_stopping || !m_tasks.empty(); });
+                if (m_stopping) return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Task> m_tasks;
+    bool m_stopping = false;
+    std::thread m_reader;  // last: it starts once the rest stands
+};
+
+}  // namespace
+
 CopyDigest CopyDigest::Of(const std::u16string& path) {
     CopyDigest digest;
     try {
-        digest.m_digest = std::async(std::launch::async, DigestOfFile, path).share();
+        digest.m_digest = ReadBackQueue::Instance().Add(path);
     } catch (const std::system_error&) {
         // No thread to spare: read it here.
         std::promise<std::optional<ContentDigest>> now;
@@ -88,6 +153,6 @@ std::optional<ContentDigest> CopyDigest::Get() const {
     try {
         return m_digest.get();
     } catch (const std::exception&) {
-        return std::nullopt;  // no memory to read it with: nothing is proven
+        return std::nullopt;  // left unread at the end, or no memory to read it with: nothing is proven
     }
 }

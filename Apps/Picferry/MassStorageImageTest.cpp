@@ -49,10 +49,16 @@ TEST(MassStorageImage, CopiesNeverOverwriteAndComeOutWritable) {
     image.CopyTo(u"C:\\IMG.JPG");
     EXPECT_EQ(Machine::Read(u"C:\\IMG.JPG"), Machine::Read(source));
     EXPECT_EQ(GetFileAttributesW(u"C:\\IMG.JPG") & FILE_ATTRIBUTE_READONLY, 0u);
+    // The digest kept is the copy's own, read back from it.
+    ASSERT_TRUE(image.DigestOfCopy());
+    EXPECT_EQ(image.DigestOfCopy(), DigestOfFile(u"C:\\IMG.JPG"));
 
     machine.Put(u"C:\\TAKEN.JPG", "keep me");
     EXPECT_EQ(ErrorOf([&] { image.CopyTo(u"C:\\TAKEN.JPG"); }), "Failed to copy image in MassStorageImage::CopyTo");
     EXPECT_EQ(Machine::Read(u"C:\\TAKEN.JPG"), std::vector<uint8_t>({'k', 'e', 'e', 'p', ' ', 'm', 'e'}));
+    // A copy that failed proves nothing, whatever an earlier one did.
+    EXPECT_FALSE(image.DigestOfCopy());
+    EXPECT_FALSE(image.SourceMatchesCopy());
 
     FailNextWrites(1);
     EXPECT_EQ(ErrorOf([&] { image.CopyTo(u"C:\\FULL.JPG"); }), "Failed to copy image in MassStorageImage::CopyTo");

@@ -1,7 +1,13 @@
 // Windows path parsing and mapping onto the machine root.
 #include "Platform/fs/WinPath.h"
 
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <mutex>
+#include <optional>
 
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
@@ -58,16 +64,57 @@ bool AppendComponents(std::u16string_view rest, std::vector<std::u16string>& out
     return true;
 }
 
-// The entry of `dir` named `name` in any case; the exact spelling first.
-std::filesystem::path MatchComponent(const std::filesystem::path& dir, const std::u16string& name) {
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
+
+// A host entry's name is `name` in any case. Names in plain ASCII, most of
+// them, are compared as they stand; any other is compared as Windows text.
+bool NamesNoCase(std::string_view entry, std::string_view utf8, const std::u16string& name, bool asciiName) {
+    if (asciiName && IsAscii(entry))
+        return entry.size() == utf8.size() &&
+               std::equal(entry.begin(), entry.end(), utf8.begin(), [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
+    return EqualsNoCase(Utf8ToUtf16(entry), name);
+}
+
+// What a lookup of a name in a host folder found.
+struct HostEntry {
+    std::filesystem::path path;  // the entry, or where it would be
+    bool isDirectory = false;    // a folder, or a link to one
+};
+
+// The entry's type from its own status (links followed to their target).
+HostEntry Entry(std::filesystem::path path, const struct stat& own) {
+    bool directory = S_ISDIR(own.st_mode);
+    struct stat target {};
+    if (S_ISLNK(own.st_mode)) directory = ::stat(path.c_str(), &target) == 0 && S_ISDIR(target.st_mode);
+    return {std::move(path), directory};
+}
+
+// The entry of the folder `dir` named `name` in any case; the exact spelling first.
+HostEntry MatchComponent(const std::filesystem::path& dir, const std::u16string& name) {
     const std::string utf8 = Utf16ToUtf8(name);
-    std::error_code ec;
     auto exact = dir / utf8;
-    if (std::filesystem::symlink_status(exact, ec).type() != std::filesystem::file_type::not_found && !ec) return exact;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-        if (EqualsNoCase(Utf8ToUtf16(it->path().filename().string()), name)) return it->path();
+    struct stat st {};
+    if (::lstat(exact.c_str(), &st) == 0) return Entry(std::move(exact), st);
+    if (errno == ENOTDIR) return {std::move(exact)};
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return {std::move(exact)};
+    const bool asciiName = IsAscii(utf8);
+    std::optional<std::filesystem::path> found;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view entryName(entry->d_name);
+        if (entryName == "." || entryName == "..") continue;
+        if (NamesNoCase(entryName, utf8, name, asciiName)) {
+            found = dir / std::string(entryName);
+            break;
+        }
     }
-    return exact;
+    ::closedir(folder);
+    if (found && ::lstat(found->c_str(), &st) == 0) return Entry(std::move(*found), st);
+    return {std::move(exact)};
 }
 
 struct CurrentDirectoryState {
@@ -115,17 +162,11 @@ std::u16string JoinWindowsPath(const WindowsPathParts& parts) {
 std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path) {
     auto parts = ParseWindowsPath(path);
     if (!parts) return std::nullopt;
-    const std::filesystem::path root = MachineRoot();
-    std::filesystem::path host = MatchComponent(root, std::u16string(1, parts->drive));
-    bool exists = true;
-    for (const auto& component : parts->components) {
-        if (exists) {
-            std::error_code ec;
-            exists = std::filesystem::is_directory(host, ec);
-        }
-        host = exists ? MatchComponent(host, component) : host / Utf16ToUtf8(component);
-    }
-    return host;
+    // Below an entry that is no folder (or is missing) the names are taken as written.
+    HostEntry host = MatchComponent(MachineRoot(), std::u16string(1, parts->drive));
+    for (const auto& component : parts->components)
+        host = host.isDirectory ? MatchComponent(host.path, component) : HostEntry{host.path / Utf16ToUtf8(component)};
+    return std::move(host.path);
 }
 
 std::u16string ToWindowsPath(const std::filesystem::path& hostPath) {

@@ -15,6 +15,7 @@ protected:
         std::filesystem::create_directories(m_root.path() / "C/WINDOWS/system32");
         std::filesystem::create_directories(m_root.path() / "C/Program Files/Varnel");
         std::ofstream(m_root.path() / "C/WINDOWS/system32/QRN.xml") << "x";
+        std::filesystem::create_directory_symlink(m_root.path() / "C/WINDOWS/system32", m_root.path() / "C/SysLink");
         std::filesystem::create_directories(m_root.path() / "E/DCIM");
     }
     ScopedMachineRoot m_root;
@@ -37,6 +38,10 @@ TEST_F(WinPathTest, MapsOntoTheRootMatchingExistingNamesInAnyCase) {
         // New names keep the caller's spelling below the last existing folder.
         {u"C:\\windows\\NewDir\\New.TXT", "C/WINDOWS/NewDir/New.TXT"},
         {u"F:\\x", "F/x"},
+        // Below a file, as below a missing folder, the names stand as written.
+        {u"c:\\windows\\system32\\qrn.xml\\Below", "C/WINDOWS/system32/QRN.xml/Below"},
+        // A link to a folder is a folder, found in any case.
+        {u"c:\\SYSLINK\\QRN.XML", "C/SysLink/QRN.xml"},
         // "." and ".." resolve lexically, never above the drive.
         {u"C:\\WINDOWS\\.\\system32\\..\\system32\\QRN.xml", "C/WINDOWS/system32/QRN.xml"},
         {u"C:\\a\\..", "C"},
@@ -82,6 +87,10 @@ TEST_F(WinPathTest, ExactSpellingWinsOverAnotherCase) {
 TEST_F(WinPathTest, NonAsciiNamesMatchThroughUtf8) {
     std::filesystem::create_directories(m_root.path() / "C/Caf\xc3\xa9");
     EXPECT_EQ(*MapWindowsPath(u"C:\\CAF\u00C9"), m_root.path() / "C/Caf\xc3\xa9");
+    // A plain name never matches one with other letters, whatever the bytes' count.
+    std::filesystem::create_directories(m_root.path() / "C/CAFE");
+    EXPECT_EQ(*MapWindowsPath(u"C:\\cafe"), m_root.path() / "C/CAFE");
+    EXPECT_EQ(*MapWindowsPath(u"C:\\CAFEE"), m_root.path() / "C/CAFEE");
 }
 
 TEST_F(WinPathTest, ToWindowsPathReversesTheMapping) {
