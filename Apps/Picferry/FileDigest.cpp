@@ -9,37 +9,17 @@
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <stdexcept>
 #include <system_error>
+#include <thread>
 
-#include "Platform/fs/FileApi.h"
+#include "Apps/Picferry/ReadOnlyFile.h"
 
 namespace {
 
 // Large enough that the calls cost nothing beside the bytes, small enough
 // to stay in the processor's cache between the read and the digest.
 constexpr DWORD kChunk = 1 << 16;
-
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : m_handle(handle) {}
-    ~Handle() {
-        if (IsOpen()) CloseHandle(m_handle);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_handle; }
-
-private:
-    HANDLE m_handle;
-};
-
-HANDLE OpenToRead(const std::u16string& path) {
-    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
-}
 
 class Digester {
 public:
@@ -62,7 +42,7 @@ private:
 }  // namespace
 
 std::optional<ContentDigest> DigestOfFile(const std::u16string& path) {
-    Handle in(OpenToRead(path));
+    ReadOnlyFile in(path);
     if (!in.IsOpen()) return std::nullopt;
     const auto buffer = std::make_unique<uint8_t[]>(kChunk);
     Digester digest;

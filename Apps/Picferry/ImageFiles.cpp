@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Apps/Picferry/JpegSize.h"
+#include "Apps/Picferry/ReadOnlyFile.h"
 #include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
@@ -16,19 +17,10 @@ namespace {
 // FreeImage reads the file through the machine's file calls, so a Windows
 // path of any drive and a name in any script open as they do for every
 // other program here.
-class OpenFile {
+class OpenFile : public ReadOnlyFile {
 public:
-    explicit OpenFile(const std::u16string& path)
-        : m_handle(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~OpenFile() {
-        if (IsOpen()) CloseHandle(m_handle);
-    }
-    OpenFile(const OpenFile&) = delete;
-    OpenFile& operator=(const OpenFile&) = delete;
-
-    bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
-    fi_handle Handle() const { return m_handle; }
+    using ReadOnlyFile::ReadOnlyFile;
+    fi_handle Handle() const { return Get(); }
     static FreeImageIO* Io() {
         static FreeImageIO io{&Read, nullptr, &Seek, &Tell};
         return &io;
@@ -54,8 +46,6 @@ private:
         if (!SetFilePointerEx(handle, zero, &position, FILE_CURRENT)) return -1;
         return static_cast<long>(position.QuadPart);
     }
-
-    HANDLE m_handle;
 };
 
 // A picture file read from its start, for its size or its pixels.
