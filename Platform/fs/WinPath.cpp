@@ -1,16 +1,14 @@
 // Windows path parsing and mapping onto the machine root.
 #include "Platform/fs/WinPath.h"
 
-#include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <mutex>
-#include <optional>
 
 #include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
+#include "Platform/fs/FolderIndex.h"
 #include "Platform/fs/MachineRoot.h"
 
 namespace {
@@ -64,21 +62,6 @@ bool AppendComponents(std::u16string_view rest, std::vector<std::u16string>& out
     return true;
 }
 
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
-char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 0x20) : c; }
-
-// A host entry's name is `name` in any case. Names in plain ASCII, most of
-// them, are compared as they stand; any other is compared as Windows text.
-bool NamesNoCase(std::string_view entry, std::string_view utf8, const std::u16string& name, bool asciiName) {
-    if (asciiName && IsAscii(entry))
-        return entry.size() == utf8.size() &&
-               std::equal(entry.begin(), entry.end(), utf8.begin(), [](char a, char b) { return AsciiUpper(a) == AsciiUpper(b); });
-    return EqualsNoCase(Utf8ToUtf16(entry), name);
-}
-
 // What a lookup of a name in a host folder found.
 struct HostEntry {
     std::filesystem::path path;  // the entry, or where it would be
@@ -100,20 +83,10 @@ HostEntry MatchComponent(const std::filesystem::path& dir, const std::u16string&
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return Entry(std::move(exact), st);
     if (errno == ENOTDIR) return {std::move(exact)};
-    DIR* folder = ::opendir(dir.c_str());
-    if (!folder) return {std::move(exact)};
-    const bool asciiName = IsAscii(utf8);
-    std::optional<std::filesystem::path> found;
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string_view entryName(entry->d_name);
-        if (entryName == "." || entryName == "..") continue;
-        if (NamesNoCase(entryName, utf8, name, asciiName)) {
-            found = dir / std::string(entryName);
-            break;
-        }
+    for (const std::string& entry : EntriesNamedNoCase(dir, name)) {
+        auto found = dir / entry;
+        if (::lstat(found.c_str(), &st) == 0) return Entry(std::move(found), st);
     }
-    ::closedir(folder);
-    if (found && ::lstat(found->c_str(), &st) == 0) return Entry(std::move(*found), st);
     return {std::move(exact)};
 }
 
