@@ -39,10 +39,8 @@ private:
     std::unique_ptr<XXH3_state_t, Free> m_state;
 };
 
-}  // namespace
-
-std::optional<ContentDigest> DigestOfFile(const std::u16string& path) {
-    ReadOnlyFile in(path);
+// The digest of the open file's bytes from where it stands to its end.
+std::optional<ContentDigest> DigestOf(const ReadOnlyFile& in) {
     if (!in.IsOpen()) return std::nullopt;
     const auto buffer = std::make_unique<uint8_t[]>(kChunk);
     Digester digest;
@@ -53,6 +51,10 @@ std::optional<ContentDigest> DigestOfFile(const std::u16string& path) {
         digest.Add(buffer.get(), got);
     }
 }
+
+}  // namespace
+
+std::optional<ContentDigest> DigestOfFile(const std::u16string& path) { return DigestOf(ReadOnlyFile(path)); }
 
 namespace {
 
@@ -68,8 +70,8 @@ public:
         return queue;
     }
 
-    std::shared_future<std::optional<ContentDigest>> Add(std::u16string path) {
-        Task task([path = std::move(path)] { return DigestOfFile(path); });
+    std::shared_future<std::optional<ContentDigest>> Add(ReadOnlyFile file) {
+        Task task([file = std::move(file)] { return DigestOf(file); });
         auto digest = task.get_future().share();
         {
             std::lock_guard lock(m_mutex);
@@ -116,15 +118,21 @@ private:
 }  // namespace
 
 CopyDigest CopyDigest::Of(const std::u16string& path) {
+    // Opened here and now: what is read is the file just made, whatever
+    // comes to stand at its path meanwhile.
+    ReadOnlyFile file(path);
     CopyDigest digest;
-    try {
-        digest.m_digest = ReadBackQueue::Instance().Add(path);
-    } catch (const std::system_error&) {
-        // No thread to spare: read it here.
-        std::promise<std::optional<ContentDigest>> now;
-        now.set_value(DigestOfFile(path));
-        digest.m_digest = now.get_future().share();
+    if (file.IsOpen()) {
+        try {
+            digest.m_digest = ReadBackQueue::Instance().Add(std::move(file));
+            return digest;
+        } catch (const std::system_error&) {
+            // No thread to spare: read it here.
+        }
     }
+    std::promise<std::optional<ContentDigest>> now;
+    now.set_value(DigestOf(file));
+    digest.m_digest = now.get_future().share();
     return digest;
 }
 

@@ -2,12 +2,16 @@
 // and deletion, and each failure's error.
 #include "Apps/Picferry/MassStorageImage.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <stdexcept>
 
 #include "Apps/Picferry/PicferryTestSupport.h"
+#include "Platform/fs/WinPath.h"
 
 namespace {
 
@@ -106,6 +110,28 @@ TEST(MassStorageImage, TheSourceMatchesItsCopyOnlyWhileItHoldsTheCopiedBytes) {
         EXPECT_EQ(image.SourceMatchesCopy(), c.matches);
         ClearFileFaults();
     }
+}
+
+// What is proven is the copy's own bytes, as read back from it: a copy that
+// came to differ from its unchanged card file does not let the card file go.
+TEST(MassStorageImage, ACopyThatDiffersFromItsCardFileIsNotProven) {
+    Machine machine;
+    // The reader of copies is held on a pipe that gives nothing until the
+    // test closes its end, so the copy below is read back when the test lets it.
+    const auto pipe = MapWindowsPath(u"C:\\HOLD");
+    ASSERT_TRUE(pipe);
+    ASSERT_EQ(mkfifo(pipe->c_str(), 0600), 0);
+    const int writer = ::open(pipe->c_str(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    const CopyDigest held = CopyDigest::Of(u"C:\\HOLD");
+
+    MassStorageImage image(machine.Put(u"E:\\IMG.JPG", "PHOTO-1"), u"IMG");
+    image.CopyTo(u"C:\\IMG.JPG");
+    machine.Put(u"C:\\IMG.JPG", "PHOTO-X");  // the copy changes before it is read back
+    ::close(writer);
+    EXPECT_TRUE(held.Get());
+    EXPECT_EQ(image.DigestOfCopy(), DigestOfFile(u"C:\\IMG.JPG"));
+    EXPECT_FALSE(image.SourceMatchesCopy());
 }
 
 TEST(MassStorageImage, SizeAndDeletionOfTheCardFile) {

@@ -14,6 +14,7 @@ public:
     ~ReadOnlyFile() {
         if (IsOpen()) CloseHandle(m_handle);
     }
+    ReadOnlyFile(ReadOnlyFile&& other) noexcept : m_handle(other.m_handle) { other.m_handle = INVALID_HANDLE_VALUE; }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
 

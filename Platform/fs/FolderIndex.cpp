@@ -4,8 +4,10 @@
 #include <dirent.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
@@ -64,6 +66,25 @@ bool ForEachEntry(const std::filesystem::path& dir, F&& take) {
     return true;
 }
 
+// Watches hear of every change only on file systems of this machine's own
+// disks and memory: on a network share or a folder shared into this machine
+// from outside, changes made on the other side never come.
+bool ReportsEveryChange(const std::filesystem::path& dir) {
+    constexpr unsigned long kLocal[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // xfs
+        0x9123683E,  // btrfs
+        0x01021994,  // tmpfs
+        0x794C7630,  // overlay
+        0xF2F52010,  // f2fs
+        0x4D44,      // FAT
+        0x2011BAB0,  // exFAT
+    };
+    struct statfs fs {};
+    if (::statfs(dir.c_str(), &fs) != 0) return false;
+    return std::find(std::begin(kLocal), std::end(kLocal), static_cast<unsigned long>(fs.f_type)) != std::end(kLocal);
+}
+
 class FolderIndex {
 public:
     // Never destroyed: a thread may look for a name while the program ends.
@@ -115,6 +136,7 @@ private:
             it = m_folders.end();
         }
         if (it != m_folders.end()) return &it->second;
+        if (!ReportsEveryChange(dir)) return nullptr;
         if (m_folders.size() >= kMostFolders) ForgetAll();
         const int watch = ::inotify_add_watch(m_watches, dir.c_str(), kChanges);
         if (watch < 0) return nullptr;
@@ -164,7 +186,11 @@ private:
         if (event.len == 0) return;
         const std::string name(event.name);
         if (event.mask & (IN_CREATE | IN_MOVED_TO)) folder->second.Add(name);
-        if (event.mask & (IN_DELETE | IN_MOVED_FROM)) folder->second.Remove(name);
+        // A name is let go only when it is no longer there: two names swapped
+        // in one call report each name moved away after it came back.
+        struct stat st {};
+        if ((event.mask & (IN_DELETE | IN_MOVED_FROM)) && ::lstat((path->second + '/' + name).c_str(), &st) != 0)
+            folder->second.Remove(name);
     }
 
     void Forget(std::unordered_map<std::string, Folder>::iterator folder) {

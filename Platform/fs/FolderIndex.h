@@ -4,6 +4,8 @@
 // by folded name, and watched: every change any process makes to it comes
 // to the index before the next look, and a folder that changed past telling
 // (the watch's queue overflowed, the folder went or moved) is read again.
+// Only folders on the machine's own disks are kept: a network share's
+// changes made elsewhere are never told, so there each look reads the folder.
 #pragma once
 
 #include <filesystem>

@@ -3,11 +3,13 @@
 // and by more changes than a watch's queue holds.
 #include "Platform/fs/FolderIndex.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -46,6 +48,14 @@ TEST_F(FolderIndexTest, ChangesOfThisProcessAreSeenAtTheNextLook) {
     EXPECT_EQ(Mapped(u"C:\\data\\THIRD.TXT"), "C/data/Third.txt");
     fs::remove(Host("C/data/Third.txt"));
     EXPECT_EQ(Mapped(u"C:\\data\\THIRD.TXT"), "C/data/THIRD.TXT");
+    // Two names swapped in one call.
+    Touch("C/data/Swap.One");
+    fs::create_directory(Host("C/data/Swap.Two"));
+    ASSERT_EQ(renameat2(AT_FDCWD, Host("C/data/Swap.One").c_str(), AT_FDCWD, Host("C/data/Swap.Two").c_str(),
+                        RENAME_EXCHANGE),
+              0);
+    EXPECT_EQ(Mapped(u"C:\\data\\swap.one"), "C/data/Swap.One");
+    EXPECT_EQ(Mapped(u"C:\\data\\swap.two"), "C/data/Swap.Two");
     // A name moved in from another folder.
     Touch("C/Outside.txt");
     fs::rename(Host("C/Outside.txt"), Host("C/data/Moved.txt"));
@@ -86,11 +96,15 @@ TEST_F(FolderIndexTest, AForkedChildLeavesItsParentsChangesToItsParent) {
 
 TEST_F(FolderIndexTest, MoreChangesThanTheQueueHoldsAreNotLost) {
     EXPECT_EQ(Mapped(u"C:\\data\\first.txt"), "C/data/First.txt");
-    // Past the kernel's default queue of 16384 events.
-    for (int i = 0; i < 17000; ++i) Touch("C/data/F" + std::to_string(i));
+    // Past what the kernel queues for a watch.
+    int queued = 16384;
+    std::ifstream("/proc/sys/fs/inotify/max_queued_events") >> queued;
+    const int files = queued + 100;
+    for (int i = 0; i < files; ++i) Touch("C/data/F" + std::to_string(i));
     Touch("C/data/Last.One");
     EXPECT_EQ(Mapped(u"C:\\data\\LAST.ONE"), "C/data/Last.One");
-    EXPECT_EQ(Mapped(u"C:\\data\\f16999"), "C/data/F16999");
+    const std::string last = "F" + std::to_string(files - 1);
+    EXPECT_EQ(Mapped(u"C:\\data\\f" + std::u16string(last.begin() + 1, last.end())), "C/data/" + last);
 }
 
 TEST_F(FolderIndexTest, NamesTheHostHoldsInTwoCasesAreAllListed) {
