@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "Apps/Picferry/ImageFiles.h"
+#include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/gdi/Gdi.h"
 
@@ -125,4 +126,9 @@ void Image::DeleteTempCopy() {
     // The name goes with the file: a later copy reads the source again rather
     // than a file that is no longer there.
     m_tempPath.clear();
+}
+
+void ThrowCopyFailure(DWORD error, const char* what) {
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(what);
+    throw std::runtime_error(what);
 }

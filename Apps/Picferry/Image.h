@@ -16,6 +16,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Platform/base/WinTypes.h"
 #include "Platform/gdi/FipWinImage.h"
 
 class Image {
@@ -91,6 +92,10 @@ class DiskFullError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// A failed copy's exception: DiskFullError when `error` (a Win32 code) says
+// the disk is full, std::runtime_error otherwise, each with `what`.
+[[noreturn]] void ThrowCopyFailure(DWORD error, const char* what);
 
 constexpr unsigned kThumbnailWidth = 128;
 constexpr unsigned kThumbnailHeight = 96;

@@ -25,14 +25,10 @@ MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string tit
 }
 
 void MassStorageImage::CopyTo(const std::u16string& destination) {
-    static constexpr char kFailed[] = "Failed to copy image in MassStorageImage::CopyTo";
     const std::u16string& source = m_sourcePath;
     m_copyDigest = CopyDigest();
-    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE)) {
-        const DWORD error = GetLastError();
-        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(kFailed);
-        throw std::runtime_error(kFailed);
-    }
+    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE))
+        ThrowCopyFailure(GetLastError(), "Failed to copy image in MassStorageImage::CopyTo");
     // A read-only photo on the card gives a writable copy.
     SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) == FIF_CUT) {

@@ -36,9 +36,7 @@ void WriteNewFile(const std::u16string& path, const uint8_t* bytes, uint32_t siz
     }
     if (!ok) {
         DeleteFileW(path.c_str());
-        static constexpr char kFailed[] = "Failed to write file in PTPImage::CopyTo";
-        if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(kFailed);
-        throw std::runtime_error(kFailed);
+        ThrowCopyFailure(error, "Failed to write file in PTPImage::CopyTo");
     }
     SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
 }

@@ -204,13 +204,12 @@ constexpr Generic kGenericSteps[] = {
 
 UserAction ReadStep(std::string_view text, std::chrono::milliseconds wait) {
     // Every step, a routine's too, reads as plan words: no quote left open.
-    if (PlanWords(text).empty()) throw UserPlanError("it is empty");
-    size_t at = 0;
-    std::string name;
-    NextWord(text, at, name);
+    Words words = PlanWords(text);
+    if (words.empty()) throw UserPlanError("it is empty");
+    const std::string name = words.front();
+    words.erase(words.begin());
     for (const auto& step : kGenericSteps) {
         if (name != step.name) continue;
-        Words words = PlanWords(text.substr(at));
         if (words.size() < step.least || words.size() > step.most)
             throw UserPlanError(std::string(step.name) + " takes " + std::string(step.usage));
         return step.read(words, wait);
@@ -218,6 +217,10 @@ UserAction ReadStep(std::string_view text, std::chrono::milliseconds wait) {
     for (const auto& routine : UserRoutines()) {
         if (name != routine.name) continue;
         std::string error;
+        // A routine reads the text after its name as it stands.
+        size_t at = 0;
+        std::string first;
+        NextWord(text, at, first);
         UserAction action = routine.read(Trimmed(text.substr(at)), error);
         if (!action) throw UserPlanError(error);
         // The routine speaks as its program.
