@@ -135,6 +135,15 @@ std::u16string JoinWindowsPath(const WindowsPathParts& parts) {
 std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path) {
     auto parts = ParseWindowsPath(path);
     if (!parts) return std::nullopt;
+    // A path whose every name stands as written is itself: the host found
+    // each component in that spelling, as the walk below would have. So is
+    // the folder above a name still to be matched.
+    std::filesystem::path written = MachineRoot() / std::string(1, char(parts->drive));
+    for (const auto& component : parts->components) written /= Utf16ToUtf8(component);
+    struct stat st {};
+    if (::stat(written.c_str(), &st) == 0) return written;
+    if (!parts->components.empty() && ::stat(written.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        return MatchComponent(written.parent_path(), parts->components.back()).path;
     // Below an entry that is no folder (or is missing) the names are taken as written.
     HostEntry host = MatchComponent(MachineRoot(), std::u16string(1, parts->drive));
     for (const auto& component : parts->components)

@@ -17,6 +17,7 @@ protected:
         std::ofstream(m_root.path() / "C/WINDOWS/system32/QRN.xml") << "x";
         std::filesystem::create_directory_symlink(m_root.path() / "C/WINDOWS/system32", m_root.path() / "C/SysLink");
         std::filesystem::create_directories(m_root.path() / "E/DCIM");
+        std::filesystem::create_symlink(m_root.path() / "C/nowhere", m_root.path() / "C/WINDOWS/Dangling");
     }
     ScopedMachineRoot m_root;
 };
@@ -42,6 +43,14 @@ TEST_F(WinPathTest, MapsOntoTheRootMatchingExistingNamesInAnyCase) {
         {u"c:\\windows\\system32\\qrn.xml\\Below", "C/WINDOWS/system32/QRN.xml/Below"},
         // A link to a folder is a folder, found in any case.
         {u"c:\\SYSLINK\\QRN.XML", "C/SysLink/QRN.xml"},
+        {u"C:\\SysLink\\QRN.xml", "C/SysLink/QRN.xml"},
+        {u"C:\\SysLink\\qrn.XML", "C/SysLink/QRN.xml"},
+        // Only the last name in another case, or new, below folders spelt as they stand.
+        {u"C:\\WINDOWS\\system32\\qrn.XML", "C/WINDOWS/system32/QRN.xml"},
+        {u"C:\\WINDOWS\\system32\\New.TXT", "C/WINDOWS/system32/New.TXT"},
+        // A link that leads nowhere is still the entry of that name.
+        {u"C:\\WINDOWS\\DANGLING", "C/WINDOWS/Dangling"},
+        {u"C:\\WINDOWS\\Dangling", "C/WINDOWS/Dangling"},
         // "." and ".." resolve lexically, never above the drive.
         {u"C:\\WINDOWS\\.\\system32\\..\\system32\\QRN.xml", "C/WINDOWS/system32/QRN.xml"},
         {u"C:\\a\\..", "C"},
