@@ -1,6 +1,7 @@
 // Printer change notifications through the Win32 API against a spooler
 // service in this process (in-process transport, real watcher threads).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <functional>
 #include <future>
@@ -8,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "Machine/spooler/SpoolerControl.h"
 #include "Machine/spooler/SpoolerServer.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Platform/base/LastError.h"
@@ -197,6 +199,32 @@ TEST_F(PrinterChangeTest, TooManyPrintersBetweenTwoLooksAreMarkedDiscarded) {
     Taken t = TakeChanges(change);
     EXPECT_EQ(t.flags, PRINTER_NOTIFY_INFO_DISCARDED);
     EXPECT_EQ(t.texts.size(), 2 * kMaxPendingPrinters);
+}
+
+TEST_F(PrinterChangeTest, TheMachineIsToldHowManyWatchesLookAtTheWholeServer) {
+    auto serverWatches = [&] {
+        uint32_t n = 99;
+        EXPECT_EQ(RemoteServerWatches(*m_transport, n), ERROR_SUCCESS);
+        return n;
+    };
+    EXPECT_EQ(serverWatches(), 0u);
+    HANDLE server = Watch(m_spooler, PRINTER_CHANGE_ALL);
+    EXPECT_EQ(serverWatches(), 1u);
+    // A printer's own watch is not one on the server.
+    Watch(Add(u"Photo 770"), PRINTER_CHANGE_ALL);
+    EXPECT_EQ(serverWatches(), 1u);
+    ASSERT_TRUE(FindClosePrinterChangeNotification(server));
+    std::erase(m_changes, server);
+    EXPECT_EQ(serverWatches(), 0u);
+
+    // Only the spooler's own user asks; a request with a payload is none.
+    const uint16_t type = static_cast<uint16_t>(SpoolerControlMessage::eServerWatches);
+    const auto stranger = m_server->HandleRequest(IpcPeer{1, static_cast<uint32_t>(geteuid()) + 1, 1, false}, type, {});
+    ServerWatchesReply reply;
+    ASSERT_TRUE(stranger && DecodePayload(*stranger, reply));
+    EXPECT_EQ(reply.error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const uint8_t extra[] = {1};
+    EXPECT_FALSE(m_server->HandleRequest(IpcPeer{1, 0, 1, true}, type, extra));
 }
 
 TEST_F(PrinterChangeTest, RefusedRequests) {

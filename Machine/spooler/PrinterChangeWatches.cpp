@@ -185,3 +185,9 @@ size_t PrinterChangeWatches::Count() {
     std::lock_guard lock(m_mutex);
     return m_watches.size();
 }
+
+size_t PrinterChangeWatches::CountOnServer() {
+    std::lock_guard lock(m_mutex);
+    return static_cast<size_t>(
+        std::count_if(m_watches.begin(), m_watches.end(), [](const auto& w) { return !w.second.printer; }));
+}

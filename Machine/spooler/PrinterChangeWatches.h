@@ -33,8 +33,9 @@ public:
     // The changes since the last take; the watch starts collecting afresh.
     DWORD Take(uint64_t session, uint64_t watch, FindNextChangeReply& reply);
     DWORD Close(uint64_t session, uint64_t watch);
-    // The watches open now.
+    // The watches open now, and those of them on the print server.
     size_t Count();
+    size_t CountOnServer();
 
     // The session's connection is closing: its waits return, and so does
     // every wait of it that comes later.

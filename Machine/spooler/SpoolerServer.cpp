@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include "Machine/spooler/SpoolerControl.h"
+#include "Platform/base/WinError.h"
 #include "Platform/spooler/ChangeProtocol.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 
@@ -97,6 +99,13 @@ std::optional<std::vector<uint8_t>> SpoolerServer::HandleRequest(const IpcPeer& 
     case ChangeMessage::eFindCloseChange:
         return ServeMessage<WatchRequest>(
             payload, [&](const WatchRequest& r) { return WatchErrorReply{m_service.FindCloseChange(plain, r.watch)}; });
+    }
+    if (IsSpoolerControlMessage(type)) {
+        if (!payload.empty()) return std::nullopt;
+        ServerWatchesReply reply;
+        if (VouchedAdministrator(peer)) reply.watches = static_cast<uint32_t>(m_service.OpenServerWatches());
+        else reply.error = ERROR_ACCESS_DENIED;
+        return EncodePayload(reply);
     }
     // Documents and jobs.
     if (m_jobs && type >= 20 && type <= 39) return m_jobs->HandleRequest(peer, type, payload);

@@ -102,6 +102,7 @@ public:
     size_t OpenHandles() const;
     // Change notifications open now, all sessions together.
     size_t OpenChangeWatches() { return m_watches.Count(); }
+    size_t OpenServerWatches() { return m_watches.CountOnServer(); }
     // A change of the printer's jobs (PRINTER_CHANGE_*_JOB bits) for its
     // watchers; an unknown printer is ignored.
     void PostPrinterChange(std::u16string_view printer, DWORD change);

@@ -48,7 +48,7 @@ qrn_library(machine_demo_lib LAYER MACHINE
   SOURCES Deliverables.cpp Demo.cpp DemoPhotoTransfer.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp DemoStatusMonitor.cpp DemoStory.cpp
           DemoSupplies.cpp
           PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
-  DEPS machine_tool_lib machine_desktop_user machine_device_service picferry_fixtures qrn_common platform_spooler platform_shell platform_gdi platform_ipc
+  DEPS machine_tool_lib machine_desktop_user machine_device_service machine_spooler_control picferry_fixtures qrn_common platform_spooler platform_shell platform_gdi platform_ipc
        platform_sync)
 target_compile_definitions(machine_demo_lib PRIVATE
   QRN_DELIVERABLES_LIST="${QRN_DELIVERABLES_LIST}"

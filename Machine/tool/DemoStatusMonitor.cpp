@@ -9,13 +9,17 @@
 
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 #include "Common/Headers/DeviceId.h"
+#include "Machine/spooler/SpoolerControl.h"
 #include "Machine/tool/DemoRun.h"
 #include "Machine/tool/Installer.h"
 #include "Machine/tool/PrintRun.h"
 #include "Platform/base/Utf.h"
 #include "Platform/fs/MachineRoot.h"
+#include "Platform/ipc/IpcSocketClient.h"
+#include "Platform/ipc/UnixSocketAddress.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/CommandLine.h"
+#include "Platform/spooler/SpoolerProtocol.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/sync/Sync.h"
 
@@ -65,8 +69,16 @@ bool DemoRun::StartStatusMonitor(std::string_view wizardPlan) {
                  "; a simulated user at the screen looks at its windows and answers alerts \"don't remind me\".");
     // The wizard the monitor starts meets the same person, who acts there as this plan says.
     m_wizardPlan = wizardPlan;
+    IpcSocketClient spooler([] { return ServiceSocketPath(kSpoolerServiceName); });
+    uint32_t watchesBefore = 0;
+    if (DWORD e = RemoteServerWatches(spooler, watchesBefore))
+        return m_story.Failed("the spooler does not say who watches it (error " + std::to_string(e) + ")");
     m_statusMonitor = StartProgramWithUser(words[0], {}, "no-reminder", StatusMonitorLog(), {}, PicturesFolder());
     if (!m_statusMonitor.error.empty()) return m_story.Failed(m_statusMonitor.error);
+    // The printer comes once the monitor watches the spooler: a queue that
+    // is there when it starts is one it finds, not one added.
+    if (!WaitForServerWatches(spooler, watchesBefore + 1, kLookTimeout))
+        return m_story.Failed("the status monitor never watched the spooler's printers");
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "Machine/desktop/DesktopClient.h"
 #include "Machine/devices/service/DeviceProtocol.h"
 #include "Machine/devices/service/RemoteDevices.h"
+#include "Machine/spooler/SpoolerControl.h"
 #include "Machine/tool/Deliverables.h"
 #include "Machine/tool/MachineLayout.h"
 #include "Machine/tool/PrintQueue.h"
@@ -33,6 +34,7 @@
 #include "Platform/res/Resources.h"
 #include "Platform/shell/CommandLine.h"
 #include "Platform/shell/Process.h"
+#include "Platform/spooler/SpoolerProtocol.h"
 #include "Platform/spooler/Winspool.h"
 #include "Platform/sync/Wait.h"
 
@@ -135,6 +137,12 @@ protected:
         for (const auto& l : lines) text += l + "\n";
         return text;
     }
+    // A queue added once the running monitor watches the spooler is one it
+    // sees added (before, it finds the queue as one that was there).
+    static bool MonitorWatchesTheSpooler() {
+        IpcSocketClient spooler([] { return ServiceSocketPath(kSpoolerServiceName); });
+        return WaitForServerWatches(spooler, 1, kWait);
+    }
     static void Printer(PrinterAction action, uint32_t arg) {
         IpcSocketClient devices([] { return ServiceSocketPath(kDeviceServiceName); });
         ASSERT_EQ(RemotePrinterControl(devices, action, arg), ERROR_SUCCESS);
@@ -176,6 +184,7 @@ TEST_F(VigiloOnTheMachine, RunsOnceFollowsTheQueueOfTheModelAndEndsWithTheSessio
     EXPECT_EQ(m_programs[*ended].user->Finish(), "");
     const size_t running = *ended == first ? second : first;
     ASSERT_TRUE(Running(running));
+    ASSERT_TRUE(MonitorWatchesTheSpooler());
 
     // The queue of the model, installed while it runs: its status window and
     // the test print program, which the user closes.
@@ -288,6 +297,7 @@ TEST_F(VigiloOnTheMachine, ARunningMonitorSurvivesASpoolerRestartAndTakesUpAQueu
 
     // A second queue of the printer, added after the restart: the server's
     // watch, set up anew, reports it; it gets its window and its test print.
+    ASSERT_TRUE(MonitorWatchesTheSpooler());
     const auto testPrint = UserAtTheTestPrint();
     std::u16string name(u"Varnel 770 upstairs"), port(kQueuePort), driver(kQueueDriver);
     PRINTER_INFO_2W info{};
