@@ -55,7 +55,7 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMo
     if (creationDisposition == TRUNCATE_EXISTING && !wantsWrite) return FailHandle(ERROR_INVALID_PARAMETER);
 
     struct stat st {};
-    const bool exists = ::stat(path->host.c_str(), &st) == 0;
+    const bool exists = HostStatus(*path, st);
     if (exists && S_ISDIR(st.st_mode)) {
         // A folder opens only for its metadata, and only when asked that way.
         if (!(flagsAndAttributes & FILE_FLAG_BACKUP_SEMANTICS) || wantsWrite ||

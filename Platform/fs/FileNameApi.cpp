@@ -102,10 +102,10 @@ BOOL WINAPI CopyFileW(LPCWSTR existingFileName, LPCWSTR newFileName, BOOL failIf
     auto to = ResolveHostPath(newFileName);
     if (!to) return FALSE;
     struct stat st {};
-    if (::stat(from->host.c_str(), &st) != 0) return FailFromErrno(errno, from->host);
+    if (!HostStatus(*from, st)) return FailFromErrno(errno, from->host);
     if (S_ISDIR(st.st_mode)) return Fail(ERROR_ACCESS_DENIED);
     struct stat target {};
-    const bool targetExists = ::stat(to->host.c_str(), &target) == 0;
+    const bool targetExists = HostStatus(*to, target);
     if (targetExists) {
         if (failIfExists) return Fail(ERROR_FILE_EXISTS);
         if (S_ISDIR(target.st_mode) || !(target.st_mode & S_IWUSR)) return Fail(ERROR_ACCESS_DENIED);
@@ -177,11 +177,12 @@ DWORD WINAPI GetFileAttributesW(LPCWSTR fileName) {
     // Attributes come from the folder's listing, so a refused entry still answers.
     auto path = ResolveHostPath(fileName, AccessCheck::eIgnoreDenied);
     if (!path) return INVALID_FILE_ATTRIBUTES;
-    const DWORD attributes = HostAttributes(path->host);
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
+    struct stat st {};
+    if (!HostStatus(*path, st)) {
         FailFromErrno(errno, path->host);
         return INVALID_FILE_ATTRIBUTES;
     }
+    const DWORD attributes = HostAttributes(st);
     SetLastError(ERROR_SUCCESS);
     return attributes;
 }
@@ -206,7 +207,7 @@ BOOL WINAPI SetFileAttributesW(LPCWSTR fileName, DWORD attributes) {
     auto path = ResolveHostPath(fileName);
     if (!path) return FALSE;
     struct stat st {};
-    if (::stat(path->host.c_str(), &st) != 0) return FailFromErrno(errno, path->host);
+    if (!HostStatus(*path, st)) return FailFromErrno(errno, path->host);
     // Only read-only has a host form; the other attributes are accepted and kept nowhere.
     mode_t mode = st.st_mode & 07777;
     mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t(0222)) : (mode | S_IWUSR);

@@ -47,8 +47,8 @@ std::optional<HostPath> ResolveHostPath(LPCWSTR path, AccessCheck check) {
         return std::nullopt;
     }
     auto full = FullWindowsPath(text);
-    std::optional<std::filesystem::path> host;
-    if (full) host = MapWindowsPath(*full);
+    std::optional<MappedPath> host;
+    if (full) host = MapWindowsPathSeen(*full);
     if (!host) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<HostPath> ResolveHostPath(LPCWSTR path, AccessCheck check) {
         SetLastError(ERROR_ACCESS_DENIED);
         return std::nullopt;
     }
-    return HostPath{std::move(*full), std::move(*host)};
+    return HostPath{std::move(*full), std::move(host->host), host->status, host->missing};
 }
 
 DWORD Win32FromErrno(int error, const std::filesystem::path& host) {
@@ -99,9 +99,19 @@ BOOL Fail(DWORD error) {
     return FALSE;
 }
 
-DWORD HostAttributes(const std::filesystem::path& host) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return INVALID_FILE_ATTRIBUTES;
+bool HostStatus(const HostPath& path, struct stat& status) {
+    if (path.status) {
+        status = *path.status;
+        return true;
+    }
+    if (path.missing) {
+        errno = ENOENT;
+        return false;
+    }
+    return ::stat(path.host.c_str(), &status) == 0;
+}
+
+DWORD HostAttributes(const struct stat& st) {
     DWORD attributes = 0;
     if (S_ISDIR(st.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
     // Read-only is the host's missing owner write permission.
@@ -124,7 +134,7 @@ FILETIME ToFileTime(const struct timespec& t) {
 bool ReadHostFileInfo(const std::filesystem::path& host, HostFileInfo& info) {
     struct stat st {};
     if (::stat(host.c_str(), &st) != 0) return false;
-    info.attributes = HostAttributes(host);
+    info.attributes = HostAttributes(st);
     info.creation = ToFileTime(st.st_ctim);
     info.lastAccess = ToFileTime(st.st_atim);
     info.lastWrite = ToFileTime(st.st_mtim);

@@ -2,6 +2,8 @@
 // and from a host errno to the Win32 code Windows gives for the same failure.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -14,6 +16,8 @@
 struct HostPath {
     std::u16string windows;        // full Windows path
     std::filesystem::path host;    // where it lies on the host
+    std::optional<struct stat> status;  // the entry, links followed, when resolving saw it
+    bool missing = false;               // resolving saw no such entry
 };
 
 enum class AccessCheck { eCheck, eIgnoreDenied };
@@ -32,8 +36,12 @@ DWORD Win32FromErrno(int error, const std::filesystem::path& host);
 BOOL FailFromErrno(int error, const std::filesystem::path& host);
 BOOL Fail(DWORD error);
 
-// Host file attributes in Windows form, or INVALID_FILE_ATTRIBUTES with errno set.
-DWORD HostAttributes(const std::filesystem::path& host);
+// The entry's status, links followed: as resolving saw it, else looked up
+// now. False with errno set when there is none.
+bool HostStatus(const HostPath& path, struct stat& status);
+
+// Host file attributes in Windows form.
+DWORD HostAttributes(const struct stat& status);
 
 // The Windows form of a host file's times, sizes and attributes.
 struct HostFileInfo {

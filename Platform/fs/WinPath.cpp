@@ -66,6 +66,7 @@ bool AppendComponents(std::u16string_view rest, std::vector<std::u16string>& out
 struct HostEntry {
     std::filesystem::path path;  // the entry, or where it would be
     bool isDirectory = false;    // a folder, or a link to one
+    bool missing = false;        // the folder holds no entry of that name in any case
 };
 
 // The entry's type from its own status (links followed to their target).
@@ -83,11 +84,12 @@ HostEntry MatchComponent(const std::filesystem::path& dir, const std::u16string&
     struct stat st {};
     if (::lstat(exact.c_str(), &st) == 0) return Entry(std::move(exact), st);
     if (errno == ENOTDIR) return {std::move(exact)};
+    const bool noEntry = errno == ENOENT;
     for (const std::string& entry : EntriesNamedNoCase(dir, name)) {
         auto found = dir / entry;
         if (::lstat(found.c_str(), &st) == 0) return Entry(std::move(found), st);
     }
-    return {std::move(exact)};
+    return {std::move(exact), false, noEntry};
 }
 
 struct CurrentDirectoryState {
@@ -132,7 +134,7 @@ std::u16string JoinWindowsPath(const WindowsPathParts& parts) {
     return out;
 }
 
-std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path) {
+std::optional<MappedPath> MapWindowsPathSeen(std::u16string_view path) {
     auto parts = ParseWindowsPath(path);
     if (!parts) return std::nullopt;
     // A path whose every name stands as written is itself: the host found
@@ -141,14 +143,22 @@ std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path) {
     std::filesystem::path written = MachineRoot() / std::string(1, char(parts->drive));
     for (const auto& component : parts->components) written /= Utf16ToUtf8(component);
     struct stat st {};
-    if (::stat(written.c_str(), &st) == 0) return written;
-    if (!parts->components.empty() && ::stat(written.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return MatchComponent(written.parent_path(), parts->components.back()).path;
+    if (::stat(written.c_str(), &st) == 0) return MappedPath{std::move(written), st};
+    if (!parts->components.empty() && ::stat(written.parent_path().c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        HostEntry entry = MatchComponent(written.parent_path(), parts->components.back());
+        return MappedPath{std::move(entry.path), std::nullopt, entry.missing};
+    }
     // Below an entry that is no folder (or is missing) the names are taken as written.
     HostEntry host = MatchComponent(MachineRoot(), std::u16string(1, parts->drive));
     for (const auto& component : parts->components)
         host = host.isDirectory ? MatchComponent(host.path, component) : HostEntry{host.path / Utf16ToUtf8(component)};
-    return std::move(host.path);
+    return MappedPath{std::move(host.path), std::nullopt};
+}
+
+std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path) {
+    auto mapped = MapWindowsPathSeen(path);
+    if (!mapped) return std::nullopt;
+    return std::move(mapped->host);
 }
 
 std::u16string ToWindowsPath(const std::filesystem::path& hostPath) {

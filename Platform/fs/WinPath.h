@@ -3,6 +3,8 @@
 // case, as Windows matches them, so code keeps the Windows spelling.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +32,16 @@ std::u16string JoinWindowsPath(const WindowsPathParts& parts);
 // component replaced by an existing entry of the same name in another case
 // when there is one. Components that don't exist yet keep the given spelling.
 std::optional<std::filesystem::path> MapWindowsPath(std::u16string_view path);
+
+// The same, with what the mapping saw of the entry itself, so that its
+// caller need not look again: its status (links followed), or that no entry
+// of that name in any case is in its folder.
+struct MappedPath {
+    std::filesystem::path host;
+    std::optional<struct stat> status;
+    bool missing = false;
+};
+std::optional<MappedPath> MapWindowsPathSeen(std::u16string_view path);
 
 // The reverse: a host path under the machine root as "C:\...". Empty when the
 // path is not inside a drive folder of the root.

@@ -6,12 +6,15 @@
 // Then, as a transfer that deletes the originals does before each delete,
 // every original read again and checked against its copy's digest: timed
 // apart, so both the transfer's ratio and a deleting transfer's show.
-// Each run's ratio pairs a transfer with the plain copy right beside it; the
-// ratios printed are the runs' median.
+// Each run's ratio pairs a transfer with the plain copy right beside it, and
+// the two take turns going first. Whichever goes second tends to run faster
+// (by several percent on a virtual machine), so a ratio is the geometric
+// mean of the median run of each order, which cancels that advantage.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -57,6 +60,16 @@ double Median(std::vector<double> values) {
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
 
+// The runs' ratios kept by which copy went first.
+struct RatiosByOrder {
+    std::vector<double> transferFirst, plainFirst;
+
+    void Add(bool transferWentFirst, double ratio) {
+        (transferWentFirst ? transferFirst : plainFirst).push_back(ratio);
+    }
+    double Balanced() const { return std::sqrt(Median(transferFirst) * Median(plainFirst)); }
+};
+
 void BM_CardTransfer(benchmark::State& state) {
     ScopedMachineRoot machine;
     std::vector<fs::path> hostFiles;
@@ -73,7 +86,7 @@ void BM_CardTransfer(benchmark::State& state) {
     int run = 0;
     // Per run: the host's write-back of earlier runs' files lands on
     // whichever copy happens to be running, so the median run tells.
-    std::vector<double> ratios, deletingRatios;
+    RatiosByOrder ratios, deletingRatios;
     for (auto _ : state) {
         const std::u16string destination = u"C:\\Pictures" + std::u16string(1, char16_t(u'A' + run % 26));
         const fs::path plainFolder = machine.drive() / ("Plain" + std::to_string(run++));
@@ -111,7 +124,8 @@ void BM_CardTransfer(benchmark::State& state) {
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
         double seconds = 0, plainRun = 0;
-        if (run % 2) {
+        const bool transferFirst = run % 2;
+        if (transferFirst) {
             seconds = transfer();
             plainRun = plain();
         } else {
@@ -123,8 +137,8 @@ void BM_CardTransfer(benchmark::State& state) {
         transferSeconds += seconds;
         plainSeconds += plainRun;
         checkSeconds += checkRun;
-        ratios.push_back(plainRun / seconds);
-        deletingRatios.push_back(plainRun / (seconds + checkRun));
+        ratios.Add(transferFirst, plainRun / seconds);
+        deletingRatios.Add(transferFirst, plainRun / (seconds + checkRun));
         fs::remove_all(*MapWindowsPath(destination));
         fs::remove_all(plainFolder);
         MSG msg;
@@ -135,13 +149,16 @@ void BM_CardTransfer(benchmark::State& state) {
     const double megabytes = double(kPhotos) * double(kPhotoBytes) / (1 << 20) * double(state.iterations());
     state.counters["MB/s"] = megabytes / transferSeconds;
     state.counters["plain_MB/s"] = megabytes / plainSeconds;
-    // The transfer's speed as a share of the plain copy's (1 is as fast), the median of the runs.
-    state.counters["ratio"] = Median(ratios);
+    // The transfer's speed as a share of the plain copy's (1 is as fast),
+    // both orders weighed alike; then the median run of each order.
+    state.counters["ratio"] = ratios.Balanced();
+    state.counters["ratio_transfer_first"] = Median(ratios.transferFirst);
+    state.counters["ratio_plain_first"] = Median(ratios.plainFirst);
     // The same for a transfer that deletes: with each original checked again.
-    state.counters["ratio_deleting"] = Median(deletingRatios);
+    state.counters["ratio_deleting"] = deletingRatios.Balanced();
     // Progress reports posted a second of copying: a few at most.
     state.counters["reports/s"] = double(reports) / transferSeconds;
 }
-BENCHMARK(BM_CardTransfer)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CardTransfer)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
