@@ -11,6 +11,7 @@
 // (by several percent on a virtual machine), so a ratio is the geometric
 // mean of the median run of each order, which cancels that advantage.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -84,8 +85,6 @@ void BM_CardTransfer(benchmark::State& state) {
     double transferSeconds = 0, plainSeconds = 0, checkSeconds = 0;
     unsigned reports = 0;
     int run = 0;
-    // Per run: the host's write-back of earlier runs' files lands on
-    // whichever copy happens to be running, so the median run tells.
     RatiosByOrder ratios, deletingRatios;
     for (auto _ : state) {
         const std::u16string destination = u"C:\\Pictures" + std::u16string(1, char16_t(u'A' + run % 26));
@@ -123,6 +122,9 @@ void BM_CardTransfer(benchmark::State& state) {
                 if (!record->SourceMatchesCopy()) state.SkipWithError("a copy differs from its original");
             return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         };
+        // Each pair starts with the earlier runs' writes on the disk, so that
+        // neither copy waits for the host to write back another's files.
+        ::sync();
         double seconds = 0, plainRun = 0;
         const bool transferFirst = run % 2;
         if (transferFirst) {
