@@ -14,7 +14,9 @@ enum class SpoolerControlMessage : uint16_t {
     eServerWatches = 60,
 };
 
-constexpr bool IsSpoolerControlMessage(uint16_t type) { return type == 60; }
+constexpr bool IsSpoolerControlMessage(uint16_t type) {
+    return type == static_cast<uint16_t>(SpoolerControlMessage::eServerWatches);
+}
 
 struct ServerWatchesReply {
     DWORD error = 0;

@@ -191,8 +191,9 @@ BOOL WINAPI GetFileAttributesExW(LPCWSTR fileName, GET_FILEEX_INFO_LEVELS infoLe
     if (infoLevel != GetFileExInfoStandard || !fileInformation) return Fail(ERROR_INVALID_PARAMETER);
     auto path = ResolveHostPath(fileName, AccessCheck::eIgnoreDenied);
     if (!path) return FALSE;
-    HostFileInfo info;
-    if (!ReadHostFileInfo(path->host, info)) return FailFromErrno(errno, path->host);
+    struct stat st {};
+    if (!HostStatus(*path, st)) return FailFromErrno(errno, path->host);
+    const HostFileInfo info = HostFileInfoOf(st);
     auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(fileInformation);
     data->dwFileAttributes = info.attributes;
     data->ftCreationTime = info.creation;

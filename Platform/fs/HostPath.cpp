@@ -131,14 +131,20 @@ FILETIME ToFileTime(const struct timespec& t) {
 
 }  // namespace
 
-bool ReadHostFileInfo(const std::filesystem::path& host, HostFileInfo& info) {
-    struct stat st {};
-    if (::stat(host.c_str(), &st) != 0) return false;
+HostFileInfo HostFileInfoOf(const struct stat& st) {
+    HostFileInfo info;
     info.attributes = HostAttributes(st);
     info.creation = ToFileTime(st.st_ctim);
     info.lastAccess = ToFileTime(st.st_atim);
     info.lastWrite = ToFileTime(st.st_mtim);
     info.size = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+    return info;
+}
+
+bool ReadHostFileInfo(const std::filesystem::path& host, HostFileInfo& info) {
+    struct stat st {};
+    if (::stat(host.c_str(), &st) != 0) return false;
+    info = HostFileInfoOf(st);
     return true;
 }
 

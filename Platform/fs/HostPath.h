@@ -51,6 +51,7 @@ struct HostFileInfo {
     FILETIME lastWrite{};
     uint64_t size = 0;
 };
+HostFileInfo HostFileInfoOf(const struct stat& status);
 // False with errno set when the entry cannot be read.
 bool ReadHostFileInfo(const std::filesystem::path& host, HostFileInfo& info);
 
