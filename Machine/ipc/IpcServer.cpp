@@ -9,6 +9,10 @@
 
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 
 #include "Platform/base/WinError.h"
 #include "Platform/ipc/IpcFrame.h"
@@ -44,6 +48,21 @@ bool SendAll(int fd, std::span<const uint8_t> bytes) {
         bytes = bytes.subspan(static_cast<size_t>(n));
     }
     return true;
+}
+
+// When process `pid` started, in clock ticks since boot (field 22 of its
+// /proc stat line, counted after the parenthesised name); 0 when unknown.
+uint64_t ProcessStartTime(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line)) return 0;
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
 }
 
 // Whether a live server answers on the socket at `address`.
@@ -157,6 +176,7 @@ void IpcServer::AcceptLoop() {
         c->peer.connection = NewIpcConnectionId();
         c->peer.uid = static_cast<uint32_t>(cred.uid);
         c->peer.pid = static_cast<uint32_t>(cred.pid);
+        c->peer.startTime = ProcessStartTime(cred.pid);
         std::lock_guard lock(m_mutex);
         m_connections.push_back(c);
         c->reader = std::thread([this, c] { Serve(c); });

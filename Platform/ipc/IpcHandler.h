@@ -21,6 +21,13 @@ struct IpcPeer {
     uint32_t uid = 0;
     uint32_t pid = 0;
     bool inProcess = false;
+    // When the peer's process started (clock ticks since boot, as the kernel
+    // counts them): with the pid it names one process, so a pid reused by a
+    // later process is another peer. 0 when unknown (an in-process peer).
+    uint64_t startTime = 0;
+
+    // Whether both name the same process.
+    bool SameProcessAs(const IpcPeer& other) const { return pid == other.pid && startTime == other.startTime; }
 };
 
 class IpcHandler {
