@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <map>
 #include <mutex>
@@ -14,6 +15,8 @@
 #include "Apps/Picferry/CTransferringPage.h"
 #include "Apps/Picferry/CameraTestSupport.h"
 #include "Apps/Picferry/WizardTestSupport.h"
+#include "Common/Headers/StResourceString.h"
+#include "Platform/base/Utf.h"
 #include "Platform/devices/DeviceTable.h"
 #include "Platform/fs/KnownPaths.h"
 #include "Platform/registry/Registry.h"
@@ -27,12 +30,15 @@ using PicferryTest::WizardTest;
 
 const std::u16string kPictures(kMyPicturesDirectory);
 
-// A camera whose answers to GetThumb are held until the test opens the gate.
-class HeldThumbnails final : public DeviceEndpoint {
+// A camera whose answer to the `nth` request of operation `code` (and every
+// later one) is held until the test opens the gate: a camera that is slow
+// at that operation.
+class HeldAnswers final : public DeviceEndpoint {
 public:
-    explicit HeldThumbnails(std::shared_ptr<Camera::SimCamera> camera) : m_camera(std::move(camera)) {}
+    HeldAnswers(std::shared_ptr<Camera::SimCamera> camera, uint16_t code, unsigned nth = 1)
+        : m_camera(std::move(camera)), m_code(code), m_nth(nth) {}
 
-    // True once a thumbnail's answer is being held.
+    // True once an answer is being held.
     bool WaitUntilHeld() {
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_held; });
@@ -47,21 +53,20 @@ public:
     void Close(DWORD access) override { m_camera->Close(access); }
     DWORD BulkOut(const uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& put) override {
         // A command container: length, type 1, the operation code.
-        if (size >= 8 && data[4] == Camera::kCommandBlock && data[5] == 0 &&
-            uint16_t(data[6] | data[7] << 8) == Camera::kGetThumb) {
+        if (size >= 8 && data[4] == Camera::kCommandBlock && data[5] == 0 && uint16_t(data[6] | data[7] << 8) == m_code) {
             std::lock_guard lock(m_mutex);
-            m_thumbnailAsked = true;
+            m_asked = ++m_seen >= m_nth;
         }
         return m_camera->BulkOut(data, size, timeoutMs, put);
     }
     DWORD BulkIn(uint8_t* data, DWORD size, DWORD timeoutMs, DWORD& got) override {
         {
             std::unique_lock lock(m_mutex);
-            if (m_thumbnailAsked) {
+            if (m_asked) {
                 m_held = true;
                 m_changed.notify_all();
                 m_changed.wait(lock, [&] { return m_open; });
-                m_thumbnailAsked = false;
+                m_asked = false;
             }
         }
         return m_camera->BulkIn(data, size, timeoutMs, got);
@@ -70,11 +75,20 @@ public:
 
 private:
     std::shared_ptr<Camera::SimCamera> m_camera;
+    const uint16_t m_code;
+    const unsigned m_nth;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    bool m_thumbnailAsked = false;
+    unsigned m_seen = 0;
+    bool m_asked = false;
     bool m_held = false;
     bool m_open = false;
+};
+
+// However a test ends, the held worker is let go so the program can end.
+struct OpenAtEnd {
+    HeldAnswers& gate;
+    ~OpenAtEnd() { gate.Open(); }
 };
 
 class BusyWorkers : public WizardTest {
@@ -190,13 +204,9 @@ TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     for (const char16_t* name : {u"IMG_0001.JPG", u"IMG_0002.JPG"})
         camera.camera->AddObject(0x00010001, name, PhotoFixtures::Jpeg(320, 240, 1), 0, 0, PhotoFixtures::Jpeg(160, 120, 1));
     const std::u16string gated = PicferryTest::Camera::NewPath();
-    auto held = std::make_shared<HeldThumbnails>(camera.camera);
+    auto held = std::make_shared<HeldAnswers>(camera.camera, Camera::kGetThumb);
     RegisterDeviceEndpoint(gated, held);
-    // However the test ends, the held worker is let go so the program can end.
-    struct OpenAtEnd {
-        HeldThumbnails& gate;
-        ~OpenAtEnd() { gate.Open(); }
-    } openAtEnd{*held};
+    OpenAtEnd openAtEnd{*held};
     ASSERT_NO_FATAL_FAILURE(Start(gated));
     ASSERT_NE(m_sheet, nullptr);
     // The thumbnail worker waits inside the camera's answer from here on.
@@ -222,9 +232,11 @@ TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     ASSERT_TRUE(press(m_sheet, ID_WIZNEXT));
     HWND transfer = WaitForPage(CTransferringPage::kProgressId);
     ASSERT_NE(transfer, nullptr);
-    // Cancel is taken while the worker is still held; the wizard closes
-    // once the workers have finished.
-    ASSERT_TRUE(press(m_sheet, IDCANCEL));
+    // Cancel closes the wizard while the worker is still held; the program
+    // ends once the workers have finished.
+    const HWND sheet = m_sheet;
+    ASSERT_TRUE(Automation::ClickControl(m_sheet, IDCANCEL));
+    EXPECT_TRUE(Automation::WaitUntil([&] { return !IsWindow(sheet); }));
     EXPECT_FALSE(m_finished);
     held->Open();
     ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }));
@@ -233,6 +245,73 @@ TEST_F(BusyWorkers, EveryPageAnswersItsButtonsWhileAThumbnailIsStillBeingRead) {
     EXPECT_TRUE(Copies().empty());
     EXPECT_EQ(camera.camera->ObjectCount(), 2u);
     UnregisterDeviceEndpoint(gated);
+}
+
+// 2,000 originals proven and deleted after their copies, the camera slow at
+// one of the deletes: the page answers a message sent to it while the
+// delete is held, shows how far the deletes are, and Cancel stops them
+// between two photos, so none after the one at hand goes.
+TEST_F(BusyWorkers, ThePageAnswersWhileTheOriginalsAreDeletedAndCancelStopsTheDeletes) {
+    constexpr unsigned kPhotos = 2000, kHeldAt = 1000;
+    const std::vector<uint8_t> photo = PhotoFixtures::Jpeg(16, 12, 1);
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "to the end");
+        PicferryTest::Camera camera;
+        for (unsigned i = 0; i < kPhotos; ++i)
+            camera.camera->AddObject(0x00010001, u"IMG_" + Utf8ToUtf16(std::to_string(i)) + u".JPG", photo, 0, 0, photo);
+        const std::u16string gated = PicferryTest::Camera::NewPath();
+        auto held = std::make_shared<HeldAnswers>(camera.camera, Camera::kDeleteObject, kHeldAt);
+        RegisterDeviceEndpoint(gated, held);
+        OpenAtEnd openAtEnd{*held};
+        ASSERT_NO_FATAL_FAILURE(Start(gated));
+        ASSERT_NE(m_sheet, nullptr);
+        WaitForThumbnails();
+        ASSERT_TRUE(Automation::ClickControl(m_page, CSelectImagesPage::kSelectAllId));
+        ASSERT_TRUE(NextEnabled());
+        ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+        HWND location = WaitForPage(CSelectLocationPage::kFolderId);
+        ASSERT_NE(location, nullptr);
+        ASSERT_TRUE(Automation::ClickControl(location, CSelectLocationPage::kDeleteId));
+        ASSERT_TRUE(NextEnabled());
+        ASSERT_TRUE(Automation::ClickControl(m_sheet, ID_WIZNEXT));
+        HWND transfer = WaitForPage(CTransferringPage::kProgressId);
+        ASSERT_NE(transfer, nullptr);
+        ASSERT_TRUE(held->WaitUntilHeld());
+        // The window answers while the worker waits inside a delete.
+        auto answered = std::async(std::launch::async, [transfer] { return SendMessageW(transfer, WM_NULL, 0, 0); });
+        EXPECT_EQ(answered.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+        EXPECT_TRUE(Automation::WaitForIdle(m_sheet));
+        EXPECT_EQ(Automation::ControlText(transfer, CTransferringPage::kProgressLabelId),
+                  StResourceString(kStringDeleting).Text());
+        EXPECT_EQ(camera.camera->ObjectCount(), kPhotos - kHeldAt);
+        const HWND sheet = m_sheet;
+        if (cancel) ASSERT_TRUE(Automation::ClickControl(m_sheet, IDCANCEL));
+        EXPECT_TRUE(Automation::WaitForIdle(m_sheet));
+        held->Open();
+        if (cancel) {
+            ASSERT_TRUE(Automation::WaitUntil([&] { return m_finished.load(); }, std::chrono::seconds(60)));
+            m_sheet = nullptr;
+            EXPECT_FALSE(IsWindow(sheet));
+            // The delete at hand finished; none after it was made.
+            EXPECT_EQ(camera.camera->ObjectCount(), kPhotos - kHeldAt);
+        } else {
+            ASSERT_TRUE(Automation::WaitUntil(
+                [&] { return Automation::IsShown(Automation::FindControl(transfer, CTransferringPage::kCompletedId)); },
+                std::chrono::seconds(60)));
+            Automation::WaitForIdle(m_sheet);
+            EXPECT_EQ(camera.camera->ObjectCount(), 0u);
+            EXPECT_EQ(Automation::ControlText(transfer, CTransferringPage::kPercentId), u"100%");
+            EXPECT_EQ(Automation::ControlText(transfer, CTransferringPage::kPhotoNumberId), u"Photo 2000 of 2000");
+            EXPECT_TRUE(Automation::IsEnabled(GetDlgItem(m_sheet, ID_WIZFINISH)));
+            Cancel();
+        }
+        EXPECT_EQ(Copies().size(), size_t(kPhotos));
+        m_ui.reset();
+        m_finished = false;
+        std::filesystem::remove_all(*MapWindowsPath(kPictures));
+        CreateDirectoryW(kPictures.c_str(), nullptr);
+        UnregisterDeviceEndpoint(gated);
+    }
 }
 
 }  // namespace

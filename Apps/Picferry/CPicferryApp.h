@@ -38,6 +38,9 @@ public:
     ImageDatabase m_images;
     AppDatabase m_applications;  // empty until the destination page first shows
     std::u16string m_destination;
+    // m_destination is a dated folder page 2 made for this transfer: a
+    // wizard cancelled on page 3 removes it again while it holds nothing.
+    bool m_destinationMade = false;
     int m_editorIndex = -1;
     bool m_deleteOriginals = false;
 
@@ -64,6 +67,9 @@ constexpr UINT kStringOpenEditor = 770;
 constexpr UINT kStringDeleteOriginals = 771;
 constexpr UINT kStringDiskFull = 772;
 constexpr UINT kStringNoSuchFolder = 773;
+constexpr UINT kStringCopyDenied = 774;
+constexpr UINT kStringNameTooLong = 775;
+constexpr UINT kStringDeleting = 776;
 constexpr UINT kStringPhotoNumber = 777;
 constexpr UINT kStringPercent = 778;
 constexpr UINT kStringCopyFailed = 784;

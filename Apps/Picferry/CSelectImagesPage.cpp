@@ -192,10 +192,10 @@ void CSelectImagesPage::RunPrepare() {
         return GetDiskFreeSpaceExW(temp.c_str(), &available, nullptr, nullptr) &&
                available.QuadPart >= size + kTempSpaceReserve;
     };
-    try {
-        for (size_t i = 0; i < n && !m_stopWorkers; ++i, ++counter) {
-            const std::shared_ptr<Image> image = images.GetImage(i);
-            if (image->m_state.load(std::memory_order_acquire) != Image::eNew) continue;
+    for (size_t i = 0; i < n && !m_stopWorkers; ++i, ++counter) {
+        const std::shared_ptr<Image> image = images.GetImage(i);
+        if (image->m_state.load(std::memory_order_acquire) != Image::eNew) continue;
+        try {
             if (!temp.empty()) {
                 const std::u16string name = MakeTempFileName(temp, counter, image->m_extension);
                 const uint64_t size = image->GetSize();
@@ -230,11 +230,14 @@ void CSelectImagesPage::RunPrepare() {
                     }
                 }
             }
-            image->m_state.store(Image::ePrepared, std::memory_order_release);
-            SetEvent(m_preparedEvent);
+        } catch (const std::exception&) {
+            // A photo that cannot be looked at (its size unreadable) fails on
+            // its own: it goes on without a temporary copy, its thumbnail
+            // shows whether it can be read, and the photos after it are
+            // prepared as ever.
         }
-    } catch (const std::exception&) {
-        // A photo that cannot be looked at ends the worker; the thumbnails go on.
+        image->m_state.store(Image::ePrepared, std::memory_order_release);
+        SetEvent(m_preparedEvent);
     }
     m_prepareEnded = true;
     SetEvent(m_preparedEvent);

@@ -50,6 +50,7 @@ BOOL CSelectLocationPage::OnSetActive() {
     // Until Next decides again there is no destination: a refusal below must
     // not leave the transfer page one from an earlier pass.
     m_app.m_destination.clear();
+    m_app.m_destinationMade = false;
     try {
         if (auto* sheet = dynamic_cast<CPicferryPropertySheet*>(GetSheet())) sheet->PlacePage(this);
         if (!m_editorsFilled) {
@@ -111,6 +112,7 @@ LRESULT CSelectLocationPage::OnWizardNext() {
         return -1;
     }
     m_app.m_destination = MakeDestinationFolder();
+    m_app.m_destinationMade = m_app.m_destination != folder;
     const LRESULT selected = m_editors.SendMessage(CB_GETCURSEL);
     m_app.m_editorIndex = m_openEditor ? static_cast<int>(selected == CB_ERR ? -1 : selected) : -1;
     m_app.m_deleteOriginals = m_deleteSourcePhotos != 0;

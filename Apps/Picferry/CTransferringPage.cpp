@@ -2,8 +2,10 @@
 #include "Apps/Picferry/CTransferringPage.h"
 
 #include <algorithm>
+#include <memory>
 #include <stdexcept>
 #include <utility>
+#include <vector>
 
 #include "Apps/Picferry/CPicferryApp.h"
 #include "Apps/Picferry/CPicferryPropertySheet.h"
@@ -13,17 +15,24 @@
 #include "Apps/Picferry/WizardMessageBox.h"
 #include "Common/Headers/BannerDialog.h"
 #include "Common/Headers/StResourceString.h"
+#include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/PathApi.h"
+#include "Platform/sync/Event.h"
 #include "Platform/sync/Thread.h"
 #include "Platform/sync/Wait.h"
 
 CTransferringPage::CTransferringPage(CPicferryApp& app, CSelectImagesPage& selectPage)
-    : CPropertyPage(kTemplate), m_app(app), m_selectPage(selectPage) {}
+    : CPropertyPage(kTemplate),
+      m_app(app),
+      m_selectPage(selectPage),
+      m_cancelEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CTransferringPage::~CTransferringPage() {
     m_cancelTransfer = true;
+    SetEvent(m_cancelEvent);
     WaitForTransfer();
+    CloseHandle(m_cancelEvent);
 }
 
 void CTransferringPage::DoDataExchange(CDataExchange* dx) {
@@ -56,6 +65,7 @@ BOOL CTransferringPage::OnSetActive() {
     // A previous transfer has reported its end (Back is offered only then).
     WaitForTransfer();
     m_cancelTransfer = false;
+    ResetEvent(m_cancelEvent);
     m_closeWhenStopped = false;
     m_pageWindow = m_hWnd;
     m_previewWindow = m_preview.m_hWnd;
@@ -79,8 +89,13 @@ DWORD WINAPI CTransferringPage::TransferWorker(LPVOID page) {
 }
 
 void CTransferringPage::RunTransfer() {
-    // Page 1's workers may still write a photo's temporary copy and state.
-    WaitForSingleObject(m_selectPage.WorkersIdle(), INFINITE);
+    // Page 1's workers may still write a photo's temporary copy and state;
+    // Cancel ends the wait, and the wizard closes without waiting for them.
+    const HANDLE waits[] = {m_cancelEvent, m_selectPage.WorkersIdle()};
+    if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0 + 1 || m_cancelTransfer) {
+        ::PostMessageW(m_pageWindow, WM_TRANSFER_ABORTED, 0, 0);
+        return;
+    }
     const std::u16string folder = m_app.m_destination;
     ImageDatabase& images = m_app.m_images;
     const size_t n = images.GetImageCount();
@@ -95,8 +110,12 @@ void CTransferringPage::RunTransfer() {
         aborted = TransferPhoto(i, *image, folder, progress) == Outcome::eAborted;
     }
     progress.Flush();
-    const bool complete = !aborted && !m_cancelTransfer;
-    ::PostMessageW(m_pageWindow, complete ? WM_TRANSFER_DONE : WM_TRANSFER_ABORTED, 0, 0);
+    if (aborted || m_cancelTransfer) {
+        ::PostMessageW(m_pageWindow, WM_TRANSFER_ABORTED, 0, 0);
+        return;
+    }
+    const Deletion deletion = m_app.m_deleteOriginals ? DeleteSources() : Deletion::eDone;
+    ::PostMessageW(m_pageWindow, WM_TRANSFER_DONE, deletion == Deletion::eRefused ? 1 : 0, 0);
 }
 
 CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image& image, const std::u16string& folder,
@@ -105,6 +124,7 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
         m_previewIndex = static_cast<int>(index);
         ::InvalidateRect(m_previewWindow, nullptr, TRUE);
         bool diskFull = false;
+        UINT text = kStringCopyFailed;
         try {
             image.m_destinationPath = CopyPhotoInto(image, folder, static_cast<uint32_t>(index));
             image.m_state.store(Image::eTransferred, std::memory_order_release);
@@ -113,6 +133,8 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
             return Outcome::eCopied;
         } catch (const DiskFullError&) {
             diskFull = true;
+        } catch (const CopyError& e) {
+            text = CopyFailureText(e.Error());
         } catch (const std::exception&) {
         }
         // The page shows what was copied before the question.
@@ -122,7 +144,7 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
             // Every other photo would fail the same way: the transfer stops.
             if (!m_cancelTransfer) WizardMessageBox(nullptr, kStringDiskFull, MB_OK | MB_ICONWARNING);
         } else if (!m_cancelTransfer) {
-            answer = WizardMessageBox(nullptr, kStringCopyFailed, MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_DEFBUTTON2);
+            answer = WizardMessageBox(nullptr, text, MB_ABORTRETRYIGNORE | MB_ICONWARNING | MB_DEFBUTTON2);
         }
         if (answer == IDRETRY && !m_cancelTransfer) continue;
         image.m_selected = false;
@@ -130,11 +152,22 @@ CTransferringPage::Outcome CTransferringPage::TransferPhoto(size_t index, Image&
     }
 }
 
+UINT CTransferringPage::CopyFailureText(DWORD error) {
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT: return kStringCopyDenied;
+    case ERROR_FILENAME_EXCED_RANGE: return kStringNameTooLong;
+    default: return kStringCopyFailed;
+    }
+}
+
 LRESULT CTransferringPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_TRANSFER_START: OnTransferStart(static_cast<int>(wParam)); return 0;
     case WM_TRANSFER_STEP: OnTransferStep(wParam ? static_cast<int>(wParam) : 1); return 0;
-    case WM_TRANSFER_DONE: OnTransferDone(); return 0;
+    case WM_DELETE_START: OnDeleteStart(static_cast<int>(wParam)); return 0;
+    case WM_DELETE_STEP: OnTransferStep(wParam ? static_cast<int>(wParam) : 1); return 0;
+    case WM_TRANSFER_DONE: OnTransferDone(wParam ? Deletion::eRefused : Deletion::eDone); return 0;
     case WM_TRANSFER_ABORTED: OnTransferAborted(); return 0;
     default: return CPropertyPage::WindowProc(message, wParam, lParam);
     }
@@ -142,36 +175,43 @@ LRESULT CTransferringPage::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
 
 void CTransferringPage::OnTransferStart(int count) {
     m_progress.SetRange(0, static_cast<short>(count));
-    m_progress.SetPos(0);
-    CString text;
-    text.Format(StResourceString(kStringPercent).Text(), 0);
-    m_percent.SetWindowText(text);
-    text.Format(StResourceString(kStringPhotoNumber).Text(), 1, count);
-    m_photoNumber.SetWindowText(text);
+    ShowProgress(0);
 }
 
-void CTransferringPage::OnTransferStep(int steps) {
+void CTransferringPage::OnTransferStep(int steps) { ShowProgress(m_progress.GetPos() + steps); }
+
+void CTransferringPage::OnDeleteStart(int count) {
+    // The same bar, counted again for the originals.
+    SetControlTextFromResource(this, kProgressLabelId, kStringDeleting);
+    m_progress.SetRange(0, static_cast<short>(count));
+    ShowProgress(0);
+}
+
+void CTransferringPage::ShowProgress(int done) {
     const int total = static_cast<int>(m_progress.SendMessage(PBM_GETRANGE, FALSE));
-    const int done = m_progress.GetPos() + steps;
     CString text;
     text.Format(StResourceString(kStringPercent).Text(), total > 0 ? static_cast<int>(double(done) / total * 100) : 0);
     m_percent.SetWindowText(text);
-    // The photo now being copied; after the last one its number stays.
+    // The photo now being copied or deleted; after the last one its number stays.
     text.Format(StResourceString(kStringPhotoNumber).Text(), std::min(done + 1, std::max(total, 1)), total);
     m_photoNumber.SetWindowText(text);
     m_progress.SetPos(done);
 }
 
-void CTransferringPage::OnTransferDone() {
+void CTransferringPage::OnTransferDone(Deletion deletion) {
     m_transferRunning = false;
-    // A cancelled wizard closes without deleting anything.
-    if (m_cancelTransfer) {
-        CloseIfCancelled();
+    SetControlTextFromResource(this, kProgressLabelId, kStringTransferProgress);
+    // Cancel during the deletes stopped them between two photos.
+    if (CloseIfCancelled()) return;
+    if (deletion == Deletion::eRefused) {
+        // The first refusal ends the wizard; the user learns that the photo
+        // (and those after it) are still on the card or camera.
+        WizardMessageBox(m_hWnd, kStringDeleteFailed, MB_OK | MB_ICONWARNING);
+        if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
         return;
     }
     if (CPropertySheet* sheet = GetSheet()) sheet->SetWizardButtons(PSWIZB_BACK | PSWIZB_FINISH);
     m_completed.ShowWindow(SW_SHOW);
-    if (m_app.m_deleteOriginals) DeleteSources();
 }
 
 void CTransferringPage::OnTransferAborted() {
@@ -181,15 +221,21 @@ void CTransferringPage::OnTransferAborted() {
     m_failed.ShowWindow(SW_SHOW);
 }
 
-void CTransferringPage::DeleteSources() {
+CTransferringPage::Deletion CTransferringPage::DeleteSources() {
     ImageDatabase& images = m_app.m_images;
+    // Only a photo this pass copied whole: one copied on an earlier pass
+    // whose copy failed now, or whose copy went missing, keeps its original.
+    std::vector<std::shared_ptr<Image>> copied;
     for (size_t i = 0; i < images.GetImageCount(); ++i) {
-        const std::shared_ptr<Image> image = images.GetImage(i);
-        // Only a photo this pass copied whole: one copied on an earlier pass
-        // whose copy failed now, or whose copy went missing, keeps its original.
-        if (!image->m_selected || image->m_destinationPath.empty() ||
-            !PathFileExistsW(image->m_destinationPath.c_str()))
-            continue;
+        std::shared_ptr<Image> image = images.GetImage(i);
+        if (image->m_selected && !image->m_destinationPath.empty() && PathFileExistsW(image->m_destinationPath.c_str()))
+            copied.push_back(std::move(image));
+    }
+    ::PostMessageW(m_pageWindow, WM_DELETE_START, WPARAM(copied.size()), 0);
+    TransferProgress progress(m_pageWindow, WM_DELETE_STEP, kProgressIntervalMs);
+    for (const std::shared_ptr<Image>& image : copied) {
+        // Cancel stops the deletes between two photos.
+        if (m_cancelTransfer) break;
         try {
             // The original as it is now must be what was copied: a photo
             // rewritten since (or another card under the same names) is
@@ -197,13 +243,13 @@ void CTransferringPage::DeleteSources() {
             if (!image->SourceMatchesCopy()) throw std::runtime_error("the original is not what was copied");
             image->DeleteSource();
         } catch (const std::exception&) {
-            // The first refusal ends the wizard; the user learns that the
-            // photo (and those after it) are still on the card or camera.
-            WizardMessageBox(m_hWnd, kStringDeleteFailed, MB_OK | MB_ICONWARNING);
-            if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
-            return;
+            progress.Flush();
+            return Deletion::eRefused;
         }
+        progress.Step();
     }
+    progress.Flush();
+    return Deletion::eDone;
 }
 
 BOOL CTransferringPage::OnQueryCancel() {
@@ -211,16 +257,28 @@ BOOL CTransferringPage::OnQueryCancel() {
         // The photo at hand is finished first; the worker's end closes the
         // wizard, and the window answers meanwhile.
         m_cancelTransfer = true;
+        SetEvent(m_cancelEvent);
         m_closeWhenStopped = true;
         return FALSE;
     }
+    RemoveEmptyDestination();
     return CPropertyPage::OnQueryCancel();
 }
 
 bool CTransferringPage::CloseIfCancelled() {
     if (!m_closeWhenStopped) return false;
-    if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
+    CloseCancelled();
     return true;
+}
+
+void CTransferringPage::CloseCancelled() {
+    RemoveEmptyDestination();
+    if (CPropertySheet* sheet = GetSheet()) sheet->EndDialog(IDCANCEL);
+}
+
+void CTransferringPage::RemoveEmptyDestination() {
+    // Removing a folder fails while it holds anything, so no copy can go with it.
+    if (m_app.m_destinationMade) RemoveDirectoryW(m_app.m_destination.c_str());
 }
 
 BOOL CTransferringPage::OnWizardFinish() {

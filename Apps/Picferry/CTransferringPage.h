@@ -8,9 +8,12 @@
 //
 // The worker runs at the lowest priority and reports by posted messages
 // alone, at most a few a second, so the copy never waits for the page; it
-// asks its questions on its own thread. The page never waits for it either:
-// the worker itself waits for page 1's workers before it copies, and Cancel
-// during a transfer closes the wizard once the photo at hand is done.
+// asks its questions on its own thread. It also proves and deletes the
+// originals, one after the other, while the page shows how far it is. The
+// page never waits for it either: the worker itself waits for page 1's
+// workers before it copies (Cancel does not wait for them), and Cancel
+// during a transfer or its deletes closes the wizard once the photo at hand
+// is done.
 #pragma once
 
 #include <atomic>
@@ -23,11 +26,16 @@ class CSelectImagesPage;
 class Image;
 class TransferProgress;
 
+// wParam: 1 when an original could not be deleted (the wizard ends), else 0.
 constexpr UINT WM_TRANSFER_DONE = WM_USER + 13;
 constexpr UINT WM_TRANSFER_ABORTED = WM_USER + 14;
 constexpr UINT WM_TRANSFER_START = WM_USER + 15;  // wParam: the photos selected
 // wParam: the photos copied since the last report (0 counts as one).
 constexpr UINT WM_TRANSFER_STEP = WM_USER + 16;
+// The copies are complete and the originals go: wParam, how many.
+constexpr UINT WM_DELETE_START = WM_USER + 17;
+// wParam: the originals deleted since the last report.
+constexpr UINT WM_DELETE_STEP = WM_USER + 18;
 
 // The progress is reported at most once in this many milliseconds (and when
 // the worker is about to ask, or ends).
@@ -64,19 +72,32 @@ protected:
 
 private:
     enum class Outcome { eCopied, eIgnored, eAborted };
+    enum class Deletion { eDone, eRefused };
 
     static DWORD WINAPI TransferWorker(LPVOID page);
     void RunTransfer();
     // Copies photo `index` until it is copied, ignored or the transfer aborted.
     Outcome TransferPhoto(size_t index, Image& image, const std::u16string& folder, TransferProgress& progress);
+    // The text the user reads when a copy failed with `error`.
+    static UINT CopyFailureText(DWORD error);
     void WaitForTransfer();
     void OnTransferStart(int count);
     void OnTransferStep(int steps);
-    void OnTransferDone();
+    void OnDeleteStart(int count);
+    void OnTransferDone(Deletion deletion);
     void OnTransferAborted();
+    // Shows step `done` of the range on the bar, the percentage and the
+    // photo number (the next one, or the last after the last).
+    void ShowProgress(int done);
     // Ends the wizard when Cancel was pressed during the transfer; true then.
     bool CloseIfCancelled();
-    void DeleteSources();
+    // Closes the wizard as cancelled; the dated folder made for this
+    // transfer goes when nothing was copied into it.
+    void CloseCancelled();
+    void RemoveEmptyDestination();
+    // On the worker, after a complete transfer: proves and deletes each
+    // copied original in turn until Cancel or the first that cannot go.
+    Deletion DeleteSources();
 
     CPicferryApp& m_app;
     CSelectImagesPage& m_selectPage;
@@ -88,6 +109,9 @@ private:
     CWnd m_failed;
     HANDLE m_transferThread = nullptr;
     std::atomic<bool> m_cancelTransfer{false};
+    // Manual-reset, set with m_cancelTransfer: ends the worker's wait for
+    // page 1's workers.
+    HANDLE m_cancelEvent;
     // Main thread only: the worker has not yet reported its end; Cancel was
     // pressed meanwhile and the wizard closes at that end.
     bool m_transferRunning = false;

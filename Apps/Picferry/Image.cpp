@@ -129,6 +129,6 @@ void Image::DeleteTempCopy() {
 }
 
 void ThrowCopyFailure(DWORD error, const char* what) {
-    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(what);
-    throw std::runtime_error(what);
+    if (error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL) throw DiskFullError(error, what);
+    throw CopyError(error, what);
 }

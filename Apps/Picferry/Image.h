@@ -86,15 +86,26 @@ private:
                                                   unsigned& fullHeight);
 };
 
+// A copy that failed with the cause the system gave (a Win32 code), so the
+// user can be told it: access denied, a name too long for the path.
+class CopyError : public std::runtime_error {
+public:
+    CopyError(DWORD error, const char* what) : std::runtime_error(what), m_error(error) {}
+    DWORD Error() const { return m_error; }
+
+private:
+    DWORD m_error;
+};
+
 // A copy that failed because the destination's disk is full: trying the
 // other photos would fail the same way.
-class DiskFullError : public std::runtime_error {
+class DiskFullError : public CopyError {
 public:
-    using std::runtime_error::runtime_error;
+    using CopyError::CopyError;
 };
 
 // A failed copy's exception: DiskFullError when `error` (a Win32 code) says
-// the disk is full, std::runtime_error otherwise, each with `what`.
+// the disk is full, CopyError otherwise, each with `what`.
 [[noreturn]] void ThrowCopyFailure(DWORD error, const char* what);
 
 constexpr unsigned kThumbnailWidth = 128;

@@ -1,6 +1,7 @@
 // The file helpers of the image records.
 #include "Apps/Picferry/ImageFiles.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -57,9 +58,7 @@ public:
         if (m_format == FIF_UNKNOWN) m_format = FreeImage_GetFIFFromFilename(ToAnsiPath(path).c_str());
     }
     FREE_IMAGE_FORMAT Format() const { return m_format; }
-    bool JpegSize(unsigned& width, unsigned& height) {
-        return Rewind() && ReadJpegSize(OpenFile::Io(), m_file.Handle(), width, height);
-    }
+    bool Jpeg(JpegHeader& header) { return Rewind() && ReadJpegHeader(OpenFile::Io(), m_file.Handle(), header); }
     FIBITMAP* Load(int flags) {
         return Rewind() ? FreeImage_LoadFromHandle(m_format, OpenFile::Io(), m_file.Handle(), flags) : nullptr;
     }
@@ -78,7 +77,7 @@ public:
     MemoryPicture(uint8_t* data, uint32_t size)
         : m_data(data), m_size(size), m_memory(data, size), m_format(m_memory.getFileType()) {}
     FREE_IMAGE_FORMAT Format() const { return m_format; }
-    bool JpegSize(unsigned& width, unsigned& height) { return ReadJpegSize(m_data, m_size, width, height); }
+    bool Jpeg(JpegHeader& header) { return ReadJpegHeader(m_data, m_size, header); }
     FIBITMAP* Load(int flags) {
         FIMEMORY* stream = m_memory;
         return FreeImage_SeekMemory(stream, 0, SEEK_SET) ? FreeImage_LoadFromMemory(m_format, stream, flags) : nullptr;
@@ -93,41 +92,93 @@ private:
 
 enum class HeaderSize { eRead, eUnreadable, eNotWithoutPixels };
 
-// The size the picture's header gives, without decoding its pixels: a
-// JPEG's through the JPEG library's header reader (FreeImage's header-only
-// load starts the decoder, which for a progressive JPEG sets up buffers for
-// the whole picture), every other format's through FreeImage's.
+// What a picture's header tells before any pixel is decoded: its size and
+// the memory its decode at the load's flags takes.
+struct PictureHeader {
+    unsigned width = 0;
+    unsigned height = 0;
+    uint64_t decodeBytes = 0;
+};
+
+// A picture of `width` x `height` at `bitsPerPixel`, its rows padded to
+// 32 bits as FreeImage holds them.
+uint64_t PictureBytes(uint64_t width, uint64_t height, uint64_t bitsPerPixel) {
+    return (width * bitsPerPixel + 31) / 32 * 4 * height;
+}
+
+// FreeImage's JPEG loader decodes at 1/2, 1/4 or 1/8 of the size when the
+// upper 16 bits of the flags ask for a size that still fits.
+unsigned JpegScale(const JpegHeader& header, int flags) {
+    const unsigned wanted = unsigned(flags) >> 16;
+    if (wanted == 0) return 1;
+    const double scale = double(std::max(header.width, header.height)) / wanted;
+    return scale >= 8 ? 8 : scale >= 4 ? 4 : scale >= 2 ? 2 : 1;
+}
+
+// A JPEG's decode: the picture FreeImage makes at the reduced size (grey 8
+// bits a pixel, colour and CMYK 24, CMYK kept as such 32), and the
+// coefficients of the whole picture when it comes in several scans.
+uint64_t JpegDecodeBytes(const JpegHeader& header, int flags) {
+    const unsigned scale = JpegScale(header, flags);
+    const uint64_t width = (uint64_t(header.width) + scale - 1) / scale;
+    const uint64_t height = (uint64_t(header.height) + scale - 1) / scale;
+    const unsigned bits = header.cmyk ? ((flags & JPEG_CMYK) ? 32 : 24) : header.components == 1 ? 8 : 24;
+    return PictureBytes(width, height, bits) + header.coefficientBytes;
+}
+
+// Besides the picture it makes, FreeImage's TIFF loader holds one strip or
+// tile of the file's own samples, which a file may make as large as the
+// whole picture.
+uint64_t DecoderHolds(FREE_IMAGE_FORMAT format, uint64_t pictureBytes) {
+    return format == FIF_TIFF ? 2 * pictureBytes : pictureBytes;
+}
+
+// The size the picture's header gives, and the memory its decode takes,
+// without decoding its pixels: a JPEG's through the JPEG library's header
+// reader (FreeImage's header-only load starts the decoder, which for a
+// progressive JPEG sets up buffers for the whole picture), every other
+// format's through FreeImage's header-only load, which gives the picture's
+// type and bits per pixel as its decode makes them.
 template <class Picture>
-HeaderSize ReadHeaderSize(Picture& picture, unsigned& width, unsigned& height) {
+HeaderSize ReadHeader(Picture& picture, int flags, PictureHeader& out) {
     const FREE_IMAGE_FORMAT format = picture.Format();
-    if (format == FIF_JPEG) return picture.JpegSize(width, height) ? HeaderSize::eRead : HeaderSize::eUnreadable;
+    if (format == FIF_JPEG) {
+        JpegHeader header;
+        if (!picture.Jpeg(header)) return HeaderSize::eUnreadable;
+        out = {header.width, header.height, JpegDecodeBytes(header, flags)};
+        return HeaderSize::eRead;
+    }
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsNoPixels(format)) return HeaderSize::eNotWithoutPixels;
-    FIBITMAP* header = picture.Load(FIF_LOAD_NOPIXELS);
+    FIBITMAP* header = picture.Load(flags | FIF_LOAD_NOPIXELS);
     if (!header) return HeaderSize::eUnreadable;
-    width = FreeImage_GetWidth(header);
-    height = FreeImage_GetHeight(header);
+    out.width = FreeImage_GetWidth(header);
+    out.height = FreeImage_GetHeight(header);
+    out.decodeBytes = DecoderHolds(format, PictureBytes(out.width, out.height, FreeImage_GetBPP(header)));
     FreeImage_Unload(header);
     return HeaderSize::eRead;
 }
 
-// Decodes the picture; unless only the header is asked for, its size is
-// read first and one beyond the limit, or of a format that cannot tell its
-// size without its pixels, throws PictureTooLargeError. A header that cannot
-// be read leaves the verdict to the decoder.
+// Decodes the picture; unless only the header is asked for, its header is
+// read first and one beyond either limit, or of a format that cannot tell
+// its size without its pixels, throws PictureTooLargeError. A picture whose
+// header cannot be read is not decoded either: nothing bounds what its
+// decoder would take.
 template <class Picture>
 BOOL LoadChecked(fipImage& image, Picture& picture, int flags) {
     const FREE_IMAGE_FORMAT format = picture.Format();
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) return FALSE;
     if ((flags & FIF_LOAD_NOPIXELS) == 0) {
-        unsigned width = 0, height = 0;
-        switch (ReadHeaderSize(picture, width, height)) {
+        PictureHeader header;
+        switch (ReadHeader(picture, flags, header)) {
         case HeaderSize::eNotWithoutPixels:
             throw PictureTooLargeError("the picture's size cannot be read without decoding it");
         case HeaderSize::eRead:
-            if (uint64_t(width) * height > kMaxPicturePixels)
+            if (uint64_t(header.width) * header.height > kMaxPicturePixels)
                 throw PictureTooLargeError("the picture has more pixels than are decoded");
+            if (header.decodeBytes > kMaxDecodeBytes)
+                throw PictureTooLargeError("the picture's decode would take more memory than a decode may");
             break;
-        case HeaderSize::eUnreadable: break;
+        case HeaderSize::eUnreadable: return FALSE;
         }
     }
     FIBITMAP* dib = picture.Load(flags);
@@ -169,7 +220,11 @@ BOOL LoadImageMemory(fipImage& image, uint8_t* data, uint32_t size, int flags) {
 
 bool ReadPictureSize(const std::u16string& path, unsigned& width, unsigned& height) {
     FilePicture picture(path);
-    return ReadHeaderSize(picture, width, height) == HeaderSize::eRead;
+    PictureHeader header;
+    if (ReadHeader(picture, 0, header) != HeaderSize::eRead) return false;
+    width = header.width;
+    height = header.height;
+    return true;
 }
 
 std::u16string TemporaryFolder() {

@@ -4,13 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <future>
 #include <stdexcept>
+#include <tuple>
 
 #include "Apps/Picferry/ImageFiles.h"
 #include "Apps/Picferry/MassStorageImage.h"
 #include "Apps/Picferry/PicferryTestSupport.h"
+#include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
+#include "Platform/base/WinError.h"
 #include "Platform/gdi/GdiTestSupport.h"
 
 namespace {
@@ -142,6 +151,39 @@ TEST(ImageFiles, PhotosAreKnownByContentElseByName) {
         SCOPED_TRACE(PhotoFixtures::HostPath(c.path).string());
         machine.Put(c.path, c.bytes);
         EXPECT_EQ(IsImageFile(c.path), c.image);
+    }
+}
+
+// What a card's host folder may hold besides files: a FIFO (whose open
+// waits for a writer) and a device node (whose reads may never end) open as
+// nothing there, at once: no look at the photo and no copy of it waits.
+TEST(ImageFiles, ACardEntryThatIsNoFileOpensAsNothingWithoutWaiting) {
+    Machine machine;
+    machine.Put(u"E:\\DCIM\\IMG_0001.JPG", Jpeg(8, 8));
+    const auto folder = PhotoFixtures::HostPath(u"E:\\DCIM");
+    ASSERT_EQ(::mkfifo((folder / "PIPE.JPG").c_str(), 0600), 0);
+    std::vector<std::u16string> entries = {u"E:\\DCIM\\PIPE.JPG"};
+    if (::geteuid() == 0 && ::mknod((folder / "NULL.JPG").c_str(), S_IFCHR | 0600, makedev(1, 3)) == 0)
+        entries.push_back(u"E:\\DCIM\\NULL.JPG");
+    for (const std::u16string& entry : entries) {
+        SCOPED_TRACE(Utf16ToUtf8(entry));
+        auto looked = std::async(std::launch::async, [&] {
+            fipImage picture;
+            const bool loaded = LoadImageFile(picture, entry) != FALSE;
+            const bool copied = CopyFileW(entry.c_str(), u"C:\\COPY.JPG", TRUE) != FALSE;
+            return std::tuple{loaded, copied, GetLastError()};
+        });
+        const bool answered = looked.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        EXPECT_TRUE(answered);
+        // A look that waits in the FIFO's open is let go by a writer, as often as it waits.
+        while (looked.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready)
+            ::close(::open((folder / "PIPE.JPG").c_str(), O_RDWR | O_NONBLOCK));
+        const auto [loaded, copied, error] = looked.get();
+        EXPECT_FALSE(loaded);
+        EXPECT_FALSE(copied);
+        EXPECT_EQ(error, DWORD(ERROR_ACCESS_DENIED));
+        EXPECT_FALSE(Machine::Exists(u"C:\\COPY.JPG"));
+        DeleteFileW(u"C:\\COPY.JPG");
     }
 }
 

@@ -1,4 +1,4 @@
-// Reading a JPEG's size with the JPEG library's header reader alone.
+// Reading a JPEG's headers with the JPEG library's header reader alone.
 #include "Apps/Picferry/JpegSize.h"
 
 #include <csetjmp>
@@ -49,9 +49,24 @@ void SkipInput(j_decompress_ptr info, long count) {
 }
 void TermSource(j_decompress_ptr) {}
 
+// The coefficient buffers of a picture in several scans: 64 coefficients of
+// two bytes per 8 x 8 block of each component, each component's rows of
+// blocks padded to its vertical sampling factor, as the decoder allocates them.
+uint64_t CoefficientBytes(const jpeg_decompress_struct& info) {
+    if (!info.progressive_mode && !jpeg_has_multiple_scans(const_cast<j_decompress_ptr>(&info))) return 0;
+    uint64_t bytes = 0;
+    for (int c = 0; c < info.num_components; ++c) {
+        const jpeg_component_info& component = info.comp_info[c];
+        const uint64_t samp = component.v_samp_factor > 0 ? unsigned(component.v_samp_factor) : 1;
+        const uint64_t rows = (uint64_t(component.height_in_blocks) + samp - 1) / samp * samp;
+        bytes += uint64_t(component.width_in_blocks) * rows * DCTSIZE2 * sizeof(JCOEF);
+    }
+    return bytes;
+}
+
 // Reads the header with the source `attach` sets up.
 template <class Attach>
-bool ReadSize(Attach attach, unsigned& width, unsigned& height) {
+bool ReadHeader(Attach attach, JpegHeader& header) {
     jpeg_decompress_struct info{};
     JumpingErrors errors{};
     info.err = jpeg_std_error(&errors);
@@ -64,15 +79,18 @@ bool ReadSize(Attach attach, unsigned& width, unsigned& height) {
     jpeg_create_decompress(&info);
     attach(&info);
     const bool found = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
-    width = info.image_width;
-    height = info.image_height;
+    header.width = info.image_width;
+    header.height = info.image_height;
+    header.components = unsigned(info.num_components);
+    header.cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+    header.coefficientBytes = found ? CoefficientBytes(info) : 0;
     jpeg_destroy_decompress(&info);
     return found;
 }
 
 }  // namespace
 
-bool ReadJpegSize(FreeImageIO* io, fi_handle handle, unsigned& width, unsigned& height) {
+bool ReadJpegHeader(FreeImageIO* io, fi_handle handle, JpegHeader& header) {
     StreamSource source;
     source.io = io;
     source.handle = handle;
@@ -83,10 +101,10 @@ bool ReadJpegSize(FreeImageIO* io, fi_handle handle, unsigned& width, unsigned& 
     source.term_source = &TermSource;
     source.next_input_byte = nullptr;
     source.bytes_in_buffer = 0;
-    return ReadSize([&](j_decompress_ptr info) { info->src = &source; }, width, height);
+    return ReadHeader([&](j_decompress_ptr info) { info->src = &source; }, header);
 }
 
-bool ReadJpegSize(const uint8_t* data, uint32_t size, unsigned& width, unsigned& height) {
+bool ReadJpegHeader(const uint8_t* data, uint32_t size, JpegHeader& header) {
     if (!data || size == 0) return false;
-    return ReadSize([&](j_decompress_ptr info) { jpeg_mem_src(info, data, size); }, width, height);
+    return ReadHeader([&](j_decompress_ptr info) { jpeg_mem_src(info, data, size); }, header);
 }

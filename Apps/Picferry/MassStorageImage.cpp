@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Apps/Picferry/ImageFiles.h"
+#include "Apps/Picferry/ReadOnlyFile.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
@@ -27,8 +28,14 @@ MassStorageImage::MassStorageImage(std::u16string sourcePath, std::u16string tit
 void MassStorageImage::CopyTo(const std::u16string& destination) {
     const std::u16string& source = m_sourcePath;
     m_copyDigest = CopyDigest();
-    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE))
-        ThrowCopyFailure(GetLastError(), "Failed to copy image in MassStorageImage::CopyTo");
+    if (!CopyFileW(source.c_str(), destination.c_str(), TRUE)) {
+        const DWORD error = GetLastError();
+        // A refusal names its cause only when it was the destination's: a
+        // card file that cannot be read is a card gone or damaged.
+        if (error == ERROR_ACCESS_DENIED && !ReadOnlyFile(source).IsOpen())
+            throw std::runtime_error("Failed to copy image in MassStorageImage::CopyTo");
+        ThrowCopyFailure(error, "Failed to copy image in MassStorageImage::CopyTo");
+    }
     // A read-only photo on the card gives a writable copy.
     SetFileAttributesW(destination.c_str(), FILE_ATTRIBUTE_NORMAL);
     if (FreeImage_GetFIFFromFilename(ToAnsiPath(source).c_str()) == FIF_CUT) {

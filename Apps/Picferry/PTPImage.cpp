@@ -19,7 +19,7 @@ constexpr uint32_t kSizeUnknown = 0xFFFFFFFF;
 // write removes what was written, so no partial photo is left behind.
 void WriteNewFile(const std::u16string& path, const uint8_t* bytes, uint32_t size) {
     HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) throw std::runtime_error("Failed to create file in PTPImage::CopyTo");
+    if (file == INVALID_HANDLE_VALUE) ThrowCopyFailure(GetLastError(), "Failed to create file in PTPImage::CopyTo");
     uint32_t done = 0;
     bool ok = true;
     DWORD error = ERROR_SUCCESS;

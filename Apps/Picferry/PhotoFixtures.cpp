@@ -2,6 +2,8 @@
 #include "Apps/Picferry/PhotoFixtures.h"
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -9,6 +11,8 @@
 
 #include "Platform/fs/WinPath.h"
 #include "Platform/gdi/FreeImageHeaders.h"
+
+#include <jpeglib.h>
 
 namespace PhotoFixtures {
 
@@ -108,13 +112,13 @@ void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 }
 
 // A PNG of its signature, the header chunk, an empty data chunk and the end
-// chunk: no pixels.
-std::vector<uint8_t> PngHeader(unsigned width, unsigned height) {
+// chunk: no pixels. Colour type 2 is RGB, 6 RGBA.
+std::vector<uint8_t> PngHeader(unsigned width, unsigned height, uint8_t bitDepth = 8, uint8_t colourType = 2) {
     std::vector<uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     std::vector<uint8_t> header;
     PutBig32(header, width);
     PutBig32(header, height);
-    header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, no interlace
+    header.insert(header.end(), {bitDepth, colourType, 0, 0, 0});  // no interlace
     PutPngChunk(png, "IHDR", header);
     PutPngChunk(png, "IDAT", {0x78, 0x9C, 0x03, 0x00, 0x00, 0x00, 0x00, 0x01});  // an empty stream
     PutPngChunk(png, "IEND", {});
@@ -125,6 +129,43 @@ std::vector<uint8_t> PngHeader(unsigned width, unsigned height) {
 std::vector<uint8_t> ProgressiveJpegHeader(unsigned width, unsigned height) {
     auto dib = Picture(64, 48, 0);
     std::vector<uint8_t> jpeg = Save(dib.get(), FIF_JPEG, JPEG_PROGRESSIVE | 75);
+    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
+        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
+        jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
+        jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
+        return jpeg;
+    }
+    throw std::runtime_error("no progressive frame header");
+}
+
+// A real progressive CMYK JPEG of 16 x 16 pixels (Adobe's inverted CMYK, as
+// photo software writes it) whose frame header is made to claim the size.
+std::vector<uint8_t> ProgressiveCmykJpegHeader(unsigned width, unsigned height) {
+    jpeg_compress_struct info{};
+    jpeg_error_mgr errors{};
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &buffer, &size);
+    info.image_width = 16;
+    info.image_height = 16;
+    info.input_components = 4;
+    info.in_color_space = JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_colorspace(&info, JCS_CMYK);
+    jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    std::vector<JSAMPLE> row(16 * 4);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = JSAMPLE(i * 4);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW rows[] = {row.data()};
+        jpeg_write_scanlines(&info, rows, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> jpeg(buffer, buffer + size);
+    std::free(buffer);
     for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
         jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
@@ -179,12 +220,47 @@ std::vector<uint8_t> TiffHeader(unsigned width, unsigned height) {
 
 }  // namespace
 
+// A little-endian TIFF with one IFD of an RGBA picture of 32-bit float
+// channels in one strip that the file does not hold; the per-channel values
+// follow the IFD.
+std::vector<uint8_t> RgbaFloatTiffHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
+    Put32(tiff, 8);
+    const struct {
+        uint16_t tag, type;
+        uint32_t count, value;  // value: the value, or where the four values lie
+    } entries[] = {{256, 4, 1, width},  {257, 4, 1, height},          {258, 3, 4, 200}, {259, 3, 1, 1},
+                   {262, 3, 1, 2},      {273, 4, 1, 300},             {277, 3, 1, 4},   {278, 4, 1, height},
+                   {279, 4, 1, 0xFFFFFFFF}, {338, 3, 1, 2},           {339, 3, 4, 208}};
+    Put16(tiff, uint16_t(std::size(entries)));
+    for (const auto& e : entries) {
+        Put16(tiff, e.tag);
+        Put16(tiff, e.type);
+        Put32(tiff, e.count);
+        if (e.type == 3 && e.count == 1) {
+            Put16(tiff, uint16_t(e.value));
+            Put16(tiff, 0);
+        } else {
+            Put32(tiff, e.value);
+        }
+    }
+    Put32(tiff, 0);  // no next IFD
+    tiff.resize(200, 0);
+    for (int i = 0; i < 4; ++i) Put16(tiff, 32);  // bits per sample, at 200
+    for (int i = 0; i < 4; ++i) Put16(tiff, 3);   // IEEE floating point, at 208
+    tiff.resize(300, 0);
+    return tiff;
+}
+
 std::vector<uint8_t> HeaderClaiming(Format format, unsigned width, unsigned height) {
     switch (format) {
     case Format::ePng: return PngHeader(width, height);
     case Format::eProgressiveJpeg: return ProgressiveJpegHeader(width, height);
     case Format::eBmp: return BmpHeader(width, height);
     case Format::eTiff: return TiffHeader(width, height);
+    case Format::eRgbaFloatTiff: return RgbaFloatTiffHeader(width, height);
+    case Format::eRgba16Png: return PngHeader(width, height, 16, 6);
+    case Format::eProgressiveCmykJpeg: return ProgressiveCmykJpegHeader(width, height);
     }
     return {};
 }

@@ -18,8 +18,11 @@ std::vector<uint8_t> Png(unsigned width, unsigned height, uint8_t seed = 0);
 std::vector<uint8_t> CorruptJpeg(unsigned width, unsigned height);
 
 // A small file whose header claims a `width` x `height` picture (a few
-// hundred bytes that would decode into gigabytes), in each of four formats.
-enum class Format { ePng, eProgressiveJpeg, eBmp, eTiff };
+// hundred bytes that would decode into gigabytes): 8-bit RGB PNG, a
+// progressive JPEG, a 24-bit BMP, an 8-bit grey TIFF; and pictures whose
+// pixels take many bytes each: a TIFF of four 32-bit float channels, a
+// 16-bit RGBA PNG, a progressive CMYK JPEG.
+enum class Format { ePng, eProgressiveJpeg, eBmp, eTiff, eRgbaFloatTiff, eRgba16Png, eProgressiveCmykJpeg };
 std::vector<uint8_t> HeaderClaiming(Format format, unsigned width, unsigned height);
 
 // The same JPEG with an APP1 EXIF block (camera make, model, orientation 1)

@@ -9,6 +9,7 @@
 #include "Apps/Picferry/SafeFileName.h"
 #include "Platform/base/Clock.h"
 #include "Platform/base/Utf.h"
+#include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/PathApi.h"
 #include "Platform/ui/WinUser.h"
@@ -22,6 +23,10 @@ std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& 
 
 std::u16string CopyPhotoInto(Image& image, const std::u16string& folder, uint32_t number) {
     const std::u16string target = UniqueTarget(folder, SafeFileName(image.m_title + image.m_extension, number));
+    // A path the system cannot hold is refused as the system refuses it, so
+    // the user learns that the name is too long for this folder.
+    if (GetFullPathNameW(target.c_str(), 0, nullptr, nullptr) > MAX_PATH)
+        throw CopyError(ERROR_FILENAME_EXCED_RANGE, "the copy's name is too long for the destination");
     if (!IsEntryOf(target, folder)) throw std::runtime_error("the copy's name leads out of the destination");
     // Each kind's copy removes what it wrote when it fails.
     image.CopyTo(target);

@@ -19,8 +19,9 @@ std::u16string UniqueTarget(const std::u16string& folder, const std::u16string& 
 // name (SafeFileName, with `number` for a name left empty) and unique there,
 // and answers the copy's path. Nothing is created unless the name is an
 // entry of `folder` itself, and a copy that fails leaves nothing behind.
-// Throws DiskFullError when the disk is full, std::runtime_error (or the
-// camera's exception) otherwise.
+// Throws DiskFullError when the disk is full, CopyError with the system's
+// cause (ERROR_FILENAME_EXCED_RANGE for a path too long), std::runtime_error
+// or the camera's exception otherwise.
 std::u16string CopyPhotoInto(Image& image, const std::u16string& folder, uint32_t number);
 
 // Photos copied, reported to `window` as `message` (wParam: how many since

@@ -91,6 +91,31 @@ TEST_F(WizardTest, ACardsPhotosAllShowWithThumbnailsAndTheBrokenOneFails) {
     EXPECT_TRUE(std::filesystem::is_empty(PhotoFixtures::HostPath(Machine::TempFolder())));
 }
 
+// A photo whose size cannot be read (it lies in a folder whose path is
+// longer than the system names) fails alone: it shows the cross, and the
+// photos after it get their thumbnails as ever.
+TEST_F(WizardTest, APhotoWhoseSizeCannotBeReadFailsAloneAndThePhotosAfterItGetTheirThumbnails) {
+    const std::u16string folder = u"E:\\A" + std::u16string(200, u'x') + u"\\B" + std::u16string(100, u'x');
+    ASSERT_GT(folder.size(), size_t(MAX_PATH));
+    const std::u16string longPath = folder + u"\\" + std::u16string(60, u'L') + u".JPG";
+    m_machine.Put(longPath, PhotoFixtures::Jpeg(320, 240, 1));
+    m_machine.Put(u"E:\\IMG_0001.JPG", PhotoFixtures::Jpeg(320, 240, 2));
+    m_machine.Put(u"E:\\IMG_0002.JPG", PhotoFixtures::Jpeg(320, 240, 3));
+    SetFreeSpaceOverride(uint64_t(1) << 40);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NE(m_sheet, nullptr);
+    WaitForThumbnails();
+    ASSERT_EQ(Count(), 3u);
+    EXPECT_EQ(Photo(0).m_title, std::u16string(60, u'L'));
+    EXPECT_EQ(Photo(0).m_state, Image::eFailed);
+    for (size_t i = 1; i < Count(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Photo(i).m_state, Image::eThumbnailReady);
+        EXPECT_NE(Photo(i).GetThumbnail(), nullptr);
+    }
+    Cancel();
+}
+
 TEST_F(WizardTest, TheSheetPaintsTheBandAndLogoLeftOfItsPages) {
     m_machine.Put(u"E:\\A.PNG", PhotoFixtures::Png(64, 48));
     ASSERT_NO_FATAL_FAILURE(Start(u"E:"));

@@ -352,6 +352,87 @@ TEST_F(TransferTest, AFailedCopyIsAbortedRetriedOrIgnoredAsTheUserAnswers) {
     }
 }
 
+// A failed copy names its cause where the system tells it (the destination
+// refuses access, the name is too long for the destination's path), still
+// asking Abort, Retry or Ignore; a card file that cannot be read keeps the
+// general text. Ignore goes on, and the photo's original stays.
+TEST_F(TransferTest, AFailedCopyNamesTheCauseTheSystemGives) {
+    const std::u16string longName = u"E:\\DCIM\\" + std::u16string(230, u'N') + u".JPG";
+    const struct {
+        const char* what;
+        std::u16string photo;   // the photo whose copy fails
+        std::u16string folder;  // the destination typed on page 2; "" for My Pictures
+        std::u16string denied;  // a path refused to every call
+        UINT text;
+    } kCases[] = {
+        {"read-only destination", kCardA, u"C:\\Locked", u"C:\\Locked", kStringCopyDenied},
+        {"name too long for the destination", longName, u"", u"", kStringNameTooLong},
+        {"card file unreadable", kCardA, u"", kCardA, kStringCopyFailed},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.what);
+        NextCase();
+        m_machine.Put(c.photo, PhotoFixtures::Jpeg(64, 48, 1));
+        m_machine.Put(kCardB, PhotoFixtures::Jpeg(64, 48, 2));
+        // No temporary copies: the transfer reads the card.
+        SetFreeSpaceOverride(0);
+        {
+            std::lock_guard g(m_boxes.lock);
+            m_boxes.answer = [](UINT text) { return text == kStringCopyDenied || text == kStringNameTooLong ||
+                                                            text == kStringCopyFailed
+                                                        ? IDIGNORE
+                                                        : IDOK; };
+        }
+        ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+        ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+        if (!c.folder.empty()) {
+            CreateDirectoryW(c.folder.c_str(), nullptr);
+            SetFolder(c.folder);
+        }
+        Tick(CSelectLocationPage::kDeleteId);
+        if (!c.denied.empty()) DenyAccess(c.denied);
+        ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+        EXPECT_TRUE(Completed());
+        // Each failed photo asked once with its cause; B went through.
+        const std::vector<UINT> expected = c.folder.empty() ? std::vector<UINT>{c.text} : std::vector<UINT>(2, c.text);
+        EXPECT_EQ(m_boxes.Shown(), expected);
+        EXPECT_TRUE(Machine::Exists(c.photo));
+        ClearFileFaults();
+        std::filesystem::remove_all(*MapWindowsPath(u"C:\\Locked"));
+    }
+}
+
+// Cancel on the transfer page takes the dated folder it made along while
+// nothing was copied into it; a folder with copies stays.
+TEST_F(TransferTest, CancelOnTheTransferPageRemovesTheDatedFolderItMadeWhileItIsEmpty) {
+    PutThreePhotos(m_machine);
+    SetFreeSpaceOverride(0);
+    {
+        std::lock_guard g(m_boxes.lock);
+        m_boxes.answer = [](UINT text) { return text == kStringCopyFailed ? IDABORT : IDOK; };
+    }
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    // The first photo cannot be read: Abort leaves the dated folder empty.
+    DenyAccess(kCardA);
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    EXPECT_FALSE(Completed());
+    const std::u16string dated = kPictures + u"\\12-14-2026";
+    EXPECT_TRUE(Machine::Exists(dated));
+    Cancel();
+    EXPECT_FALSE(Machine::Exists(dated));
+    EXPECT_TRUE(Machine::Exists(kPictures));
+
+    NextCase();
+    PutThreePhotos(m_machine);
+    ASSERT_NO_FATAL_FAILURE(Start(u"E:"));
+    ASSERT_NO_FATAL_FAILURE(SelectAllAndGoOn());
+    ASSERT_NO_FATAL_FAILURE(TransferAndWait());
+    EXPECT_TRUE(Completed());
+    Cancel();
+    EXPECT_EQ(FilesIn(dated).size(), 3u);
+}
+
 // The same number of bytes, not the same bytes: a photo rewritten in place,
 // or the photo of another card under the same name.
 std::vector<uint8_t> SameSizeOtherBytes(std::vector<uint8_t> bytes) {

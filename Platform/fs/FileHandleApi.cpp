@@ -35,6 +35,11 @@ HANDLE OpenDevice(std::u16string_view path, DWORD access) {
 
 std::shared_ptr<FileObject> LookupFile(HANDLE h) { return LookupHandleAs<FileObject>(h); }
 
+// A card's FAT volume holds regular files and folders alone; what else its
+// host folder holds (a FIFO, a device node) opens as nothing, and without
+// waiting: such an open could wait for a writer that never comes.
+bool IsOnCard(const HostPath& path) { return !path.windows.empty() && path.windows[0] != u'C'; }
+
 off_t OverlappedOffset(const OVERLAPPED& o) {
     return static_cast<off_t>((static_cast<uint64_t>(o.OffsetHigh) << 32) | o.Offset);
 }
@@ -83,8 +88,17 @@ HANDLE WINAPI CreateFileW(LPCWSTR fileName, DWORD desiredAccess, DWORD /*shareMo
     }
     // Truncating needs a writable descriptor even when the caller only reads.
     if ((flags & O_TRUNC) && !(flags & (O_WRONLY | O_RDWR))) flags = (flags & ~O_RDONLY) | O_RDWR;
-    const int fd = ::open(path->host.c_str(), flags, 0666);
+    const bool onCard = IsOnCard(*path);
+    const int fd = ::open(path->host.c_str(), flags | (onCard ? O_NONBLOCK : 0), 0666);
     if (fd < 0) return FailHandle(Win32FromErrno(errno, path->host));
+    if (onCard) {
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return FailHandle(ERROR_ACCESS_DENIED);
+        }
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    }
     if (!exists && (flagsAndAttributes & FILE_ATTRIBUTE_READONLY)) ::fchmod(fd, 0444);
     const auto onClose =
         flagsAndAttributes & FILE_FLAG_DELETE_ON_CLOSE ? FileObject::OnClose::eDelete : FileObject::OnClose::eKeep;

@@ -26,12 +26,18 @@ BOOL Succeed() {
 bool Exists(const std::filesystem::path& host, struct stat& st) { return ::lstat(host.c_str(), &st) == 0; }
 
 // Copies the bytes, permissions and modification time of `from` into a new
-// `to`. On any failure `to` is removed, so no half copy stays behind.
+// `to`. On any failure `to` is removed, so no half copy stays behind. Only a
+// regular file is copied, and opening anything else does not wait (a FIFO's
+// open waits for a writer).
 BOOL CopyContents(const std::filesystem::path& from, const std::filesystem::path& to, bool replace) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (in < 0) return FailFromErrno(errno, from);
     struct stat st {};
-    ::fstat(in, &st);
+    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(in);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
+    ::fcntl(in, F_SETFL, ::fcntl(in, F_GETFL) & ~O_NONBLOCK);
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (replace ? O_TRUNC : O_EXCL), 0666);
     if (out < 0) {
         const int e = errno;

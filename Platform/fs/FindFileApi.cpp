@@ -94,12 +94,14 @@ bool IsWindowsName(const std::string& hostName, const std::u16string& name) {
     return name.back() != u'.' && name.back() != u' ';
 }
 
-// Drives other than C: are removable cards, whose FAT volume holds no links:
-// a link there is not shown, so nothing beyond the card is reached as its file.
-bool IsLinkOnCard(const HostPath& dir, const std::string& hostName) {
+// Drives other than C: are removable cards, whose FAT volume holds regular
+// files and folders alone: a link, a FIFO or a device node there is not shown,
+// so nothing beyond the card is reached as its file, and no listed entry is
+// one whose open waits for a writer or reads without end.
+bool IsForeignToCard(const HostPath& dir, const std::string& hostName) {
     if (dir.windows.empty() || dir.windows[0] == u'C') return false;
     struct stat st {};
-    return ::lstat((dir.host / hostName).c_str(), &st) != 0 || S_ISLNK(st.st_mode);
+    return ::lstat((dir.host / hostName).c_str(), &st) != 0 || !(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode));
 }
 
 HANDLE FailHandle(DWORD error) {
@@ -140,7 +142,7 @@ HANDLE WINAPI FindFirstFileW(LPCWSTR fileName, LPWIN32_FIND_DATAW findFileData) 
         const std::string name = d->d_name;
         if (name == "." || name == "..") continue;
         FoundEntry entry{Utf8ToUtf16(name), {}};
-        if (!IsWindowsName(name, entry.name) || !Matches(pattern, entry.name) || IsLinkOnCard(*dir, name)) continue;
+        if (!IsWindowsName(name, entry.name) || !Matches(pattern, entry.name) || IsForeignToCard(*dir, name)) continue;
         if (!ReadHostFileInfo(dir->host / name, entry.info)) continue;  // a dangling link
         entries.push_back(std::move(entry));
     }

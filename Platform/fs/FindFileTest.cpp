@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <vector>
 
@@ -114,7 +118,8 @@ TEST_F(FindFileTest, DeniedFolderCannotBeListed) {
 }
 
 // Host names a Windows volume cannot hold as one component are not listed,
-// nor is a link on a card; every listing call shows the same entries.
+// nor is anything on a card but regular files and folders (a link, a FIFO, a
+// socket, a device node); every listing call shows the same entries.
 TEST_F(FindFileTest, OnlyNamesAWindowsVolumeHoldsAreListed) {
     namespace fs = std::filesystem;
     const fs::path folder = m_root.path() / "E/HOSTILE";
@@ -129,6 +134,10 @@ TEST_F(FindFileTest, OnlyNamesAWindowsVolumeHoldsAreListed) {
     std::ofstream(folder / "\xe5\x86\x99\xe7\x9c\x9f.JPG") << "ok";  // a name in another script is fine
     fs::create_symlink(m_root.path() / "C/Secret/KEEP.JPG", folder / "LINK.JPG");
     fs::create_directory_symlink(m_root.path() / "C/Secret", folder / "LINKDIR");
+    // A FIFO's open waits for a writer, a device's reads may never end.
+    ASSERT_EQ(::mkfifo((folder / "PIPE.JPG").c_str(), 0600), 0);
+    ASSERT_EQ(::mknod((folder / "SOCKET.JPG").c_str(), S_IFSOCK | 0600, 0), 0);
+    if (::geteuid() == 0) ASSERT_EQ(::mknod((folder / "ZERO.JPG").c_str(), S_IFCHR | 0600, makedev(1, 5)), 0);
     const std::vector<std::string> shown = {".", "..", "OK.JPG", "\xe5\x86\x99\xe7\x9c\x9f.JPG"};
     EXPECT_EQ(Names(List(u"E:\\HOSTILE\\*")), shown);
     EXPECT_EQ(Names(List(u"E:\\HOSTILE\\*.JPG")), (std::vector<std::string>{shown.begin() + 2, shown.end()}));

@@ -1,6 +1,6 @@
-// A photo's first bytes as a card or camera hands them over: the JPEG size
-// is read from memory and through a stream read a block at a time, and both
-// ways find the same answer.
+// A photo's first bytes as a card or camera hands them over: the JPEG's
+// headers are read from memory and through a stream read a block at a time,
+// and both ways find the same size, components and coefficient memory.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -32,12 +32,12 @@ long DLL_CALLCONV Tell(fi_handle handle) { return long(static_cast<Stream*>(hand
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 20) return 0;
-    unsigned memoryWidth = 0, memoryHeight = 0, streamWidth = 0, streamHeight = 0;
-    const bool fromMemory = ReadJpegSize(data, uint32_t(size), memoryWidth, memoryHeight);
+    JpegHeader fromMemory, fromStream;
+    const bool memoryRead = ReadJpegHeader(data, uint32_t(size), fromMemory);
     Stream stream{data, size};
     FreeImageIO io{&Read, nullptr, &Seek, &Tell};
-    const bool fromStream = ReadJpegSize(&io, &stream, streamWidth, streamHeight);
-    if (fromMemory != fromStream || (fromMemory && (memoryWidth != streamWidth || memoryHeight != streamHeight))) {
+    const bool streamRead = ReadJpegHeader(&io, &stream, fromStream);
+    if (memoryRead != streamRead || (memoryRead && !(fromMemory == fromStream))) {
         std::fprintf(stderr, "the two readers disagree\n");
         std::abort();
     }

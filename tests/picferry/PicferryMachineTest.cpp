@@ -13,6 +13,8 @@
 #include <iterator>
 #include <map>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include "FreshMachine.h"
@@ -234,12 +236,16 @@ MachineFiles AllFiles(const fs::path& root) {
 
 // A card's file names are outside input: through the whole program, with the
 // originals deleted, a name the card's volume could not hold is not shown
-// (neither copied nor deleted), any other is copied under a safe name into
-// the dated folder, and no file of the machine outside it is made or changed.
+// (neither copied nor deleted), nor is an entry a card's volume cannot hold
+// (a FIFO, whose open would wait for a writer; a device node); any other is
+// copied under a safe name into the dated folder, and no file of the machine
+// outside it is made or changed.
 TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestination) {
+    enum class Entry { eFile, eFifo, eDevice };
     struct Case {
         const char* name;      // as the host holds it on the card
         const char* copiedAs;  // nullptr: not shown
+        Entry entry = Entry::eFile;
     };
     const Case kCases[] = {
         {"..\\..\\..\\UP.JPG", nullptr},
@@ -257,6 +263,8 @@ TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestinatio
         {".JPG", ".JPG"},  // an empty title
         {"\xe5\x86\x99\xe7\x9c\x9f \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.JPG",
          "\xe5\x86\x99\xe7\x9c\x9f \xd1\x84\xd0\xbe\xd1\x82\xd0\xbe.JPG"},
+        {"PIPE.JPG", nullptr, Entry::eFifo},
+        {"NULL.JPG", nullptr, Entry::eDevice},  // reads as empty, as /dev/null
     };
     const fs::path card = fs::path(testing::TempDir()) / ("picferry-hostile-card-" + std::to_string(::getpid()));
     const fs::path outside = Host(u"C:\\Outside");
@@ -269,7 +277,16 @@ TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestinatio
         fs::create_directories(card / "DCIM");
         const auto ordinary = PhotoFixtures::Jpeg(80, 60, 1), hostile = PhotoFixtures::Jpeg(80, 60, 2);
         PhotoFixtures::Write(card / "DCIM" / "IMG_0001.JPG", ordinary);
-        PhotoFixtures::Write(card / "DCIM" / c.name, hostile);
+        const fs::path entry = card / "DCIM" / c.name;
+        if (c.entry == Entry::eFile) {
+            PhotoFixtures::Write(entry, hostile);
+        } else if (c.entry == Entry::eFifo) {
+            ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+        } else if (::mknod(entry.c_str(), S_IFCHR | 0600, makedev(1, 3)) != 0) {
+            // Only the superuser makes device nodes.
+            ASSERT_NE(::geteuid(), 0u);
+            continue;
+        }
         // Links on the card lead outside it: a card's volume holds none.
         fs::create_symlink(outside / "KEEP.JPG", card / "DCIM" / "LINK.JPG");
         fs::create_directory_symlink(outside, card / "OUT");
@@ -283,11 +300,12 @@ TEST_F(PicferryOnTheMachine, HostileCardNamesNeverPlaceAFileOutsideTheDestinatio
         ASSERT_FALSE(dated.empty()) << Lines(run);
         std::map<std::string, std::vector<uint8_t>> expected{{"IMG_0001.JPG", ordinary}};
         if (c.copiedAs) expected[c.copiedAs] = hostile;
+        EXPECT_TRUE(Saw(run, c.copiedAs ? "Picferry photos: 2" : "Picferry photos: 1")) << Lines(run);
         EXPECT_EQ(FilesIn(dated), expected) << Lines(run);
         // What was shown went from the card; what was not stayed, as did
         // everything the links lead to.
         EXPECT_FALSE(fs::exists(card / "DCIM" / "IMG_0001.JPG"));
-        EXPECT_EQ(fs::exists(card / "DCIM" / c.name), c.copiedAs == nullptr);
+        EXPECT_EQ(fs::exists(fs::symlink_status(entry)), c.copiedAs == nullptr);
         EXPECT_EQ(Read(outside / "KEEP.JPG"), keep);
         for (const auto& [path, stamp] : AllFiles(MachineRoot())) {
             const auto was = before.find(path);
