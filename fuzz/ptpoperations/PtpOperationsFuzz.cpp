@@ -106,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 }
                 try {
                     uint32_t bytes = 0;
-                    CheckHandedOver(image.GetThumbnail(bytes), bytes);
+                    const auto thumbnail = image.GetThumbnail(bytes);
+                    CheckHandedOver(thumbnail, bytes);
                 } catch (const PTP::PTPException&) {
                 }
             }
