@@ -125,10 +125,8 @@ std::vector<uint8_t> PngHeader(unsigned width, unsigned height, uint8_t bitDepth
     return png;
 }
 
-// A real progressive JPEG whose frame header is made to claim the size.
-std::vector<uint8_t> ProgressiveJpegHeader(unsigned width, unsigned height) {
-    auto dib = Picture(64, 48, 0);
-    std::vector<uint8_t> jpeg = Save(dib.get(), FIF_JPEG, JPEG_PROGRESSIVE | 75);
+// The progressive JPEG with its frame header made to claim the size.
+std::vector<uint8_t> ClaimingSize(std::vector<uint8_t> jpeg, unsigned width, unsigned height) {
     for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
         if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
         jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
@@ -136,6 +134,13 @@ std::vector<uint8_t> ProgressiveJpegHeader(unsigned width, unsigned height) {
         return jpeg;
     }
     throw std::runtime_error("no progressive frame header");
+}
+
+// A real progressive JPEG whose frame header is made to claim the size.
+std::vector<uint8_t> ProgressiveJpegHeader(unsigned width, unsigned height) {
+    auto dib = Picture(64, 48, 0);
+    std::vector<uint8_t> jpeg = Save(dib.get(), FIF_JPEG, JPEG_PROGRESSIVE | 75);
+    return ClaimingSize(std::move(jpeg), width, height);
 }
 
 // A real progressive CMYK JPEG of 16 x 16 pixels (Adobe's inverted CMYK, as
@@ -166,13 +171,7 @@ std::vector<uint8_t> ProgressiveCmykJpegHeader(unsigned width, unsigned height) 
     jpeg_destroy_compress(&info);
     std::vector<uint8_t> jpeg(buffer, buffer + size);
     std::free(buffer);
-    for (size_t i = 2; i + 8 < jpeg.size(); ++i) {
-        if (jpeg[i] != 0xFF || jpeg[i + 1] != 0xC2) continue;
-        jpeg[i + 5] = uint8_t(height >> 8), jpeg[i + 6] = uint8_t(height);
-        jpeg[i + 7] = uint8_t(width >> 8), jpeg[i + 8] = uint8_t(width);
-        return jpeg;
-    }
-    throw std::runtime_error("no progressive frame header");
+    return ClaimingSize(std::move(jpeg), width, height);
 }
 
 // A BMP's file and information headers of a 24-bit picture, without pixels.

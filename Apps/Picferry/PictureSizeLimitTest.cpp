@@ -13,6 +13,20 @@ namespace {
 using PhotoFixtures::Format;
 using PicferryTest::Machine;
 
+// The picture at `path` (holding `bytes`) is refused before its decode,
+// from the file and from memory; its record gets no thumbnail, and it copies whole.
+void ExpectRefusedButCopiedWhole(const std::u16string& path, std::vector<uint8_t> bytes) {
+    fipImage whole;
+    EXPECT_THROW(LoadImageFile(whole, path), PictureTooLargeError);
+    EXPECT_THROW(LoadImageMemory(whole, bytes.data(), uint32_t(bytes.size())), PictureTooLargeError);
+    MassStorageImage image(path, u"CLAIM");
+    EXPECT_NO_THROW(image.MakeThumbnail(kThumbnailWidth, kThumbnailHeight));
+    EXPECT_EQ(image.GetThumbnail(), nullptr);
+    const std::u16string copy = path + u".copy";
+    image.CopyTo(copy);
+    EXPECT_EQ(Machine::Read(copy), bytes);
+}
+
 const struct {
     Format format;
     const char16_t* name;
@@ -35,16 +49,7 @@ TEST(PictureSizeLimit, AHeaderClaimingMoreThanTheLimitIsNotDecodedButTheFileStil
         EXPECT_EQ(height, 30000u);
         EXPECT_TRUE(IsImageFile(path));
 
-        fipImage whole;
-        EXPECT_THROW(LoadImageFile(whole, path), PictureTooLargeError);
-        EXPECT_THROW(LoadImageMemory(whole, bytes.data(), uint32_t(bytes.size())), PictureTooLargeError);
-
-        MassStorageImage image(path, u"CLAIM");
-        EXPECT_NO_THROW(image.MakeThumbnail(kThumbnailWidth, kThumbnailHeight));
-        EXPECT_EQ(image.GetThumbnail(), nullptr);
-        const std::u16string copy = std::u16string(claim.name) + u".copy";
-        image.CopyTo(copy);
-        EXPECT_EQ(Machine::Read(copy), bytes);
+        ExpectRefusedButCopiedWhole(path, bytes);
     }
 }
 
@@ -74,16 +79,8 @@ TEST(PictureMemoryLimit, ADecodeThatWouldTakeMoreThanTheLimitIsNotStartedButTheF
         EXPECT_EQ(width, 14000u);
         EXPECT_EQ(height, 14000u);
 
+        ExpectRefusedButCopiedWhole(path, bytes);
         fipImage whole;
-        EXPECT_THROW(LoadImageFile(whole, path), PictureTooLargeError);
-        EXPECT_THROW(LoadImageMemory(whole, bytes.data(), uint32_t(bytes.size())), PictureTooLargeError);
-        MassStorageImage image(path, u"CLAIM");
-        EXPECT_NO_THROW(image.MakeThumbnail(kThumbnailWidth, kThumbnailHeight));
-        EXPECT_EQ(image.GetThumbnail(), nullptr);
-        const std::u16string copy = std::u16string(kind.name) + u".copy";
-        image.CopyTo(copy);
-        EXPECT_EQ(Machine::Read(copy), bytes);
-
         const std::vector<uint8_t> fitting = PhotoFixtures::HeaderClaiming(kind.format, kind.fitting, kind.fitting);
         const std::u16string fittingPath = machine.Put(u"E:\\FITTING" + std::u16string(PathFindExtensionW(kind.name)), fitting);
         EXPECT_NO_THROW(LoadImageFile(whole, fittingPath));

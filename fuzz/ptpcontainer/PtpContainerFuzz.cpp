@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "FuzzPipe.h"
 #include "Platform/devices/DeviceEndpoint.h"
 #include "Platform/devices/DeviceInterfacePath.h"
 #include "Platform/devices/DeviceTable.h"
@@ -25,38 +26,6 @@ namespace {
 void Check(bool condition) {
     if (!condition) std::abort();
 }
-
-class FuzzPipe : public DeviceEndpoint {
-public:
-    struct Chunk {
-        std::vector<uint8_t> bytes;
-        bool fails = false;
-        size_t taken = 0;
-    };
-    std::deque<Chunk> chunks;
-
-    DWORD Open(DWORD) override { return ERROR_SUCCESS; }
-    void Close(DWORD) override {}
-    DWORD BulkOut(const uint8_t*, DWORD size, DWORD, DWORD& put) override {
-        put = size;
-        return ERROR_SUCCESS;
-    }
-    DWORD BulkIn(uint8_t* data, DWORD size, DWORD, DWORD& got) override {
-        got = 0;
-        if (chunks.empty()) return kPipeErrorTimeout;
-        Chunk& c = chunks.front();
-        if (c.fails) {
-            chunks.pop_front();
-            return kPipeErrorStalled;
-        }
-        const size_t n = std::min<size_t>(size, c.bytes.size() - c.taken);
-        if (n) std::memcpy(data, c.bytes.data() + c.taken, n);
-        c.taken += n;
-        got = static_cast<DWORD>(n);
-        if (c.taken == c.bytes.size()) chunks.pop_front();
-        return ERROR_SUCCESS;
-    }
-};
 
 struct Setup {
     std::shared_ptr<FuzzPipe> pipe = std::make_shared<FuzzPipe>();
@@ -97,19 +66,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     request.parameterCount = 1;
     request.parameters[0] = 1;
 
-    for (size_t at = 2; at + 2 <= size;) {
-        const size_t length = data[at] | (data[at + 1] << 8);
-        at += 2;
-        FuzzPipe::Chunk chunk;
-        if (length == 0xFFFF) {
-            chunk.fails = true;
-        } else {
-            const size_t n = std::min(length, size - at);
-            chunk.bytes.assign(data + at, data + at + n);
-            at += n;
-        }
-        pipe.chunks.push_back(std::move(chunk));
-    }
+    pipe.Load(data + 2, size - 2);
 
     PTPDeviceNode* node = setup.ops->deviceNode;
     PTPResponse response;

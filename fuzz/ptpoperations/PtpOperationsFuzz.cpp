@@ -1,6 +1,5 @@
 // A camera's answers as the wizard asks for them: the input is the camera's
-// side of the bulk IN pipe, one transfer after another (each a 16-bit
-// little-endian length and its bytes), behind a device path. Through the
+// side of the bulk IN pipe, read after read (FuzzPipe.h), behind a device path. Through the
 // transport, the operation layer and the wrapper classes the wizard opens
 // a session, lists storages and images, and reads each image's object
 // information, data and thumbnail, as the image database and its records
@@ -11,10 +10,10 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "FuzzPipe.h"
 #include "FuzzText.h"
 #include "Platform/devices/DeviceEndpoint.h"
 #include "Platform/devices/DeviceInterfacePath.h"
@@ -24,48 +23,6 @@
 namespace {
 
 using FuzzText::Check;
-
-// The camera: takes every command and data container, and answers each
-// bulk IN transfer with the next of the input's transfers; once they are
-// used up, every transfer times out.
-class ScriptedCamera final : public DeviceEndpoint {
-public:
-    explicit ScriptedCamera(std::vector<std::vector<uint8_t>> answers) : m_answers(std::move(answers)) {}
-
-    DWORD Open(DWORD) override { return ERROR_SUCCESS; }
-    void Close(DWORD) override {}
-    DWORD BulkOut(const uint8_t*, DWORD size, DWORD, DWORD& put) override {
-        put = size;
-        return ERROR_SUCCESS;
-    }
-    DWORD BulkIn(uint8_t* data, DWORD size, DWORD, DWORD& got) override {
-        std::lock_guard lock(m_mutex);
-        got = 0;
-        if (m_next >= m_answers.size()) return kPipeErrorTimeout;
-        const std::vector<uint8_t>& answer = m_answers[m_next++];
-        if (answer.size() > size) return kPipeErrorOverflow;
-        if (!answer.empty()) std::memcpy(data, answer.data(), answer.size());
-        got = DWORD(answer.size());
-        return ERROR_SUCCESS;
-    }
-
-private:
-    std::mutex m_mutex;
-    std::vector<std::vector<uint8_t>> m_answers;
-    size_t m_next = 0;
-};
-
-std::vector<std::vector<uint8_t>> Transfers(const uint8_t* data, size_t size) {
-    std::vector<std::vector<uint8_t>> transfers;
-    for (size_t at = 0; at + 2 <= size;) {
-        const size_t length = size_t(data[at] | data[at + 1] << 8);
-        at += 2;
-        const size_t take = length < size - at ? length : size - at;
-        transfers.emplace_back(data + at, data + at + take);
-        at += take;
-    }
-    return transfers;
-}
 
 void CheckHandedOver(const std::shared_ptr<uint8_t[]>& bytes, uint32_t size) {
     Check(size == 0 ? bytes == nullptr : bytes != nullptr);
@@ -81,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 1 << 16) return 0;
     static const std::u16string path = MakeDeviceInterfacePath(0x1A2B, 0x3C4D, u"7&2a&0&1",
                                                                u"{6bdd1fc6-810f-11d0-bec7-08002be2092f}");
-    RegisterDeviceEndpoint(path, std::make_shared<ScriptedCamera>(Transfers(data, size)));
+    auto camera = std::make_shared<FuzzPipe>();
+    camera->Load(data, size);
+    RegisterDeviceEndpoint(path, camera);
     try {
         PTP::Transport transport(path.c_str(), uint32_t(path.size() * 2));
         std::shared_ptr<PTP::Session> session = transport.OpenDevice(1)->OpenSession(0x39);
