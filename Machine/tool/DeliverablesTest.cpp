@@ -64,13 +64,13 @@ TEST(Deliverables, ARunningProgramIsReplacedAndRunsOn) {
         execl(program.c_str(), "Vigilo.exe", "30", nullptr);
         _exit(127);
     }
-    // Busy once the child's exec has made it the child's program.
-    for (int i = 0; i < 500; ++i) {
-        const int fd = open(program.c_str(), O_WRONLY);
-        if (fd < 0) break;
-        close(fd);
+    // Busy once exec has made it the child's program (a probe that opened it
+    // for writing would make the exec fail instead).
+    const std::filesystem::path exe = "/proc/" + std::to_string(running) + "/exe";
+    std::error_code ec;
+    for (int i = 0; i < 500 && std::filesystem::read_symlink(exe, ec) != std::filesystem::canonical(program); ++i)
         usleep(10'000);
-    }
+    EXPECT_EQ(open(program.c_str(), O_WRONLY), -1) << "not running it yet";
     std::ofstream(list) << "Vigilo.exe\t/bin/true\n";
     const InstallReport again = InstallDeliverables(ReadDeliverables(list));
     EXPECT_EQ(again.error, 0u) << again.message;

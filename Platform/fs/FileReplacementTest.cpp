@@ -99,8 +99,11 @@ TEST_F(FileReplacementTest, ARunningProgramIsReplacedWhereWritingItIsRefused) {
         ::execl(program.c_str(), "program", "30", nullptr);
         ::_exit(127);
     }
-    // Until exec has replaced the child's image, the file is not busy yet.
-    for (int i = 0; i < 500 && ::open(program.c_str(), O_WRONLY) >= 0; ++i) ::usleep(10'000);
+    // Busy once exec has made it the child's program (a probe that opened it
+    // for writing would make the exec fail instead).
+    const fs::path exe = "/proc/" + std::to_string(child) + "/exe";
+    std::error_code ec;
+    for (int i = 0; i < 500 && fs::read_symlink(exe, ec) != fs::canonical(program); ++i) ::usleep(10'000);
     EXPECT_EQ(::open(program.c_str(), O_WRONLY), -1);
     EXPECT_EQ(errno, ETXTBSY);
     std::error_code error;

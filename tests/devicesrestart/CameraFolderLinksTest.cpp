@@ -40,8 +40,8 @@ TEST(CameraFolderLinks, NothingOutsideTheCamerasFolderIsServedOrDeleted) {
     const fs::path outside = root.path() / "outside";
     fs::create_directories(photos);
     fs::create_directories(outside / "folder");
-    const auto secret = MakeTestJpeg(40, 30, 2);
-    Write(photos / "IMG_0001.JPG", MakeTestJpeg(64, 48, 1));
+    const auto secret = Camera::MakeTestJpeg(40, 30, 2);
+    Write(photos / "IMG_0001.JPG", Camera::MakeTestJpeg(64, 48, 1));
     Write(outside / "secret.jpg", secret);
     Write(outside / "folder" / "IMG_0100.JPG", secret);
     fs::create_symlink(outside / "secret.jpg", photos / "IMG_0002.JPG");

@@ -40,7 +40,9 @@ struct DeviceServiceRestartTest : ::testing::Test {
 
     // Ends the running devicesd as `ending` says and starts it again.
     void Restart(Ending ending) {
-        if (ending == Ending::eKilled) ASSERT_EQ(kill(m_devices.Pid(), SIGKILL), 0);
+        if (ending == Ending::eKilled) {
+            ASSERT_EQ(kill(m_devices.Pid(), SIGKILL), 0);
+        }
         m_devices.Stop();  // reaps the killed one
         std::string error;
         ASSERT_TRUE(m_devices.Start(error)) << error;
@@ -81,12 +83,12 @@ struct DeviceServiceRestartTest : ::testing::Test {
 };
 
 TEST_F(DeviceServiceRestartTest, ACardInItsReaderWhenTheServiceEndsLeavesTheLetterFreeForTheNextCard) {
-    struct Reader {
+    struct Slot {
         CardReader reader;
         char16_t letter;
     };
     for (const Ending ending : {Ending::eStopped, Ending::eKilled}) {
-        for (const Reader r : {Reader{CardReader::ePrinter, u'E'}, Reader{CardReader::eOther, u'F'}}) {
+        for (const Slot r : {Slot{CardReader::ePrinter, u'E'}, Slot{CardReader::eOther, u'F'}}) {
             SCOPED_TRACE(std::string(Name(ending)) + ", drive " + Utf16ToUtf8(std::u16string(1, r.letter)));
             ASSERT_EQ(Card(CardAction::eInsert, r.reader), ERROR_SUCCESS);
             ASSERT_TRUE(MountedFolder(r.letter));
