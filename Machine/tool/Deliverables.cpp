@@ -7,9 +7,6 @@
 
 #include "Machine/tool/MachineLayout.h"
 #include "Platform/base/Utf.h"
-#include "Platform/base/WinError.h"
-#include "Platform/fs/FileApi.h"
-#include "Platform/fs/WinPath.h"
 
 BuildOutputs TheBuildOutputs() {
     return BuildOutputs{QRN_DELIVERABLES_LIST, QRN_BUILT_DATA_FOLDER, QRN_SPOOLERD, QRN_DEVICESD, QRN_PRINTPHOTO,
@@ -34,58 +31,40 @@ InstallFolder FolderFor(const std::string& name) {
                                                                                  : InstallFolder::eProgram;
 }
 
-InstallReport InstallDeliverables(const std::vector<Deliverable>& deliverables) {
-    InstallReport report;
+std::vector<InstallFile> DeliverableFiles(const std::vector<Deliverable>& deliverables, std::vector<std::string>& missing) {
+    std::vector<InstallFile> files;
     for (const auto& d : deliverables) {
         std::error_code ec;
         if (!std::filesystem::is_regular_file(d.host, ec)) {
-            report.missing.push_back(d.name);
+            missing.push_back(d.name);
             continue;
         }
         const std::u16string folder(FolderFor(d.name) == InstallFolder::eSystem ? kSystemDirectory : kProgramFolder);
-        const std::u16string target = folder + u'\\' + Utf8ToUtf16(d.name);
-        const auto host = MapWindowsPath(target);
-        if (!host) {
-            report.error = ERROR_INVALID_NAME;
-            report.message = "no machine path for " + d.name;
-            return report;
-        }
-        SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-        std::filesystem::copy_file(d.host, *host, std::filesystem::copy_options::overwrite_existing, ec);
-        if (!ec)
-            std::filesystem::permissions(*host, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                                    std::filesystem::perms::others_exec,
-                                         ec);
-        if (ec) {
-            report.error = ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
-            report.message = "cannot copy " + d.host.string() + " to " + Utf16ToUtf8(target) + ": " + ec.message();
-            return report;
-        }
-        report.installed.push_back(target);
+        files.push_back({d.host, folder + u'\\' + Utf8ToUtf16(d.name), true});
     }
+    return files;
+}
+
+InstallReport InstallDeliverables(const std::vector<Deliverable>& deliverables) {
+    InstallReport report;
+    InstallFiles(DeliverableFiles(deliverables, report.missing), report);
     return report;
 }
 
 InstallReport InstallSystem(const std::filesystem::path& dataFolder, const BuildOutputs& build) {
-    InstallReport all;
-    std::vector<std::vector<std::string>> missing;
-    for (const auto& folder : {dataFolder, build.builtData}) {
-        InstallReport part = Install(folder);
-        all.installed.insert(all.installed.end(), part.installed.begin(), part.installed.end());
-        missing.push_back(part.missing);
-        if (part.error) {
-            part.installed = all.installed;
-            return part;
-        }
-    }
+    InstallReport report;
+    if (!CheckInstallable(report) || !CheckDataFolder(dataFolder, report) || !CheckDataFolder(build.builtData, report))
+        return report;
+    std::vector<std::string> missingHere, missingThere;
+    std::vector<InstallFile> files = TableFiles(dataFolder, missingHere);
+    const std::vector<InstallFile> built = TableFiles(build.builtData, missingThere);
+    files.insert(files.end(), built.begin(), built.end());
     // A table entry one folder lacks is the other folder's.
-    for (const auto& entry : missing[0])
-        if (std::find(missing[1].begin(), missing[1].end(), entry) != missing[1].end()) all.missing.push_back(entry);
-    InstallReport built = InstallDeliverables(ReadDeliverables(build.deliverablesList));
-    all.installed.insert(all.installed.end(), built.installed.begin(), built.installed.end());
-    all.missing.insert(all.missing.end(), built.missing.begin(), built.missing.end());
-    all.error = built.error;
-    all.message = built.message;
-    return all;
+    for (const auto& entry : missingHere)
+        if (std::find(missingThere.begin(), missingThere.end(), entry) != missingThere.end()) report.missing.push_back(entry);
+    const std::vector<InstallFile> deliverables = DeliverableFiles(ReadDeliverables(build.deliverablesList), report.missing);
+    files.insert(files.end(), deliverables.begin(), deliverables.end());
+    // The files all or none, then the values that name them.
+    if (InstallFiles(files, report)) WriteProductValues(report);
+    return report;
 }

@@ -33,12 +33,19 @@ std::vector<Deliverable> ReadDeliverables(const std::filesystem::path& list);
 // A DLL goes to the system folder, anything else to the program folder.
 InstallFolder FolderFor(const std::string& name);
 
+// The files of the deliverables the build made, executable where they go;
+// one the build has not made is added to `missing`.
+std::vector<InstallFile> DeliverableFiles(const std::vector<Deliverable>& deliverables, std::vector<std::string>& missing);
+
 // Copies each deliverable into the machine (MachineRoot()), keeping it
-// executable, and reports each Windows path; one the build has not made
-// is listed as missing.
+// executable, all or none (InstallFiles), and reports each Windows path;
+// one the build has not made is listed as missing.
 InstallReport InstallDeliverables(const std::vector<Deliverable>& deliverables);
 
 // Setup's whole file work: the data folder's files, the built files
-// (language packs and help) and the deliverables, then the product's
-// registry values. An entry counts as missing only when no folder has it.
+// (language packs and help) and the deliverables, all or none, then the
+// product's registry values; a machine whose programs run and whose
+// services have its modules loaded is installed all the same. Refuses a
+// standard user and a machine not created, changing nothing. An entry counts
+// as missing only when no folder has it.
 InstallReport InstallSystem(const std::filesystem::path& dataFolder, const BuildOutputs& build);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 #include <system_error>
 
 #include "Machine/devinstall/DriverPackage.h"
@@ -11,6 +12,7 @@
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/FileApi.h"
+#include "Platform/fs/FileReplacement.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/WinPath.h"
 #include "Platform/registry/Registry.h"
@@ -52,27 +54,6 @@ bool Fail(InstallReport& report, DWORD error, std::string message) {
     return false;
 }
 
-bool CopyFiles(const std::filesystem::path& dataFolder, InstallReport& report) {
-    for (const auto& entry : kInstallTable) {
-        const auto sources = Sources(dataFolder, entry.source);
-        if (sources.empty()) report.missing.emplace_back(entry.source);
-        for (const auto& source : sources) {
-            const std::u16string target = FolderOf(entry.folder) + u'\\' + Utf8ToUtf16(source.filename().string());
-            const auto host = MapWindowsPath(target);
-            if (!host) return Fail(report, ERROR_INVALID_NAME, "no machine path for " + source.filename().string());
-            // A read-only copy from an earlier install is replaced all the same.
-            SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
-            std::error_code ec;
-            std::filesystem::copy_file(source, *host, std::filesystem::copy_options::overwrite_existing, ec);
-            if (ec)
-                return Fail(report, ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT,
-                            "cannot copy " + source.string() + " to " + Utf16ToUtf8(target) + ": " + ec.message());
-            report.installed.push_back(target);
-        }
-    }
-    return true;
-}
-
 bool SetValue(HKEY root, std::u16string_view keyPath, std::u16string_view name, DWORD type, const void* data,
               DWORD size, InstallReport& report) {
     HKEY key = nullptr;
@@ -107,7 +88,9 @@ bool WriteDriverPackage(InstallReport& report) {
                     bytes(coInstallers, 0), report);
 }
 
-bool WriteRegistry(InstallReport& report) {
+}  // namespace
+
+bool WriteProductValues(InstallReport& report) {
     if (!SetValue(HKEY_LOCAL_MACHINE, kProductKey, u"INSTALL_LANGUAGE", REG_DWORD, &kInstallLanguage,
                   sizeof kInstallLanguage, report))
         return false;
@@ -121,27 +104,75 @@ bool WriteRegistry(InstallReport& report) {
     return WriteDriverPackage(report);
 }
 
-}  // namespace
-
-InstallReport Install(const std::filesystem::path& dataFolder) {
-    InstallReport report;
-    if (IsStandardUser()) {
-        Fail(report, ERROR_ACCESS_DENIED, "installing needs an administrator (QRN_USER_RIGHTS is standard)");
-        return report;
+std::vector<InstallFile> TableFiles(const std::filesystem::path& dataFolder, std::vector<std::string>& missing) {
+    std::vector<InstallFile> files;
+    for (const auto& entry : kInstallTable) {
+        const auto sources = Sources(dataFolder, entry.source);
+        if (sources.empty()) missing.emplace_back(entry.source);
+        for (const auto& source : sources)
+            files.push_back({source, FolderOf(entry.folder) + u'\\' + Utf8ToUtf16(source.filename().string()), false});
     }
+    return files;
+}
+
+bool InstallFiles(const std::vector<InstallFile>& files, InstallReport& report) {
+    constexpr mode_t kProgramMode = 0755;
+    std::vector<FileReplacement> written;
+    written.reserve(files.size());
+    for (const auto& file : files) {
+        const auto host = MapWindowsPath(file.target);
+        if (!host) return Fail(report, ERROR_INVALID_NAME, "no machine path for " + Utf16ToUtf8(file.target));
+        std::error_code ec, noTarget;
+        if (std::filesystem::is_directory(std::filesystem::symlink_status(*host, noTarget)))
+            return Fail(report, ERROR_ACCESS_DENIED,
+                        "cannot install " + Utf16ToUtf8(file.target) + ": a folder is in its place");
+        const auto sourceStatus = std::filesystem::status(file.source, ec);
+        // A data file keeps its mode, as a copy does.
+        const mode_t mode = file.program ? kProgramMode
+                                         : static_cast<mode_t>(sourceStatus.permissions() & std::filesystem::perms::mask);
+        auto replacement = ec ? std::optional<FileReplacement>() : FileReplacement::Create(*host, mode, ec);
+        if (replacement) {
+            replacement->CopyFrom(file.source);
+            replacement->Finish();
+            ec = replacement->error();
+        }
+        if (ec)
+            return Fail(report, ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT,
+                        "cannot copy " + file.source.string() + " to " + Utf16ToUtf8(file.target) + ": " + ec.message());
+        written.push_back(std::move(*replacement));
+    }
+    // Every file is whole beside its target; a rename in the same folder
+    // over a file fails only where a folder stands, refused above.
+    for (size_t i = 0; i < written.size(); ++i) {
+        if (!written[i].Commit())
+            return Fail(report, ERROR_WRITE_FAULT,
+                        "cannot put " + Utf16ToUtf8(files[i].target) + " in place: " + written[i].error().message());
+        report.installed.push_back(files[i].target);
+    }
+    return true;
+}
+
+bool CheckInstallable(InstallReport& report) {
+    if (IsStandardUser())
+        return Fail(report, ERROR_ACCESS_DENIED, "installing needs an administrator (QRN_USER_RIGHTS is standard)");
     for (auto folder : {kSystemDirectory, kProgramFolder}) {
         const std::u16string path(folder);
         const DWORD attributes = GetFileAttributesW(path.c_str());
-        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-            Fail(report, ERROR_PATH_NOT_FOUND, "the machine has no " + Utf16ToUtf8(path) + " (run: machine create)");
-            return report;
-        }
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return Fail(report, ERROR_PATH_NOT_FOUND, "the machine has no " + Utf16ToUtf8(path) + " (run: machine create)");
     }
+    return true;
+}
+
+bool CheckDataFolder(const std::filesystem::path& dataFolder, InstallReport& report) {
     std::error_code ec;
-    if (!std::filesystem::is_directory(dataFolder, ec)) {
-        Fail(report, ERROR_PATH_NOT_FOUND, "no data folder " + dataFolder.string());
-        return report;
-    }
-    if (CopyFiles(dataFolder, report)) WriteRegistry(report);
+    if (std::filesystem::is_directory(dataFolder, ec)) return true;
+    return Fail(report, ERROR_PATH_NOT_FOUND, "no data folder " + dataFolder.string());
+}
+
+InstallReport Install(const std::filesystem::path& dataFolder) {
+    InstallReport report;
+    if (!CheckInstallable(report) || !CheckDataFolder(dataFolder, report)) return report;
+    if (InstallFiles(TableFiles(dataFolder, report.missing), report)) WriteProductValues(report);
     return report;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "Machine/tool/MachineLayout.h"
@@ -129,6 +131,70 @@ TEST_F(InstallerTest, ReinstallReplacesEarlierFiles) {
     const InstallReport again = Install(m_data);
     ASSERT_EQ(again.error, ERROR_SUCCESS) << again.message;
     EXPECT_EQ(ReadMachineFile(u"C:\\WINDOWS\\system32\\QRN.xml"), "<configuration version='2'/>");
+}
+
+// The names in a machine folder, hidden ones too.
+std::vector<std::string> FolderNames(std::u16string_view windowsFolder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(*MapWindowsPath(windowsFolder)))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST_F(InstallerTest, AnInstallThatFailsChangesNoFile) {
+    CreateOrFail();
+    ASSERT_EQ(Install(m_data).error, ERROR_SUCCESS);
+    const std::u16string phoneFile = std::u16string(kProgramFolder) + u"\\PhoneNum.txt";
+    const std::u16string gone = u"C:\\WINDOWS\\system32\\gone.tli";
+    struct Case {
+        const char* what;
+        std::u16string failing;               // the file the message names
+        std::function<void()> prepare;        // what keeps the last file out
+        std::function<InstallReport()> run;   // the install
+    };
+    const Case cases[] = {
+        {"a folder where the last file goes", phoneFile,
+         [&] {
+             std::filesystem::remove(*MapWindowsPath(phoneFile));
+             std::filesystem::create_directory(*MapWindowsPath(phoneFile));
+         },
+         [&] { return Install(m_data); }},
+        {"the last source gone before it is read", gone, [] {},
+         [&] {
+             std::vector<std::string> missing;
+             auto files = TableFiles(m_data, missing);
+             files.push_back({m_data / "gone.tli", gone, false});
+             InstallReport report;
+             EXPECT_FALSE(InstallFiles(files, report));
+             return report;
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A new version of every file before the last.
+        for (const char* name : {"QRN.xml", "QRNIDs.xml", "QRNgray.tli", "QRNviv.TLI"}) WriteData(name, "version 2");
+        c.prepare();
+        const auto systemBefore = FolderNames(kSystemDirectory), programBefore = FolderNames(kProgramFolder);
+        const InstallReport report = c.run();
+        EXPECT_NE(report.error, ERROR_SUCCESS);
+        EXPECT_NE(report.message.find(Utf16ToUtf8(c.failing)), std::string::npos) << report.message;
+        EXPECT_TRUE(report.installed.empty());
+        EXPECT_EQ(ReadMachineFile(u"C:\\WINDOWS\\system32\\QRN.xml"), "<configuration/>");
+        EXPECT_EQ(ReadMachineFile(u"C:\\WINDOWS\\system32\\QRNviv.TLI"), "vivid");
+        // Nothing written beside the files is left either.
+        EXPECT_EQ(FolderNames(kSystemDirectory), systemBefore);
+        EXPECT_EQ(FolderNames(kProgramFolder), programBefore);
+        // Once the fault is gone, the same install goes through whole.
+        std::filesystem::remove_all(*MapWindowsPath(phoneFile));
+        const InstallReport again = Install(m_data);
+        ASSERT_EQ(again.error, ERROR_SUCCESS) << again.message;
+        EXPECT_EQ(ReadMachineFile(u"C:\\WINDOWS\\system32\\QRN.xml"), "version 2");
+        EXPECT_EQ(ReadMachineFile(phoneFile), "; phone numbers\r\n0409;555 0100\r\n");
+        WriteData("QRN.xml", "<configuration/>");
+        WriteData("QRNviv.TLI", "vivid");
+        ASSERT_EQ(Install(m_data).error, ERROR_SUCCESS);
+    }
 }
 
 TEST_F(InstallerTest, Refusals) {

@@ -172,8 +172,8 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     CheckTestPageDots(*copy);
 
     // Installed once more (its queue deleted), the printer gets its test
-    // page again, but not the phone list: a fresh device service's printer
-    // has stored none and is sent none.
+    // page again, but not the phone list: it is sent none, and the printer
+    // of the restarted device service still has the one it stored before.
     {
         // The queue goes while the spooler is down (the machine's spooler
         // as setup's uninstaller would meet it in this process).
@@ -200,7 +200,8 @@ TEST_F(PlugInstall, PluggingThePrinterIntoAFreshMachineInstallsItAndPrintsTheTes
     EXPECT_EQ(UserLinesWhenDone(*secondUser, secondLog).back(), "QRNTPA click 1: OK");
     show = ShowSimulatedPrinter();
     ASSERT_TRUE(show);
-    EXPECT_EQ(show->phoneListsStored, 0u);
+    EXPECT_EQ(show->phoneListsStored, 1u);
+    EXPECT_EQ(show->phoneList, ShippedPhoneEntries());
     EXPECT_EQ(show->pagesComplete, 1u);
     EXPECT_EQ(UserPrompted(), 1u);
 }

@@ -3,11 +3,8 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
-#include <system_error>
 
 #include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/camera/PtpPacker.h"
@@ -41,12 +38,10 @@ uint16_t FormatFromName(const std::u16string& name) {
     return kFormatUndefined;
 }
 
-bool IsThumbnailFile(const fs::path& p) { return Lower(Utf8ToUtf16(p.extension().string())) == u".thm"; }
+bool IsThumbnailFile(const std::string& name) { return Lower(Utf8ToUtf16(fs::path(name).extension().string())) == u".thm"; }
 
-time_t FileTime(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_mtime : 0;
-}
+// The thumbnail file a camera writes beside a photo.
+fs::path ThumbnailBeside(const fs::path& photo) { return fs::path(photo).replace_extension(".THM"); }
 
 time_t DefaultDate() {
     std::tm t{};
@@ -58,14 +53,6 @@ time_t DefaultDate() {
     t.tm_sec = 49;
     t.tm_isdst = 0;
     return std::mktime(&t);
-}
-
-std::optional<std::vector<uint8_t>> ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
 }
 
 }  // namespace
@@ -81,7 +68,7 @@ std::u16string FormatDateTime(time_t when) {
 
 void CameraStore::AddStorage(const StorageConfig& config) {
     m_storages.push_back({config, true});
-    if (!config.folder.empty()) Scan(config.id, config.folder, 0, 0);
+    if (!config.folder.empty()) Scan(config.id, StorageFolder(config.folder), {}, 0, 0);
 }
 
 void CameraStore::AddEmptySlot(uint32_t id) {
@@ -97,27 +84,24 @@ uint32_t CameraStore::Add(CameraObject object) {
     return handle;
 }
 
-void CameraStore::Scan(uint32_t storageId, const fs::path& folder, uint32_t parent, int depth) {
+void CameraStore::Scan(uint32_t storageId, const StorageFolder& folder, const fs::path& relative, uint32_t parent,
+                       int depth) {
     if (depth > kMaxDepth) return;
-    std::error_code ec;
-    std::vector<fs::directory_entry> entries;
-    for (const auto& e : fs::directory_iterator(folder, ec)) entries.push_back(e);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path() < b.path(); });
-    for (const auto& e : entries) {
+    for (const auto& e : folder.List(relative)) {
         CameraObject object;
         object.storageId = storageId;
         object.parent = parent;
-        object.name = Utf8ToUtf16(e.path().filename().string());
-        object.path = e.path();
-        object.captureDate = object.modificationDate = FileTime(e.path());
-        if (e.is_directory(ec)) {
+        object.name = Utf8ToUtf16(e.name);
+        object.path = relative / e.name;
+        object.captureDate = object.modificationDate = e.status.st_mtime;
+        if (e.IsFolder()) {
             object.format = kFormatAssociation;
+            const fs::path below = object.path;
             const uint32_t handle = Add(std::move(object));
-            Scan(storageId, e.path(), handle, depth + 1);
-        } else if (e.is_regular_file(ec) && !IsThumbnailFile(e.path())) {
+            Scan(storageId, folder, below, handle, depth + 1);
+        } else if (!IsThumbnailFile(e.name)) {
             object.format = FormatFromName(object.name);
-            const auto perms = e.status(ec).permissions();
-            object.protection = (perms & fs::perms::owner_write) == fs::perms::none ? 1 : 0;
+            object.protection = (e.status.st_mode & S_IWUSR) ? 0 : 1;
             Add(std::move(object));
         }
     }
@@ -153,6 +137,11 @@ const CameraStore::Storage* CameraStore::FindStorage(uint32_t id) const {
     for (const auto& s : m_storages)
         if (s.config.id == id) return &s;
     return nullptr;
+}
+
+StorageFolder CameraStore::FolderOf(const CameraObject& object) const {
+    const Storage* s = FindStorage(object.storageId);
+    return StorageFolder(s ? s->config.folder : fs::path());
 }
 
 const CameraObject* CameraStore::Find(uint32_t handle) const {
@@ -218,10 +207,10 @@ void CameraStore::Probe(CameraObject& object) {
     object.facts = ProbeImage(*bytes);
     if (!object.thumbnailTried) {
         object.thumbnailTried = true;
-        const fs::path beside = object.path.empty() ? fs::path() : fs::path(object.path).replace_extension(".THM");
-        std::error_code ec;
-        if (!beside.empty() && fs::is_regular_file(beside, ec)) {
-            if (auto thm = ReadFile(beside)) {
+        const StorageFolder folder = FolderOf(object);
+        const fs::path beside = object.path.empty() ? fs::path() : ThumbnailBeside(object.path);
+        if (!beside.empty() && folder.FileStatus(beside)) {
+            if (auto thm = folder.Read(beside)) {
                 const auto facts = ProbeImage(*thm);
                 object.thumbnail = Thumbnail{std::move(*thm), facts ? facts->width : 0, facts ? facts->height : 0};
             }
@@ -234,7 +223,7 @@ void CameraStore::Probe(CameraObject& object) {
 std::optional<std::vector<uint8_t>> CameraStore::ReadBytes(const CameraObject& object) const {
     if (object.bytes) return *object.bytes;
     if (object.path.empty()) return std::nullopt;
-    return ReadFile(object.path);
+    return FolderOf(object).Read(object.path);
 }
 
 uint16_t CameraStore::ObjectInfo(uint32_t handle, std::vector<uint8_t>& dataset) {
@@ -246,9 +235,8 @@ uint16_t CameraStore::ObjectInfo(uint32_t handle, std::vector<uint8_t>& dataset)
     if (o.bytes) {
         size = o.bytes->size();
     } else if (o.format != kFormatAssociation) {
-        std::error_code ec;
-        size = fs::file_size(o.path, ec);
-        if (ec) size = 0;
+        const auto status = FolderOf(o).FileStatus(o.path);
+        size = status ? static_cast<uint64_t>(status->st_size) : 0;
     }
     const Thumbnail* thumb = o.thumbnail ? &*o.thumbnail : nullptr;
     PtpPacker p;
@@ -283,7 +271,7 @@ uint16_t CameraStore::ObjectData(uint32_t handle, Bytes& data) {
         return kOk;
     }
     if (m_cachedHandle != handle || !m_cachedData) {
-        auto bytes = ReadFile(o->path);
+        auto bytes = FolderOf(*o).Read(o->path);
         if (!bytes) return kGeneralError;
         m_cachedData = std::make_shared<const std::vector<uint8_t>>(std::move(*bytes));
         m_cachedHandle = handle;
@@ -317,10 +305,11 @@ uint16_t CameraStore::DeleteOne(uint32_t handle) {
     }
     CameraObject& o = m_objects.at(handle);
     if (!o.path.empty()) {
-        std::error_code ec;
-        fs::remove(o.path, ec);
-        if (ec) return kGeneralError;
-        fs::remove(fs::path(o.path).replace_extension(".THM"), ec);
+        // Within the storage's folder only; one already gone is deleted.
+        const StorageFolder folder = FolderOf(o);
+        const bool isFolder = o.format == kFormatAssociation;
+        if (!folder.Remove(o.path, isFolder) && errno != ENOENT) return kGeneralError;
+        if (!isFolder) folder.Remove(ThumbnailBeside(o.path), false);
     }
     if (m_cachedHandle == handle) m_cachedData.reset();
     m_objects.erase(handle);

@@ -1,6 +1,7 @@
 // What the simulated camera holds: storages, and on them folders and
 // objects, served from a folder of the host (each photo one object, each
-// sub-folder an association) or added in memory by tests.
+// sub-folder an association; a link is no object and is never followed, as
+// on a card's volume) or added in memory by tests.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Machine/devices/camera/StorageFolder.h"
 #include "Machine/devices/camera/Thumbnailer.h"
 
 namespace Camera {
@@ -35,7 +37,7 @@ struct CameraObject {
     uint16_t format = 0;
     uint16_t protection = 0;  // 1: read-only
     std::u16string name;
-    std::filesystem::path path;  // a folder-backed object's file or folder
+    std::filesystem::path path;  // a folder-backed object's file or folder, below its storage's folder
     Bytes bytes;                 // an in-memory object's data
     time_t captureDate = 0;
     time_t modificationDate = 0;
@@ -80,7 +82,9 @@ private:
     };
 
     const Storage* FindStorage(uint32_t id) const;
-    void Scan(uint32_t storageId, const std::filesystem::path& folder, uint32_t parent, int depth);
+    void Scan(uint32_t storageId, const StorageFolder& folder, const std::filesystem::path& relative, uint32_t parent,
+              int depth);
+    StorageFolder FolderOf(const CameraObject& object) const;
     uint32_t Add(CameraObject object);
     void Probe(CameraObject& object);
     std::optional<std::vector<uint8_t>> ReadBytes(const CameraObject& object) const;

@@ -67,6 +67,88 @@ TEST(CameraStore, ScansAFolderTreeInNameOrder) {
     fs::remove_all(root);
 }
 
+// A camera folder and a folder beside it that the camera must never reach.
+struct CameraStoreLinks : ::testing::Test {
+    const fs::path root = fs::temp_directory_path() / ("h-ptp-links-" + std::to_string(getpid()));
+    const fs::path camera = root / "camera";
+    const fs::path outside = root / "outside";
+    const std::vector<uint8_t> secret = MakeTestJpeg(40, 30);
+    void SetUp() override {
+        fs::create_directories(camera / "DCIM" / "100SIMUL");
+        fs::create_directories(outside / "folder");
+        Write(camera / "DCIM" / "100SIMUL" / "IMG_0001.JPG", MakeTestJpeg(64, 48));
+        Write(outside / "secret.jpg", secret);
+        Write(outside / "folder" / "inner.jpg", secret);
+    }
+    void TearDown() override { fs::remove_all(root); }
+    std::vector<std::u16string> Names(const CameraStore& store) const {
+        std::vector<std::u16string> names;
+        for (uint32_t h = 1; h <= 64; ++h)
+            if (const CameraObject* o = store.Find(h)) names.push_back(o->name);
+        return names;
+    }
+    void ExpectOutsideUntouched() const {
+        EXPECT_TRUE(fs::exists(outside / "secret.jpg"));
+        EXPECT_TRUE(fs::exists(outside / "folder" / "inner.jpg"));
+    }
+};
+
+TEST_F(CameraStoreLinks, ALinkInTheFolderIsNoObjectAndNothingOutsideIsServedOrDeleted) {
+    fs::create_symlink(outside / "secret.jpg", camera / "DCIM" / "100SIMUL" / "LINK.JPG");
+    fs::create_directory_symlink(outside / "folder", camera / "DCIM" / "LINKDIR");
+    // A thumbnail beside a photo that is a link to a picture outside.
+    fs::create_symlink(outside / "secret.jpg", camera / "DCIM" / "100SIMUL" / "IMG_0001.THM");
+    CameraStore store;
+    StorageConfig card;
+    card.folder = camera;
+    store.AddStorage(card);
+    EXPECT_EQ(Names(store), (std::vector<std::u16string>{u"DCIM", u"100SIMUL", u"IMG_0001.JPG"}));
+    Bytes thumb;
+    ASSERT_EQ(store.ThumbData(3, thumb), kOk);
+    EXPECT_NE(*thumb, secret);
+    EXPECT_EQ(store.Delete(kAllObjects, 0), kPartialDeletion);  // the folders with links in them stay
+    EXPECT_FALSE(fs::exists(camera / "DCIM" / "100SIMUL" / "IMG_0001.JPG"));
+    ExpectOutsideUntouched();
+    EXPECT_TRUE(fs::is_symlink(camera / "DCIM" / "LINKDIR"));
+}
+
+TEST_F(CameraStoreLinks, AnEntrySwappedForALinkAfterTheScanReachesNothingOutside) {
+    struct Case {
+        const char* what;
+        fs::path swapped;  // in the camera folder
+        fs::path target;   // outside
+        fs::path object;   // the object's file, as scanned
+    };
+    const Case cases[] = {
+        {"a photo", camera / "DCIM" / "100SIMUL" / "IMG_0001.JPG", outside / "secret.jpg",
+         camera / "DCIM" / "100SIMUL" / "IMG_0001.JPG"},
+        {"the folder of a photo", camera / "DCIM" / "100SIMUL", outside / "folder",
+         camera / "DCIM" / "100SIMUL" / "inner.jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(camera);
+        fs::create_directories(camera / "DCIM" / "100SIMUL");
+        Write(c.object, MakeTestJpeg(64, 48));
+        CameraStore store;
+        StorageConfig card;
+        card.folder = camera;
+        store.AddStorage(card);
+        ASSERT_EQ(store.ObjectCount(), 3u);
+        fs::remove_all(c.swapped);
+        fs::create_symlink(c.target, c.swapped);
+        Bytes data;
+        EXPECT_NE(store.ObjectData(3, data), kOk);
+        std::vector<uint8_t> dataset;
+        ASSERT_EQ(store.ObjectInfo(3, dataset), kOk);
+        PTPObjectInfo info;
+        ASSERT_GT(unpackObjectInfo(dataset, &info), 0);
+        EXPECT_EQ(info.ObjectCompressedSize, 0u);
+        store.Delete(kAllObjects, 0);
+        ExpectOutsideUntouched();
+    }
+}
+
 TEST(CameraStore, ThumbnailsKeepTheirProportions) {
     struct Case {
         uint32_t w, h, tw, th;

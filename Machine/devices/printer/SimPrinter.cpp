@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "Machine/devices/printer/PrinterMemory.h"
 #include "Machine/devices/printer/VendorRequest.h"
 #include "Platform/base/WaitHub.h"
 #include "Platform/devices/DeviceInterfacePath.h"
@@ -49,7 +50,13 @@ std::shared_ptr<SimPrinter> SimPrinter::Create(SimPrinterConfig config) {
 }
 
 SimPrinter::SimPrinter(SimPrinterConfig config)
-    : m_config(std::move(config)), m_printsRemaining(m_config.printsRemaining), m_reminderOff(m_config.reminderOff) {}
+    : m_config(std::move(config)), m_printsRemaining(m_config.printsRemaining), m_reminderOff(m_config.reminderOff) {
+    if (m_config.memoryFile.empty()) return;
+    if (auto memory = LoadPrinterMemory(m_config.memoryFile)) {
+        m_phoneList = std::move(memory->phoneList);
+        m_phoneListsStored = memory->phoneListsStored;
+    }
+}
 
 SimPrinter::~SimPrinter() {
     {
@@ -434,6 +441,11 @@ DWORD SimPrinter::VendorSetLocked(const void* in, DWORD inSize) {
     if (!command) return kPipeErrorStalled;
     switch (command->kind) {
     case VendorRequest::Kind::ePhoneList:
+        // Kept before it counts as stored: a list the memory cannot take is
+        // refused and the printer keeps what it had.
+        if (!m_config.memoryFile.empty() &&
+            SavePrinterMemory(m_config.memoryFile, {command->phoneList, m_phoneListsStored + 1}))
+            return kPipeErrorStalled;
         m_phoneList = command->phoneList;
         ++m_phoneListsStored;
         break;

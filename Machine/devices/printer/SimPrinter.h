@@ -4,7 +4,8 @@
 // packet; the device-ID control request answers its IEEE 1284 device ID
 // with the prints remaining, ribbon capacity code, busy flag, serial number
 // and reminder flag. Vendor requests store the ordering phone list and the
-// reminder flag in the printer, which keeps them while it is unplugged.
+// reminder flag in the printer, which keeps them while it is unplugged (and
+// the phone list in its memory file across its lives, when it has one).
 //
 // The printer's state follows its controls and a scriptable timeline:
 // busy, paper out, ribbon out, jam, cover open, other recoverable and fatal
@@ -50,6 +51,10 @@ struct SimPrinterConfig {
     // When set, every byte the printer takes is appended to this host file,
     // so that a demo or a test in another process can see what it received.
     std::filesystem::path receivedFile;
+    // When set, what the host stores in the printer (the phone list) is kept
+    // in this host file (PrinterMemory.h) and a printer made with it starts
+    // with what the file holds; unset, the printer keeps it while it lives.
+    std::filesystem::path memoryFile;
 };
 
 // One step of the timeline. Steps fire in order, each once its condition

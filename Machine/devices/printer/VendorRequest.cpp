@@ -11,7 +11,9 @@ constexpr uint8_t kReminderFlag = 0x02;
 // The request code and value that precede the data stage.
 constexpr size_t kSetupBytes = 3;
 
-std::optional<std::vector<std::string>> SplitEntries(std::span<const uint8_t> payload) {
+}  // namespace
+
+std::optional<std::vector<std::string>> SplitPhoneEntries(std::span<const uint8_t> payload) {
     std::vector<std::string> entries;
     if (payload.empty()) return entries;
     if (payload.back() != ';') return std::nullopt;
@@ -27,8 +29,6 @@ std::optional<std::vector<std::string>> SplitEntries(std::span<const uint8_t> pa
     return entries;
 }
 
-}  // namespace
-
 std::optional<VendorRequest> DecodeVendorRequest(const UsbVendorSetRequest& request) {
     if (request.request != kStoreRequest) return std::nullopt;
     // The value's two bytes are the length as the host laid it out, low byte first.
@@ -38,7 +38,7 @@ std::optional<VendorRequest> DecodeVendorRequest(const UsbVendorSetRequest& requ
     VendorRequest decoded;
     switch (request.data[0]) {
     case kPhoneList: {
-        auto entries = SplitEntries(payload);
+        auto entries = SplitPhoneEntries(payload);
         if (!entries) return std::nullopt;
         decoded.kind = VendorRequest::Kind::ePhoneList;
         decoded.phoneList = std::move(*entries);

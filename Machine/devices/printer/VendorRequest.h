@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,9 @@ struct VendorRequest {
 };
 
 std::optional<VendorRequest> DecodeVendorRequest(const UsbVendorSetRequest& request);
+
+// Phone-list entries each ended by ';' (none for no bytes); nullopt when the
+// last one is not ended.
+std::optional<std::vector<std::string>> SplitPhoneEntries(std::span<const uint8_t> payload);
 
 }  // namespace Printer

@@ -72,6 +72,11 @@ public:
     // second card, ERROR_NOT_READY to remove a card that is not there.
     DWORD ControlCard(const CardControlRequest& request);
     DWORD ShowCards(CardShowReply& reply) const;
+    // At start, before any card goes in: the readers are empty, so a drive
+    // link of theirs still in the machine was left by a run that ended
+    // without taking its cards out (killed), and goes. Other drives and a
+    // drive that is a folder of the machine stay as they are.
+    void ReleaseLeftoverCardDrives();
 
     size_t OpenHandles() const;
     // Handles one session may hold.

@@ -134,6 +134,12 @@ DWORD DeviceService::ShowCards(CardShowReply& reply) const {
     return ERROR_SUCCESS;
 }
 
+void DeviceService::ReleaseLeftoverCardDrives() {
+    // Only links go (UnmountDrive leaves a real folder), and only at the
+    // readers' own letters.
+    for (const auto& reader : kReaders) UnmountDrive(reader.letter);
+}
+
 void DeviceService::RemoveCards() {
     for (size_t i = 0; i < std::size(kReaders); ++i) {
         bool inserted = false;

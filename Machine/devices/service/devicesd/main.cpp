@@ -3,7 +3,8 @@
 // in at its device path), and a simulated camera while its controls have one
 // plugged in, until SIGTERM or SIGINT.
 //   devicesd [--notify-fd N]   writes "ready\n" to descriptor N once it listens
-// With QRN_PRINTER_RECEIVED set, the printer appends every byte it takes to that file.
+// With QRN_PRINTER_RECEIVED set, the printer appends every byte it takes to that file. The
+// printer keeps the phone list the host stores in <MachineRoot()>/devices.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +14,7 @@
 #include "Machine/desktop/DesktopService.h"
 #include "Machine/devices/service/DeviceServer.h"
 #include "Machine/ipc/IpcServer.h"
+#include "Platform/fs/MachineRoot.h"
 #include "Platform/ipc/UnixSocketAddress.h"
 
 int main(int argc, char** argv) {
@@ -28,8 +30,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     DeviceService service;
+    service.ReleaseLeftoverCardDrives();
     Printer::SimPrinterConfig config;
     if (const char* received = std::getenv("QRN_PRINTER_RECEIVED"); received && *received) config.receivedFile = received;
+    // What the host stores in the printer outlives this process, as a printer's memory does.
+    config.memoryFile = MachineRoot() / "devices" / ("printer-" + config.serialNumber + ".memory");
     auto printer = Printer::SimPrinter::Create(config);
     printer->Plug();
     service.SetPrinter(printer);
