@@ -1,7 +1,7 @@
 // The editor reminder.
 #include "Apps/QRNTPA/CEditorReminderDialog.h"
 
-#include "Apps/QRNTPA/BoldFont.h"
+#include "Common/Headers/ControlFonts.h"
 
 namespace {
 

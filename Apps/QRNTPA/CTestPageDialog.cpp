@@ -1,7 +1,7 @@
 // The test print program's main dialog.
 #include "Apps/QRNTPA/CTestPageDialog.h"
 
-#include "Apps/QRNTPA/BoldFont.h"
+#include "Common/Headers/ControlFonts.h"
 #include "Apps/QRNTPA/CEditorReminderDialog.h"
 #include "Apps/QRNTPA/CTestPageProgressDialog.h"
 #include "Apps/QRNTPA/testpage/PrintTestPage.h"

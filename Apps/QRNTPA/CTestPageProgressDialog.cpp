@@ -1,7 +1,7 @@
 // The test print's progress window.
 #include "Apps/QRNTPA/CTestPageProgressDialog.h"
 
-#include "Apps/QRNTPA/BoldFont.h"
+#include "Common/Headers/ControlFonts.h"
 #include "Common/Headers/StResourceString.h"
 
 namespace {

@@ -28,7 +28,7 @@
 #include "Platform/spooler/Winspool.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

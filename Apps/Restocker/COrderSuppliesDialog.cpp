@@ -2,12 +2,13 @@
 #include "Apps/Restocker/COrderSuppliesDialog.h"
 
 #include "Apps/Restocker/PhoneListSelection.h"
+#include "Common/Headers/ControlFonts.h"
+#include "Common/Headers/RibbonGauge.h"
 #include "Common/Headers/StResourceString.h"
+#include "Common/Headers/WebAddresses.h"
 #include "Platform/base/WideString.h"
 #include "Platform/shell/ShellExecute.h"
 #include "Platform/ui/ComboBox.h"
-#include "Windows/UIPlugin/RibbonGauge.h"
-#include "Windows/UIPlugin/WebAddresses.h"
 
 namespace {
 
@@ -73,16 +74,11 @@ BOOL COrderSuppliesDialog::OnInitDialog() {
 void COrderSuppliesDialog::MakeFonts() {
     CWnd* heading = GetDlgItem(kSoldOnlyHeading);
     if (!heading) return;
-    LOGFONTW font = ControlLogFont(*heading);
-    font.lfWeight = FW_BOLD;
-    m_boldFont.DeleteObject();
-    if (m_boldFont.CreateFontIndirect(&font)) {
+    if (CreateBoldFontOf(*heading, m_boldFont)) {
         SetFontOn(*this, kSoldOnlyHeading, m_boldFont);
         SetFontOn(*this, kRemainingText, m_boldFont);
     }
-    font.lfUnderline = TRUE;
-    m_boldUnderlineFont.DeleteObject();
-    if (m_boldUnderlineFont.CreateFontIndirect(&font)) {
+    if (CreateBoldFontOf(*heading, m_boldUnderlineFont, Underlined::eYes)) {
         SetFontOn(*this, kPhoneHeading, m_boldUnderlineFont);
         SetFontOn(*this, kOnlineHeading, m_boldUnderlineFont);
     }

@@ -18,7 +18,7 @@
 #include "Platform/ui/ComboBox.h"
 #include "Platform/ui/TextFitTesting.h"
 #include "Platform/ui/WinUser.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

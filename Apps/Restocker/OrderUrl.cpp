@@ -3,7 +3,7 @@
 
 #include "Platform/base/Format.h"
 #include "Platform/shell/UserLocale.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "Platform/fs/ScopedMachineRoot.h"
 #include "Platform/registry/Registry.h"
 #include "Platform/shell/UserLocale.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

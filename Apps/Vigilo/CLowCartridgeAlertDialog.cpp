@@ -1,7 +1,7 @@
 // The low-cartridge alert.
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 
-#include "Apps/QRNTPA/BoldFont.h"
+#include "Common/Headers/ControlFonts.h"
 #include "Apps/Restocker/COrderSuppliesDialog.h"
 #include "Apps/Vigilo/MonitorStrings.h"
 #include "Apps/Vigilo/OrderAddress.h"

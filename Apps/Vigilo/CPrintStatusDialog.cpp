@@ -1,7 +1,7 @@
 // The printer status window: its set-up, painting, settings and commands.
 #include "Apps/Vigilo/CPrintStatusDialog.h"
 
-#include "Apps/QRNTPA/BoldFont.h"
+#include "Common/Headers/ControlFonts.h"
 #include "Apps/Restocker/PhoneList.h"
 #include "Apps/Restocker/PhoneListSelection.h"
 #include "Apps/Vigilo/MonitorStrings.h"
@@ -12,7 +12,7 @@
 #include "Platform/ui/ComboBox.h"
 #include "Platform/ui/IconApi.h"
 #include "Platform/ui/MessageBox.h"
-#include "Windows/UIPlugin/RibbonGauge.h"
+#include "Common/Headers/RibbonGauge.h"
 
 namespace {
 

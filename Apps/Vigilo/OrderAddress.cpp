@@ -4,7 +4,7 @@
 #include "Apps/Vigilo/MonitorStrings.h"
 #include "Platform/base/Format.h"
 #include "Platform/shell/UserLocale.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

@@ -1,9 +1,8 @@
 // Sending the reminder flag to the printers of the model.
 #include "Apps/Vigilo/ReminderFlagSender.h"
 
-#include <memory>
-
 #include "Platform/base/DebugOutput.h"
+#include "Platform/devices/InterfaceDetail.h"
 #include "Platform/devices/SetupApi.h"
 #include "Platform/devices/UsbPrint.h"
 #include "Platform/fs/FileApi.h"
@@ -19,14 +18,9 @@ std::optional<std::vector<std::u16string>> PrinterInterfacePaths(HDEVINFO set) {
     interfaceData.cbSize = sizeof interfaceData;
     for (DWORD index = 0; SetupDiEnumDeviceInterfaces(set, nullptr, &GUID_DEVINTERFACE_USBPRINT, index, &interfaceData);
          ++index) {
-        DWORD needed = 0;
-        SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, nullptr, 0, &needed, nullptr);
-        if (needed < sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)) return std::nullopt;
-        auto buffer = std::make_unique<BYTE[]>(needed);
-        auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.get());
-        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        if (!SetupDiGetDeviceInterfaceDetailW(set, &interfaceData, detail, needed, nullptr, nullptr)) return std::nullopt;
-        const std::u16string path(detail->DevicePath);
+        const auto detail = ReadInterfaceDetail(set, interfaceData);
+        if (!detail) return std::nullopt;
+        const std::u16string path = InterfaceDetailPath(*detail);
         OutputDebugStringW(path.c_str());
         if (paths.size() < kMaxReminderPaths && path.size() <= kMaxReminderPathLength) paths.push_back(path);
     }

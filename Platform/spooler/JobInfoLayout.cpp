@@ -6,54 +6,10 @@
 #include <limits>
 
 #include "Platform/base/WideString.h"
+#include "Platform/spooler/CallerBufferLayout.h"
 #include "Platform/spooler/WinspoolJobs.h"
 
 namespace {
-
-// Places variable parts after the structures; with no buffer it only
-// counts, so the size query and the fill share one layout.
-class Layout {
-public:
-    Layout(BYTE* base, size_t structBytes) : m_base(base), m_end(structBytes) {}
-
-    LPWSTR Text(std::u16string_view text) {
-        Align(alignof(WCHAR));
-        LPWSTR at = nullptr;
-        if (m_base) {
-            at = reinterpret_cast<LPWSTR>(m_base + m_end);
-            std::memcpy(at, text.data(), text.size() * sizeof(WCHAR));
-            at[text.size()] = 0;
-        }
-        m_end += (text.size() + 1) * sizeof(WCHAR);
-        return at;
-    }
-    LPWSTR OptText(const std::optional<std::u16string>& text) { return text ? Text(*text) : nullptr; }
-
-    LPDEVMODEW DevMode(std::span<const uint8_t> devMode) {
-        if (devMode.empty()) return nullptr;
-        Align(alignof(std::max_align_t));
-        LPDEVMODEW at = nullptr;
-        if (m_base) {
-            std::memcpy(m_base + m_end, devMode.data(), devMode.size());
-            at = reinterpret_cast<LPDEVMODEW>(m_base + m_end);
-        }
-        m_end += devMode.size();
-        return at;
-    }
-
-    template <class T>
-    void Struct(size_t index, const T& value) {
-        if (m_base) std::memcpy(m_base + index * sizeof(T), &value, sizeof(T));
-    }
-
-    size_t size() const { return m_end; }
-
-private:
-    void Align(size_t a) { m_end = (m_end + a - 1) / a * a; }
-
-    BYTE* m_base;
-    size_t m_end;
-};
 
 SYSTEMTIME Submitted(const JobRecord& j) {
     SYSTEMTIME t;
@@ -65,7 +21,7 @@ static_assert(sizeof(SYSTEMTIME) == sizeof(JobRecord::submitted));
 size_t StructBytes(DWORD level) { return level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W); }
 
 size_t Lay(DWORD level, std::span<const JobRecord> jobs, BYTE* buffer) {
-    Layout layout(buffer, StructBytes(level) * jobs.size());
+    CallerBufferLayout layout(buffer, StructBytes(level) * jobs.size());
     for (size_t i = 0; i < jobs.size(); ++i) {
         const JobRecord& j = jobs[i];
         if (level == 1) {

@@ -5,54 +5,10 @@
 #include <limits>
 #include <string>
 
+#include "Platform/spooler/CallerBufferLayout.h"
 #include "Platform/spooler/Winspool.h"
 
 namespace {
-
-// Places variable parts after the structures. With no buffer it only counts,
-// so the size query and the fill share one layout and cannot disagree.
-class Layout {
-public:
-    Layout(BYTE* base, size_t structBytes) : m_base(base), m_end(structBytes) {}
-
-    LPWSTR Text(std::u16string_view text) {
-        Align(alignof(WCHAR));
-        const size_t bytes = (text.size() + 1) * sizeof(WCHAR);
-        LPWSTR at = nullptr;
-        if (m_base) {
-            at = reinterpret_cast<LPWSTR>(m_base + m_end);
-            std::memcpy(at, text.data(), text.size() * sizeof(WCHAR));
-            at[text.size()] = 0;
-        }
-        m_end += bytes;
-        return at;
-    }
-
-    LPDEVMODEW DevMode(std::span<const uint8_t> devMode) {
-        if (devMode.empty()) return nullptr;
-        Align(alignof(std::max_align_t));
-        LPDEVMODEW at = nullptr;
-        if (m_base) {
-            std::memcpy(m_base + m_end, devMode.data(), devMode.size());
-            at = reinterpret_cast<LPDEVMODEW>(m_base + m_end);
-        }
-        m_end += devMode.size();
-        return at;
-    }
-
-    template <class T>
-    void Struct(size_t index, const T& value) {
-        if (m_base) std::memcpy(m_base + index * sizeof(T), &value, sizeof(T));
-    }
-
-    size_t size() const { return m_end; }
-
-private:
-    void Align(size_t a) { m_end = (m_end + a - 1) / a * a; }
-
-    BYTE* m_base;
-    size_t m_end;
-};
 
 size_t StructBytes(DWORD level) {
     switch (level) {
@@ -64,7 +20,7 @@ size_t StructBytes(DWORD level) {
 }
 
 size_t Lay(DWORD level, std::span<const PrinterRecord> printers, BYTE* buffer) {
-    Layout l(buffer, StructBytes(level) * printers.size());
+    CallerBufferLayout l(buffer, StructBytes(level) * printers.size());
     for (size_t i = 0; i < printers.size(); ++i) {
         const PrinterRecord& p = printers[i];
         if (level == 1) {

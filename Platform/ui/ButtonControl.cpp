@@ -4,6 +4,7 @@
 
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -184,12 +185,6 @@ LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         InvalidateRect(hwnd, nullptr, TRUE);
         return result;
     }
-    case WM_SETFONT:
-        d->m_font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(static_cast<DWORD_PTR>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
     case BM_GETCHECK:
         return static_cast<LRESULT>(d->m_check);
     case BM_SETCHECK:
@@ -215,18 +210,8 @@ LRESULT CALLBACK ButtonControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         // A disabled button takes no click, from the mouse or from a program.
         if (IsWindowEnabled(hwnd)) Click(hwnd, *d);
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT&) { Paint(hwnd, dc, *d); });
     }
 }

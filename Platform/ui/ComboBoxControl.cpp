@@ -11,6 +11,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/ControlClasses.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/DialogTemplate.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
@@ -244,20 +245,8 @@ LRESULT CALLBACK ComboBoxControlProc(HWND hwnd, UINT message, WPARAM wParam, LPA
         FitClosedHeight(hwnd, d->m_font);
         if (LOWORD(static_cast<DWORD_PTR>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
         return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT&) { Paint(hwnd, dc, *d); });
     }
 }

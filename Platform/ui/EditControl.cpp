@@ -5,6 +5,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -105,12 +106,6 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
         if (!(StyleOf(hwnd) & ES_MULTILINE)) Changed(hwnd);
         return result;
     }
-    case WM_SETFONT:
-        d->m_font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(static_cast<DWORD_PTR>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
     case EM_SETLIMITTEXT:
         d->m_limit = wParam ? static_cast<DWORD>(std::min<WPARAM>(wParam, kDefaultLimit)) : kDefaultLimit;
         return 0;
@@ -145,18 +140,8 @@ LRESULT CALLBACK EditControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM 
     case WM_CHAR:
         if (IsWindowEnabled(hwnd)) Type(hwnd, *d, static_cast<WCHAR>(wParam));
         return 0;
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT&) { Paint(hwnd, dc, *d); });
     }
 }

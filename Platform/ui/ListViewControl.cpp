@@ -13,6 +13,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/ControlClasses.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -303,20 +304,8 @@ LRESULT CALLBACK ListViewControlProc(HWND hwnd, UINT message, WPARAM wParam, LPA
     case LVM_USERENDEDIT:
         UserEndEdit(hwnd, *d, static_cast<int>(wParam), std::unique_ptr<std::u16string>(reinterpret_cast<std::u16string*>(lParam)));
         return 0;
-    case WM_SETFONT:
-        d->m_font = reinterpret_cast<HFONT>(wParam);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, ps, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT& ps) { Paint(hwnd, dc, ps, *d); });
     }
 }

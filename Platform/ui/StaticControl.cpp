@@ -3,6 +3,7 @@
 
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/Controls.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/IconApi.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
@@ -160,12 +161,6 @@ LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         InvalidateRect(hwnd, nullptr, TRUE);
         return result;
     }
-    case WM_SETFONT:
-        d->m_font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(static_cast<DWORD_PTR>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
     case STM_SETIMAGE:
         if (wParam == IMAGE_BITMAP) return reinterpret_cast<LRESULT>(SetImage(hwnd, reinterpret_cast<HBITMAP>(lParam), false));
         if (wParam == IMAGE_ICON) return reinterpret_cast<LRESULT>(SetIcon(hwnd, reinterpret_cast<HICON>(lParam), false));
@@ -178,21 +173,11 @@ LRESULT CALLBACK StaticControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARA
         return reinterpret_cast<LRESULT>(SetIcon(hwnd, reinterpret_cast<HICON>(wParam), false));
     case STM_GETICON:
         return reinterpret_cast<LRESULT>(d->m_icon);
-    case WM_ENABLE:
-        InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_ERASEBKGND:
-        return 1;  // the background is painted with the text, in the parent's colours
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case WM_LBUTTONUP:
         if (StyleOf(hwnd) & SS_NOTIFY) NotifyParent(hwnd, STN_CLICKED);
         return 0;
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT&) { Paint(hwnd, dc, *d); });
     }
 }

@@ -10,6 +10,7 @@
 #include "Platform/gdi/Gdi.h"
 #include "Platform/ui/ControlClasses.h"
 #include "Platform/ui/PropertySheet.h"
+#include "Platform/ui/DrawnControl.h"
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/WinUser.h"
 
@@ -197,21 +198,8 @@ LRESULT CALLBACK TabControlProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
             ClickAt(hwnd, *d, POINT{static_cast<short>(LOWORD(static_cast<DWORD_PTR>(lParam))),
                                     static_cast<short>(HIWORD(static_cast<DWORD_PTR>(lParam)))});
         return 0;
-    case WM_SETFONT:
-        d->m_font = reinterpret_cast<HFONT>(wParam);
-        if (LOWORD(static_cast<DWORD_PTR>(lParam))) InvalidateRect(hwnd, nullptr, TRUE);
-        return 0;
-    case WM_GETFONT:
-        return reinterpret_cast<LRESULT>(d->m_font);
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        if (HDC dc = BeginPaint(hwnd, &ps)) Paint(hwnd, dc, *d);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     default:
-        return DefWindowProcW(hwnd, message, wParam, lParam);
+        return DrawnControlMessage(hwnd, message, wParam, lParam, d->m_font,
+                                   [&](HDC dc, const PAINTSTRUCT&) { Paint(hwnd, dc, *d); });
     }
 }

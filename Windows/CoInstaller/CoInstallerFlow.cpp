@@ -14,6 +14,7 @@
 #include "Platform/shell/Process.h"
 #include "Platform/spooler/DeviceQueue.h"
 #include "Platform/spooler/Winspool.h"
+#include "Platform/ui/UiTypes.h"
 #include "Windows/CoInstaller/DeviceExceptions.h"
 #include "Windows/CoInstaller/PhoneListSender.h"
 
@@ -22,7 +23,6 @@ namespace CoInstaller {
 namespace {
 
 constexpr DWORD kRunValueBytes = 255;
-constexpr int SW_SHOW = 5;
 
 class RegistryKey {
 public:

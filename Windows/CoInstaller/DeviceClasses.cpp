@@ -5,6 +5,7 @@
 
 #include "Platform/base/LastError.h"
 #include "Platform/base/WinError.h"
+#include "Platform/devices/InterfaceDetail.h"
 #include "Platform/fs/FileApi.h"
 
 namespace CoInstaller {
@@ -16,18 +17,6 @@ constexpr DWORD kInterfaceFlags = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
 [[noreturn]] void ThrowLastError(const char* message) { throw WindowsException(GetLastError(), message); }
 
 // The path of a detail: the terminated text behind its 4-byte size field.
-std::u16string PathOf(const std::vector<BYTE>& detail) {
-    constexpr size_t kPathAt = offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath);
-    std::u16string path;
-    for (size_t at = kPathAt; at + 1 < detail.size(); at += 2) {
-        char16_t c;
-        std::memcpy(&c, detail.data() + at, 2);
-        if (c == u'\0') break;
-        path.push_back(c);
-    }
-    return path;
-}
-
 }  // namespace
 
 HDEVINFO CreateDeviceInfoSet(const GUID& classGuid, DWORD flags) {
@@ -85,18 +74,12 @@ DeviceInterface& DeviceInterface::operator=(const DeviceInterface& other) {
 
 std::vector<BYTE> DeviceInterface::QueryDetail(SP_DEVINFO_DATA* device) const {
     const HDEVINFO set = m_set ? m_set->get() : INVALID_HANDLE_VALUE;
-    SP_DEVICE_INTERFACE_DATA data = m_data;
-    DWORD size = 0;
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        ThrowLastError("Unable to get device interface detail size.");
-    std::vector<BYTE> detail(std::max<size_t>(size, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)), 0);
-    const DWORD fixedSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    std::memcpy(detail.data(), &fixedSize, sizeof fixedSize);
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &data, reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(detail.data()),
-                                          static_cast<DWORD>(detail.size()), nullptr, device))
-        ThrowLastError("Unable to get device interface detail.");
-    return detail;
+    InterfaceDetailStep failed{};
+    auto detail = ReadInterfaceDetail(set, m_data, device, &failed);
+    if (!detail)
+        ThrowLastError(failed == InterfaceDetailStep::eSize ? "Unable to get device interface detail size."
+                                                            : "Unable to get device interface detail.");
+    return std::move(*detail);
 }
 
 std::vector<BYTE> DeviceInterface::GetDetail() const { return QueryDetail(nullptr); }
@@ -104,7 +87,7 @@ std::vector<BYTE> DeviceInterface::GetDetail() const { return QueryDetail(nullpt
 std::u16string DeviceInterface::GetDevicePath() const {
     const auto detail = GetDetail();
     if (detail.empty()) throw WindowsException(ERROR_NOT_READY, "Invalid device interface detail data buffer.");
-    return PathOf(detail);
+    return InterfaceDetailPath(detail);
 }
 
 std::u16string DeviceInterface::GetDeviceInstanceId() const {

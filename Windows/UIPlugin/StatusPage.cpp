@@ -17,9 +17,9 @@
 #include "Platform/ui/ImageApi.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/ColorChoiceList.h"
-#include "Windows/UIPlugin/RibbonGauge.h"
+#include "Common/Headers/RibbonGauge.h"
 #include "Windows/UIPlugin/TestPagePrinter.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

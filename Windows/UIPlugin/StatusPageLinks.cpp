@@ -9,7 +9,7 @@
 #include "Platform/ui/MouseApi.h"
 #include "Platform/ui/WinUser.h"
 #include "Windows/UIPlugin/StatusPage.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

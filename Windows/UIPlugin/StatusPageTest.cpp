@@ -19,7 +19,7 @@
 #include "Windows/UIPlugin/StatusPage.h"
 #include "Windows/UIPlugin/TestPagePrinterTesting.h"
 #include "Windows/UIPlugin/UiPluginMachine.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/ComboBox.h"
 #include "Platform/ui/TextFitTesting.h"
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/devices/DeviceTree.h"
+#include "Platform/devices/InterfaceDetail.h"
 #include "Platform/devices/ObjectNamespace.h"
 #include "Platform/fs/FileApi.h"
 #include "Windows/ptp/src/ptpTransport.h"
@@ -26,21 +27,13 @@ std::u16string Upper(std::u16string text) {
 }
 
 std::u16string ReadDevicePath(HDEVINFO set, SP_DEVICE_INTERFACE_DATA data) {
-    DWORD size = 0;
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &data, nullptr, 0, &size, nullptr) &&
-        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
-        throw WindowsException(GetLastError(), "Unable to get device interface detail size.");
-    std::vector<BYTE> buffer(std::max<DWORD>(size, sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W)));
-    auto* detail = reinterpret_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(buffer.data());
-    detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-    if (!SetupDiGetDeviceInterfaceDetailW(set, &data, detail, static_cast<DWORD>(buffer.size()), nullptr, nullptr))
-        throw WindowsException(GetLastError(), "Unable to get device interface detail.");
-    // The path starts right behind the size field and ends at its terminator.
-    const size_t offset = sizeof(DWORD);
-    std::u16string path((buffer.size() - offset) / sizeof(WCHAR), u'\0');
-    std::memcpy(path.data(), buffer.data() + offset, path.size() * sizeof(WCHAR));
-    path.resize(std::char_traits<char16_t>::length(path.c_str()));
-    return path;
+    InterfaceDetailStep failed{};
+    const auto detail = ReadInterfaceDetail(set, data, nullptr, &failed);
+    if (!detail)
+        throw WindowsException(GetLastError(), failed == InterfaceDetailStep::eSize
+                                                   ? "Unable to get device interface detail size."
+                                                   : "Unable to get device interface detail.");
+    return InterfaceDetailPath(*detail);
 }
 
 constexpr char16_t kDevicePathPrefix[] = u"\\\\?\\";

@@ -1,5 +1,5 @@
 // The ribbon gauge rule.
-#include "Windows/UIPlugin/RibbonGauge.h"
+#include "Common/Headers/RibbonGauge.h"
 
 #include <cmath>
 

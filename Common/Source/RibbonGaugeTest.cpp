@@ -1,4 +1,4 @@
-#include "Windows/UIPlugin/RibbonGauge.h"
+#include "Common/Headers/RibbonGauge.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 #include <gtest/gtest.h>
 

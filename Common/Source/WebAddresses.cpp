@@ -1,5 +1,5 @@
 // The status page's web addresses and their host settings.
-#include "Windows/UIPlugin/WebAddresses.h"
+#include "Common/Headers/WebAddresses.h"
 
 #include "Common/Headers/InstallPaths.h"
 #include "Platform/base/Format.h"
