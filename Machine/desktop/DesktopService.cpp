@@ -102,7 +102,7 @@ uint32_t DesktopService::Click(const IpcPeer& peer, const TrayClick& click) {
             continue;
         }
         // A click on an icon lands outside the menu open on the screen.
-        CloseMenu(tray.owner.uid);
+        CloseMenu(tray.owner.uid, nullptr);
         tray.actions.push_back(TrayAction{TrayAction::eClick, click.owner, click.id, click.mouseMessage});
         WakeWaitsOn(this);
         return ERROR_SUCCESS;
@@ -166,9 +166,10 @@ bool DesktopService::IsMenuOpen(uint32_t account) const {
                        [&](const auto& t) { return t.second.state.menuOpen && t.second.owner.uid == account; });
 }
 
-void DesktopService::CloseMenu(uint32_t account) {
+void DesktopService::CloseMenu(uint32_t account, const IpcPeer* spared) {
     for (auto& [connection, tray] : m_trays)
-        if (tray.state.menuOpen && tray.owner.uid == account) MenuClosed(tray, true);
+        if (tray.state.menuOpen && tray.owner.uid == account && !(spared && spared->SameProcessAs(tray.owner)))
+            MenuClosed(tray, true);
 }
 
 std::vector<ListedWindow> DesktopService::ListedMenus(const IpcPeer& peer) const {

@@ -5,7 +5,7 @@
 // peer of the tray owner's own user lists them, clicks its icons or chooses
 // from its menu, and another account's open menu never stands in the way.
 // An open menu closes, as on Windows, on Escape, on a click outside it and
-// when another window takes the foreground. The windows of the machine's
+// when a window of another process takes the foreground. The windows of the machine's
 // processes (Platform/ui/DesktopProtocol.h) are DesktopWindows', which it
 // hands their requests.
 #pragma once
@@ -59,7 +59,7 @@ private:
 
     // DesktopMenus, the wait hub's mutex held.
     bool IsMenuOpen(uint32_t account) const override;
-    void CloseMenu(uint32_t account) override;
+    void CloseMenu(uint32_t account, const IpcPeer* spared) override;
     std::vector<ListedWindow> ListedMenus(const IpcPeer& peer) const override;
 
     // Guarded by the wait hub's mutex, which the blocking requests wait on;

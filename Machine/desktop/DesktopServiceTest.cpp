@@ -288,6 +288,10 @@ TEST_F(OpenMenu, ClosesOnEscapeOnAClickOutsideItAndWhenAnotherWindowTakesTheFore
          true},
         {"a window brought to the front", [&] { Publish(m_windows, {Window(m_windowHandle, ++activations)}); }, false},
     };
+    // The menu's own process brings its window to the front as it opens the menu: it stays open.
+    const IpcPeer menusProcess{NewIpcConnectionId(), 1000, 41, false};
+    Publish(menusProcess, {Window(uint64_t(41) << 32 | 1, 1)});
+    ASSERT_TRUE(MenuListed(m_tool));
     uint64_t strangerActivations = 1;
     for (const auto& c : closers) {
         SCOPED_TRACE(c.what);

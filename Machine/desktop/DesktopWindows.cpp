@@ -212,8 +212,9 @@ void DesktopWindows::Restack(Process& process, const std::vector<Record>& before
     }
     KeepForegroundShown(screen);
     // A window that takes the foreground closes the menu open on that screen
-    // (the menu held it, even over the window that had it before).
-    if (tookForeground) CloseMenuOf(process.peer.uid);
+    // (the menu held it, even over the window that had it before), unless
+    // its own process opened the menu.
+    if (tookForeground) CloseMenuOf(process.peer.uid, process.peer);
 }
 
 void DesktopWindows::KeepForegroundShown(Screen& screen) {
@@ -229,8 +230,8 @@ void DesktopWindows::DropWindows(Process& process) {
     Changed();
 }
 
-void DesktopWindows::CloseMenuOf(uint32_t account) {
-    if (m_menus && m_menus->IsMenuOpen(account)) m_menus->CloseMenu(account);
+void DesktopWindows::CloseMenuOf(uint32_t account, const IpcPeer& spared) {
+    if (m_menus && m_menus->IsMenuOpen(account)) m_menus->CloseMenu(account, &spared);
 }
 
 void DesktopWindows::Changed() {

@@ -24,15 +24,17 @@
 #include "Platform/ui/DesktopProtocol.h"
 
 // The popup menus open on the desktop beside the windows (the trays',
-// DesktopService's). As on Windows, an account's open menu closes when one
-// of its windows takes the foreground, on a click on one of its windows and
-// on Escape; the listing of an account's windows shows its open menu on top.
-// Every member is called with the wait hub's mutex held.
+// DesktopService's). As on Windows, an account's open menu closes when a
+// window of another process takes the foreground (its own process brings
+// its window to the front as it opens the menu), on a click on one of its
+// windows and on Escape; the listing of an account's windows shows its open
+// menu on top. Every member is called with the wait hub's mutex held.
 class DesktopMenus {
 public:
     virtual ~DesktopMenus() = default;
     virtual bool IsMenuOpen(uint32_t account) const = 0;
-    virtual void CloseMenu(uint32_t account) = 0;
+    // Closes the account's open menu, unless it is one of process `spared`'s.
+    virtual void CloseMenu(uint32_t account, const IpcPeer* spared = nullptr) = 0;
     // The open menus `peer` may see, as windows of class kMenuWindowClass.
     virtual std::vector<ListedWindow> ListedMenus(const IpcPeer& peer) const = 0;
 };
@@ -137,7 +139,7 @@ private:
     void DropWindows(Process& process);
     // The foreground window is a shown one: when it goes, the topmost shown window takes its place.
     void KeepForegroundShown(Screen& screen);
-    void CloseMenuOf(uint32_t account);
+    void CloseMenuOf(uint32_t account, const IpcPeer& spared);
 
     // Guarded by the wait hub's mutex.
     std::map<IpcConnectionId, Process> m_processes;
