@@ -211,7 +211,8 @@ uint32_t SaveScreenPng(const std::filesystem::path& png) {
     if (uint32_t e = ListTrays(trays)) return e;
     std::vector<ScreenWindow> shown;
     for (auto& w : windows) {
-        if (!w.shown) continue;
+        // An open menu is drawn with the tray it belongs to.
+        if (!w.shown || w.className == kMenuWindowClass) continue;
         ScreenWindow s{std::move(w), {}};
         // A window that closed since the list was read is drawn as a frame alone.
         Picture(s.window.handle, s.picture);

@@ -70,7 +70,9 @@ struct Window {
     const Control* Find(int32_t id) const;
 };
 
-// Every window of every program, the top of the z-order first.
+// Every window of every program of this user, the top of the z-order first;
+// an open tray menu above them all, as a window of class kMenuWindowClass
+// (handle 0, no title) whose controls are its items.
 uint32_t List(std::vector<Window>& windows);
 // One window with its controls' items and check states, read on the
 // window's own thread.

@@ -81,13 +81,8 @@ HBITMAP DrawPublishedTray(const std::vector<TrayListing>& trays, std::vector<REC
                                 : nullptr;
         icons.push_back(TrayIconView{nullptr, r.id, 0, picture, r.tip});
     }
-    HMENU menu = nullptr;
-    if (const TrayListing* open = WithOpenMenu(trays)) {
-        menu = CreatePopupMenu();
-        // A submenu is shown as its title: its items are not published.
-        for (const auto& item : open->state.menuItems)
-            AppendMenuW(menu, item.flags & ~MF_POPUP, item.id, item.text.c_str());
-    }
+    const TrayListing* open = WithOpenMenu(trays);
+    HMENU menu = open ? Automation::StandInMenu(open->state.menuItems) : nullptr;
     HBITMAP picture = Automation::DrawTray(icons, menu, iconBoxes);
     if (menu) DestroyMenu(menu);
     for (const auto& icon : icons)

@@ -1,10 +1,13 @@
 // The machine's desktop endpoint: the trays the machine's processes publish
-// (Platform/shell/TrayProtocol.h), listed to anyone on the machine, and the
-// clicks and menu choices sent to them, handed to the process that owns the
-// tray when it next asks. Only a peer of the tray owner's own user may click
-// its icons or choose from its menu. The windows of the machine's processes
-// (Platform/ui/DesktopProtocol.h) are DesktopWindows', which it hands their
-// requests.
+// (Platform/shell/TrayProtocol.h), and the clicks and menu choices sent to
+// them, handed to the process that owns the tray when it next asks. Each
+// account (Unix user) sees only its own trays and its own open menu: only a
+// peer of the tray owner's own user lists them, clicks its icons or chooses
+// from its menu, and another account's open menu never stands in the way.
+// An open menu closes, as on Windows, on Escape, on a click outside it and
+// when a window of another process takes the foreground. The windows of the machine's
+// processes (Platform/ui/DesktopProtocol.h) are DesktopWindows', which it
+// hands their requests.
 #pragma once
 
 #include <deque>
@@ -14,8 +17,12 @@
 #include "Platform/ipc/IpcHandler.h"
 #include "Platform/shell/TrayProtocol.h"
 
-class DesktopService final : public IpcHandler {
+class DesktopService final : public IpcHandler, private DesktopMenus {
 public:
+    DesktopService() { m_windows.SetMenus(this); }
+    DesktopService(const DesktopService&) = delete;
+    DesktopService& operator=(const DesktopService&) = delete;
+
     std::optional<std::vector<uint8_t>> HandleRequest(const IpcPeer& peer, uint16_t type,
                                                       std::span<const uint8_t> payload) override;
     bool MayBlock(uint16_t type) const override;
@@ -34,15 +41,26 @@ private:
     struct PublishedTray {
         IpcPeer owner;
         TrayState state;
+        RECT menuRect{};  // where the open menu stands on the screen
         std::deque<TrayAction> actions;
         bool cancelled = false;
     };
 
-    std::vector<uint8_t> List();
+    // Whether `peer` sees the tray: its own account's, or any for the service itself.
+    static bool Sees(const IpcPeer& peer, const PublishedTray& tray);
+    std::vector<uint8_t> List(const IpcPeer& peer);
     uint32_t Click(const IpcPeer& peer, const TrayClick& click);
     uint32_t Choose(const IpcPeer& peer, uint32_t item);
     uint32_t WaitForMenu(const IpcPeer& peer, uint32_t waitMs);
     std::optional<std::vector<uint8_t>> NextAction(const IpcPeer& peer);
+    // The open menu of `tray` is closed, as far as the desktop shows it;
+    // its owner is told to close it unless it chose already.
+    void MenuClosed(PublishedTray& tray, bool tellOwner);
+
+    // DesktopMenus, the wait hub's mutex held.
+    bool IsMenuOpen(uint32_t account) const override;
+    void CloseMenu(uint32_t account, const IpcPeer* spared) override;
+    std::vector<ListedWindow> ListedMenus(const IpcPeer& peer) const override;
 
     // Guarded by the wait hub's mutex, which the blocking requests wait on;
     // by connection, in the order the trays were first published.

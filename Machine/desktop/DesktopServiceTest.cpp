@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <sstream>
 #include <thread>
@@ -23,6 +24,7 @@
 #include "Platform/shell/NotifyIcon.h"
 #include "Platform/ui/Automation.h"
 #include "Platform/ui/IconApi.h"
+#include "Platform/ui/Menu.h"
 #include "Platform/ui/WinUser.h"
 
 namespace {
@@ -115,6 +117,203 @@ TEST(DesktopService, ATrayThatChangesOrGoesEndsAWaitForTheDesktopsNextChange) {
     EXPECT_GT(gone.get(), afterTip) << "the tray's program gone";
 }
 
+TrayState MenuOpen(uint64_t owner, std::vector<TrayMenuItemRecord> items) {
+    TrayState state = OneIcon(owner, 7);
+    state.menuOpen = true;
+    state.menuOwner = owner;
+    state.menuItems = std::move(items);
+    return state;
+}
+
+std::vector<TrayListing> TraysOf(DesktopService& s, const IpcPeer& peer) {
+    const auto reply = Call(s, peer, R::eList);
+    std::vector<TrayListing> trays;
+    const std::vector<uint8_t> bytes = reply.value_or(std::vector<uint8_t>{});
+    IpcReader r(bytes);
+    EXPECT_TRUE(DecodeList(r, trays) && r.Finish());
+    return trays;
+}
+
+TrayAction NextTrayAction(DesktopService& s, const IpcPeer& owner) {
+    TrayAction action;
+    const auto reply = Call(s, owner, R::eNextAction);
+    EXPECT_TRUE(reply && DecodePayload(*reply, action));
+    return action;
+}
+
+TEST(DesktopService, AnotherAccountsTrayAndOpenMenuNeitherShowNorStandInTheWay) {
+    DesktopService service;
+    const IpcPeer owner{NewIpcConnectionId(), 1000, 41, false}, tool{NewIpcConnectionId(), 1000, 50, false};
+    const IpcPeer stranger{NewIpcConnectionId(), 1001, 60, false};
+    // The stranger's menu opens first, the owner's after it.
+    ASSERT_EQ(StatusOf(Call(service, stranger, R::ePublish, EncodePayload(MenuOpen(0x77, {{13, 0, u"Call support"}})))),
+              ERROR_SUCCESS);
+    ASSERT_EQ(StatusOf(Call(service, owner, R::ePublish, EncodePayload(MenuOpen(0x99, {{10, 0, u"Show"}})))),
+              ERROR_SUCCESS);
+    const auto trays = TraysOf(service, tool);
+    ASSERT_EQ(trays.size(), 1u);
+    EXPECT_EQ(trays[0].pid, 41u);
+    EXPECT_EQ(TraysOf(service, stranger).at(0).pid, 60u);
+    EXPECT_EQ(StatusOf(Call(service, tool, R::eChoose, U32Payload(13))), ERROR_NOT_FOUND) << "the stranger's item";
+    EXPECT_EQ(StatusOf(Call(service, tool, R::eChoose, U32Payload(10))), ERROR_SUCCESS);
+    const TrayAction chosen = NextTrayAction(service, owner);
+    EXPECT_EQ(chosen.kind, TrayAction::eChoose);
+    EXPECT_EQ(chosen.id, 10u);
+    // The owner's menu is gone with the choice; the stranger's does not answer the owner's wait.
+    EXPECT_EQ(StatusOf(Call(service, tool, R::eWaitMenu, U32Payload(50))), static_cast<uint32_t>(WAIT_TIMEOUT));
+    EXPECT_EQ(StatusOf(Call(service, stranger, R::eWaitMenu, U32Payload(50))), ERROR_SUCCESS);
+}
+
+TEST(DesktopService, ATrayOverWhatAProcessMayPublishIsRefused) {
+    DesktopService service;
+    const IpcPeer owner{NewIpcConnectionId(), 1000, 41, false};
+    TrayState icons;
+    for (uint32_t i = 0; i <= kMaxTrayIcons; ++i) icons.icons.push_back(TrayIconRecord{1, i, u"", 0, 0, {}});
+    TrayState longTip = OneIcon(1, 1);
+    longTip.icons[0].tip.assign(kMaxTrayTextLength + 1, u'x');
+    TrayState items = MenuOpen(1, {});
+    items.menuItems.assign(kMaxTrayMenuItems + 1, TrayMenuItemRecord{1, 0, u"x"});
+    for (const TrayState& refused : {icons, longTip, items})
+        EXPECT_EQ(StatusOf(Call(service, owner, R::ePublish, EncodePayload(refused))), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_TRUE(TraysOf(service, owner).empty());
+}
+
+// An open tray menu beside a window of the same account and one of another account.
+class OpenMenu : public testing::Test {
+protected:
+    void SetUp() override {
+        // The window comes up first: one that comes to the front later closes the menu.
+        Publish(m_windows, {Window(m_windowHandle, 1)});
+        Publish(m_stranger, {Window(uint64_t(70) << 32 | 1, 1)});
+        ASSERT_EQ(StatusOf(Call(m_service, m_owner, R::ePublish,
+                                EncodePayload(MenuOpen(0x99, {{10, 0, u"&Show Status"}, {0, MF_SEPARATOR, u""},
+                                                              {12, MF_GRAYED, u"Exit"}})))),
+                  ERROR_SUCCESS);
+    }
+    static WindowRecord Window(uint64_t handle, uint64_t activated) {
+        WindowRecord w;
+        w.handle = handle;
+        w.title = u"Status";
+        w.shown = w.enabled = true;
+        w.activated = activated;
+        return w;
+    }
+    void Publish(const IpcPeer& peer, std::vector<WindowRecord> windows) {
+        const auto reply = m_service.HandleRequest(peer, static_cast<uint16_t>(DesktopRequest::ePublishWindows),
+                                                   EncodePayload(PublishedWindows{u"Vigilo.exe", std::move(windows)}));
+        ASSERT_EQ(StatusOf(reply), ERROR_SUCCESS);
+    }
+    std::vector<ListedWindow> Windows(const IpcPeer& peer) {
+        WindowListing listing;
+        const auto reply = m_service.HandleRequest(peer, static_cast<uint16_t>(DesktopRequest::eListWindows), {});
+        EXPECT_TRUE(reply && DecodePayload(*reply, listing));
+        return listing.windows;
+    }
+    // Sends an action; one that reaches the window's owner is answered as the owner would.
+    uint32_t Act(const IpcPeer& from, WindowActionKind kind, uint64_t window, bool reachesOwner,
+                 std::vector<KeyStroke> keys = {}) {
+        WindowAction action;
+        action.kind = kind;
+        action.window = window;
+        action.keys = std::move(keys);
+        std::future<void> owner;
+        if (reachesOwner)
+            owner = std::async(std::launch::async, [&] {
+                const auto reply =
+                    m_service.HandleRequest(m_windows, static_cast<uint16_t>(DesktopRequest::eNextWindowAction), {});
+                WindowAction taken;
+                ASSERT_TRUE(reply && DecodePayload(*reply, taken));
+                m_service.HandleRequest(m_windows, static_cast<uint16_t>(DesktopRequest::eWindowActionDone),
+                                        EncodePayload(WindowActionResult{taken.serial, ERROR_SUCCESS, {}}));
+            });
+        const auto reply =
+            m_service.HandleRequest(from, static_cast<uint16_t>(DesktopRequest::eActOnWindow), EncodePayload(action));
+        WindowActionResult result;
+        EXPECT_TRUE(reply && DecodePayload(*reply, result));
+        if (owner.valid()) owner.get();
+        return result.status;
+    }
+    bool MenuListed(const IpcPeer& peer) {
+        return !TraysOf(m_service, peer).empty() && TraysOf(m_service, peer)[0].state.menuOpen;
+    }
+
+    DesktopService m_service;
+    const IpcPeer m_owner{NewIpcConnectionId(), 1000, 41, false};     // the tray's process
+    const IpcPeer m_windows{NewIpcConnectionId(), 1000, 42, false};   // a process with a window
+    const IpcPeer m_tool{NewIpcConnectionId(), 1000, 50, false};
+    const IpcPeer m_stranger{NewIpcConnectionId(), 1001, 70, false};  // another account's process
+    const uint64_t m_windowHandle = uint64_t(42) << 32 | 1;
+};
+
+TEST_F(OpenMenu, TheWindowListShowsTheOpenMenuOnTopWithItsItems) {
+    const auto windows = Windows(m_tool);
+    ASSERT_EQ(windows.size(), 2u);
+    const ListedWindow& menu = windows[0];
+    EXPECT_EQ(menu.window.className, kMenuWindowClass);
+    EXPECT_EQ(menu.pid, 41u);
+    EXPECT_TRUE(menu.window.shown);
+    EXPECT_GT(menu.window.rect.right - menu.window.rect.left, 0);
+    EXPECT_LE(menu.window.rect.right, GetSystemMetrics(SM_CXSCREEN));
+    ASSERT_EQ(menu.window.controls.size(), 2u) << "the separator is no item";
+    EXPECT_EQ(menu.window.controls[0].id, 10);
+    EXPECT_EQ(menu.window.controls[0].text, u"&Show Status");
+    EXPECT_TRUE(menu.window.controls[0].enabled);
+    EXPECT_FALSE(menu.window.controls[1].enabled);
+    EXPECT_EQ(windows[1].window.handle, m_windowHandle);
+    // Another account sees neither the menu nor the window.
+    const auto strangers = Windows(m_stranger);
+    ASSERT_EQ(strangers.size(), 1u);
+    EXPECT_NE(strangers[0].window.className, kMenuWindowClass);
+}
+
+TEST_F(OpenMenu, ClosesOnEscapeOnAClickOutsideItAndWhenAnotherWindowTakesTheForeground) {
+    const std::vector<KeyStroke> escape{{VK_ESCAPE, false}, {VK_ESCAPE, true}};
+    uint64_t activations = 1;
+    const struct {
+        const char* what;
+        std::function<void()> does;
+        bool clicksTheTray;
+    } closers[] = {
+        {"Escape for the foreground",
+         [&] { EXPECT_EQ(Act(m_tool, WindowActionKind::eKeys, 0, false, escape), ERROR_SUCCESS); }, false},
+        {"Escape on a window",
+         [&] { EXPECT_EQ(Act(m_tool, WindowActionKind::eKeys, m_windowHandle, false, escape), ERROR_SUCCESS); }, false},
+        {"a click on a window",
+         [&] { EXPECT_EQ(Act(m_tool, WindowActionKind::eClick, m_windowHandle, true), ERROR_SUCCESS); }, false},
+        {"a click on a tray icon",
+         [&] {
+             EXPECT_EQ(StatusOf(Call(m_service, m_tool, R::eClick, EncodePayload(TrayClick{41, 0x99, 7, WM_LBUTTONUP}))),
+                       ERROR_SUCCESS);
+         },
+         true},
+        {"a window brought to the front", [&] { Publish(m_windows, {Window(m_windowHandle, ++activations)}); }, false},
+    };
+    // The menu's own process brings its window to the front as it opens the menu: it stays open.
+    const IpcPeer menusProcess{NewIpcConnectionId(), 1000, 41, false};
+    Publish(menusProcess, {Window(uint64_t(41) << 32 | 1, 1)});
+    ASSERT_TRUE(MenuListed(m_tool));
+    uint64_t strangerActivations = 1;
+    for (const auto& c : closers) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(StatusOf(Call(m_service, m_owner, R::ePublish, EncodePayload(MenuOpen(0x99, {{10, 0, u"Show"}})))),
+                  ERROR_SUCCESS);
+        // Nothing another account does closes it.
+        Publish(m_stranger, {Window(uint64_t(70) << 32 | 1, ++strangerActivations)});
+        EXPECT_EQ(Act(m_stranger, WindowActionKind::eKeys, m_windowHandle, false, escape), ERROR_ACCESS_DENIED);
+        ASSERT_TRUE(MenuListed(m_tool));
+        c.does();
+        EXPECT_FALSE(MenuListed(m_tool));
+        EXPECT_NE(Windows(m_tool).at(0).window.className, kMenuWindowClass) << "no menu in the window list";
+        // The menu's process is told to close it, before the click that closed it reaches the icon.
+        const TrayAction told = NextTrayAction(m_service, m_owner);
+        EXPECT_EQ(told.kind, TrayAction::eDismiss);
+        EXPECT_EQ(told.owner, 0x99u);
+        if (c.clicksTheTray) {
+            EXPECT_EQ(NextTrayAction(m_service, m_owner).kind, TrayAction::eClick);
+        }
+    }
+}
+
 class DesktopTray : public testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(m_server.Start(), ERROR_SUCCESS); }
@@ -195,6 +394,8 @@ TEST_F(DesktopTray, TheToolShowsAndClicksTheTrayOfAnotherProcess) {
     // An item the menu lacks: the menu stays open, and the tool shows it.
     EXPECT_EQ(Tool({"tray", "click", "right", "--menu", "Print"}), 1);
     EXPECT_NE(m_said.find("no item \"Print\""), std::string::npos) << m_said;
+    for (const char* item : {"10  Show Status", "11  About", "12  Exit"})
+        EXPECT_NE(m_said.find(item), std::string::npos) << "the error lists the items there are: " << m_said;
     ASSERT_EQ(Tool({"tray", "show"}), 0);
     EXPECT_NE(m_said.find("12  Exit"), std::string::npos) << m_said;
 

@@ -287,3 +287,131 @@ TEST_F(Desk, AWaitForChangeEndsAtTheNextChangeOrWhenItsConnectionCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+// A window with `controls` controls of `items` items each.
+WindowRecord Filled(uint64_t handle, size_t controls, size_t items, size_t textLength = 1) {
+    WindowRecord w = Win(handle, false, 0);
+    for (size_t i = 0; i < controls; ++i) {
+        ControlRecord c;
+        c.handle = handle + 0x1000 + i;
+        c.className = u"ListBox";
+        c.items.assign(items, std::u16string(textLength, u'x'));
+        w.controls.push_back(std::move(c));
+    }
+    return w;
+}
+
+uint32_t PublishStatus(const std::optional<std::vector<uint8_t>>& reply) {
+    uint32_t status = ~0u;
+    EXPECT_TRUE(reply && DecodeU32Payload(*reply, status));
+    return status;
+}
+
+std::vector<std::u16string> Addresses(DesktopWindows& desk, const IpcPeer& peer) {
+    const auto reply = desk.HandleRequest(peer, R::eListOpenedAddresses, {});
+    std::vector<OpenedAddressRecord> records;
+    const std::vector<uint8_t> bytes = reply.value_or(std::vector<uint8_t>{});
+    IpcReader r(bytes);
+    EXPECT_TRUE(DecodeList(r, records) && r.Finish());
+    std::vector<std::u16string> addresses;
+    for (const auto& record : records) addresses.push_back(record.address);
+    return addresses;
+}
+
+std::vector<uint8_t> Address(std::u16string_view address) {
+    IpcWriter w;
+    w.String(address);
+    return w.Take();
+}
+
+}  // namespace
+
+TEST_F(Desk, EachAccountHasAScreenOfItsOwn) {
+    const IpcPeer other = PeerOf(kB, 1001), otherTool = PeerOf(40, 1001);
+    const uint64_t a1 = H(kA, 1), b1 = H(kB, 1);
+    ASSERT_TRUE(Ask(m_a, R::ePublishWindows, Published({Win(a1, true, 1)})));
+    ASSERT_EQ(PublishStatus(Ask(m_a, R::eOpenedAddress, Address(u"https://owner.example/"))), ERROR_SUCCESS);
+    // The other account brings a window to the front and opens more addresses than are kept.
+    ASSERT_TRUE(Ask(other, R::ePublishWindows, Published({Win(b1, true, 5)})));
+    for (size_t i = 0; i <= DesktopWindows::kMaxOpenedAddresses; ++i)
+        ASSERT_TRUE(Ask(other, R::eOpenedAddress, Address(u"https://other.example/")));
+
+    const WindowListing owners = Listing(m_tool);
+    ASSERT_EQ(owners.windows.size(), 1u);
+    EXPECT_EQ(owners.windows[0].window.handle, a1);
+    EXPECT_TRUE(owners.windows[0].foreground) << "the owner's window stays in front on the owner's screen";
+    EXPECT_EQ(Addresses(m_desk, m_tool), std::vector<std::u16string>{u"https://owner.example/"});
+    const WindowListing others = Listing(otherTool);
+    ASSERT_EQ(others.windows.size(), 1u);
+    EXPECT_EQ(others.windows[0].window.handle, b1);
+    EXPECT_TRUE(others.windows[0].foreground);
+    EXPECT_EQ(Addresses(m_desk, otherTool).size(), DesktopWindows::kMaxOpenedAddresses);
+
+    // Keys for the foreground window go to the caller's own screen's.
+    auto keys = Act(otherTool, ActionOn(0, WindowActionKind::eKeys));
+    EXPECT_EQ(Take(other).window, b1);
+    // The service itself sees both screens.
+    EXPECT_EQ(Listing(IpcPeer{NewIpcConnectionId(), 0, 1, true}).windows.size(), 2u);
+    Go(other);
+    EXPECT_EQ(keys.get().status, static_cast<uint32_t>(ERROR_INVALID_WINDOW_HANDLE));
+    EXPECT_EQ(Listing(m_tool).windows.size(), 1u);
+}
+
+TEST_F(Desk, AReusedPidIsAnotherProcessAndTakesNoWindowOfTheFirst) {
+    const IpcPeer first{NewIpcConnectionId(), 1000, kA, false, 100};
+    const IpcPeer reused{NewIpcConnectionId(), 1000, kA, false, 200};
+    const IpcPeer cameBack{NewIpcConnectionId(), 1000, kA, false, 100};
+    const uint64_t a1 = H(kA, 1), a2 = H(kA, 2), a3 = H(kA, 3);
+    ASSERT_EQ(PublishStatus(Ask(first, R::ePublishWindows, Published({Win(a1, true, 1)}))), ERROR_SUCCESS);
+    ASSERT_EQ(PublishStatus(Ask(reused, R::ePublishWindows, Published({Win(a2, true, 1)}))), ERROR_SUCCESS);
+    EXPECT_EQ(PublishStatus(Ask(reused, R::ePublishWindows, Published({Win(a1, true, 2)}))), ERROR_ALREADY_EXISTS)
+        << "a handle the first process holds";
+    std::vector<uint64_t> handles;
+    for (const auto& w : Listing(m_tool).windows) handles.push_back(w.window.handle);
+    EXPECT_EQ(handles, (std::vector<uint64_t>{a2, a1}));
+    // The first process itself on a new connection takes its windows along.
+    ASSERT_EQ(PublishStatus(Ask(cameBack, R::ePublishWindows, Published({Win(a3, true, 1)}))), ERROR_SUCCESS);
+    handles.clear();
+    for (const auto& w : Listing(m_tool).windows) handles.push_back(w.window.handle);
+    EXPECT_EQ(handles, (std::vector<uint64_t>{a3, a2}));
+}
+
+TEST_F(Desk, APublishOverWhatAProcessMayPublishIsRefusedAndWhatItHadStays) {
+    const uint64_t a1 = H(kA, 1);
+    ASSERT_EQ(PublishStatus(Ask(m_a, R::ePublishWindows, Published({Win(a1, true, 1)}))), ERROR_SUCCESS);
+    std::vector<WindowRecord> tooMany;
+    for (uint32_t i = 1; i <= kMaxPublishedWindows + 1; ++i) tooMany.push_back(Win(H(kA, i), false, 0));
+    std::vector<WindowRecord> atTheLimit(tooMany.begin(), tooMany.end() - 1);
+    WindowRecord longTitle = Win(a1, true, 1);
+    longTitle.title.assign(kMaxPublishedTextLength + 1, u'x');
+    WindowRecord badSelection = Filled(a1, 1, 1);
+    badSelection.controls[0].selected = {0, 0};
+    const size_t perControl = kMaxPublishedItems / 64;
+    const struct {
+        const char* what;
+        std::vector<WindowRecord> windows;
+    } refused[] = {
+        {"a window too many", tooMany},
+        {"a control too many", {Filled(a1, kMaxPublishedControls + 1, 0)}},
+        {"an item too many", {Filled(a1, 64, perControl), Filled(H(kA, 2), 1, 1)}},
+        {"a text too long", {longTitle}},
+        {"too much text in all", {Filled(a1, 64, perControl, kMaxPublishedTextTotal / kMaxPublishedItems + 1)}},
+        {"more selected than there are items", {badSelection}},
+    };
+    for (const auto& r : refused)
+        EXPECT_EQ(PublishStatus(Ask(m_a, R::ePublishWindows, Published(r.windows))), ERROR_NOT_ENOUGH_QUOTA) << r.what;
+    const WindowListing kept = Listing(m_tool);
+    ASSERT_EQ(kept.windows.size(), 1u);
+    EXPECT_EQ(kept.windows[0].window.title, u"window 1");
+    IpcWriter longAddress;
+    longAddress.String(std::u16string(kMaxOpenedAddressLength + 1, u'x'));
+    EXPECT_EQ(PublishStatus(Ask(m_a, R::eOpenedAddress, longAddress.bytes())), ERROR_NOT_ENOUGH_QUOTA);
+    EXPECT_TRUE(Addresses(m_desk, m_tool).empty());
+
+    // Up to the limits is taken.
+    EXPECT_EQ(PublishStatus(Ask(m_a, R::ePublishWindows, Published(atTheLimit))), ERROR_SUCCESS);
+    EXPECT_EQ(PublishStatus(Ask(m_a, R::ePublishWindows, Published({Filled(a1, 64, perControl)}))), ERROR_SUCCESS);
+    EXPECT_EQ(Listing(m_tool).windows.at(0).window.controls.size(), 64u);
+}

@@ -111,7 +111,9 @@ int Click(const TrayCommand& command, IpcTransport& transport, const std::vector
     }
     const auto item = FindItem(menu->state, *command.menuItem);
     if (!item) {
-        err << "machine tray click: the menu has no item \"" << Utf16ToUtf8(*command.menuItem) << "\"\n";
+        err << "machine tray click: the menu has no item \"" << Utf16ToUtf8(*command.menuItem) << "\"; it has:\n";
+        for (const auto& i : menu->state.menuItems)
+            if (i.id != 0) err << "    " << i.id << "  " << Utf16ToUtf8(Readable(i.text)) << "\n";
         return 1;
     }
     if ((e = Ask(transport, TrayRequest::eChoose, U32Payload(*item)))) {

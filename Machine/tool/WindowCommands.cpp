@@ -69,7 +69,10 @@ std::string Place(const RECT& r) {
 }
 
 void PrintWindow(const Desktop::Window& w, std::ostream& out) {
-    out << "Window " << Hex(w.handle) << " " << Quoted(w.title) << " (" << Utf16ToUtf8(w.program) << ", process "
+    // An open popup menu has no handle or title of its own; its items are its controls.
+    if (w.className == kMenuWindowClass) out << "Menu";
+    else out << "Window " << Hex(w.handle) << " " << Quoted(w.title);
+    out << " (" << Utf16ToUtf8(w.program) << ", process "
         << w.pid << ") " << (w.shown ? "shown" : "hidden") << (w.enabled ? "" : ", disabled")
         << (w.foreground ? ", foreground" : "") << ", " << Place(w.rect) << "\n";
     for (const auto& c : w.controls) {

@@ -59,6 +59,7 @@ void Perform(const TrayAction& action) {
     HWND owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(action.owner));
     if (action.kind == TrayAction::eClick) Automation::ClickTrayIcon(owner, action.id, action.mouseMessage);
     else if (action.kind == TrayAction::eChoose) Automation::ChooseMenuItem(owner, action.id);
+    else if (action.kind == TrayAction::eDismiss) Automation::DismissMenu(owner);
 }
 
 // Takes the actions sent to this tray until the endpoint says stop or goes
@@ -109,7 +110,10 @@ void PublishTrayToDesktop() {
     const auto transport = Transport();
     std::vector<uint8_t> reply;
     IpcConnectionId connection = 0;
+    uint32_t status = ERROR_SUCCESS;
+    // A tray the endpoint refused (over what a process may publish) is not held there.
     if (transport->Call(static_cast<uint16_t>(TrayRequest::ePublish), EncodePayload(CurrentTray()), reply, 0,
-                        &connection) == ERROR_SUCCESS)
+                        &connection) == ERROR_SUCCESS &&
+        DecodeU32Payload(reply, status) && status == ERROR_SUCCESS)
         StartListening(transport, connection);
 }

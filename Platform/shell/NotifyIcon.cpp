@@ -142,17 +142,39 @@ BOOL ClickTrayIcon(HWND hwnd, UINT id, UINT mouseMessage) {
     return PostMessageW(hwnd, callback, id, static_cast<LPARAM>(mouseMessage));
 }
 
+namespace {
+
+// The box `menu` covers when drawn at (0, 0).
+RECT MenuBox(HDC dc, HMENU menu) {
+    HBITMAP scratch = CreateCompatibleBitmap(dc, 1, 1);
+    HGDIOBJ old = SelectObject(dc, scratch);
+    const RECT box = DrawPopupMenu(dc, menu, 0, 0);
+    SelectObject(dc, old);
+    DeleteObject(scratch);
+    return box;
+}
+
+}  // namespace
+
+HMENU StandInMenu(const std::vector<TrayMenuItemRecord>& items) {
+    HMENU menu = CreatePopupMenu();
+    for (const auto& item : items) AppendMenuW(menu, item.flags & ~MF_POPUP, item.id, item.text.c_str());
+    return menu;
+}
+
+RECT TrayMenuScreenRect(HMENU menu) {
+    HDC dc = CreateCompatibleDC(nullptr);
+    const RECT box = MenuBox(dc, menu);
+    DeleteDC(dc);
+    // DrawTray sets it above the strip, kMargin from the right edge.
+    const int right = GetSystemMetrics(SM_CXSCREEN) - kMargin, bottom = GetSystemMetrics(SM_CYSCREEN) - kTrayHeight;
+    return RECT{right - box.right, bottom - box.bottom, right, bottom};
+}
+
 HBITMAP DrawTray(const std::vector<TrayIconView>& icons, HMENU menu, std::vector<RECT>* iconBoxes) {
     HDC dc = CreateCompatibleDC(nullptr);
     // The menu opens above the tray, at the icon's left edge.
-    RECT menuBox{0, 0, 0, 0};
-    if (menu) {
-        HBITMAP scratch = CreateCompatibleBitmap(dc, 1, 1);
-        HGDIOBJ old = SelectObject(dc, scratch);
-        menuBox = DrawPopupMenu(dc, menu, 0, 0);
-        SelectObject(dc, old);
-        DeleteObject(scratch);
-    }
+    const RECT menuBox = menu ? MenuBox(dc, menu) : RECT{0, 0, 0, 0};
     const int stripWidth = std::max<int>(160, kMargin * 2 + static_cast<int>(icons.size()) * kSlot);
     const int width = std::max<int>(stripWidth, menuBox.right + kMargin);
     const int height = kTrayHeight + menuBox.bottom;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Platform/base/WinTypes.h"
+#include "Platform/shell/TrayProtocol.h"
 #include "Platform/ui/UiTypes.h"
 
 constexpr DWORD NIM_ADD = 0;
@@ -76,6 +77,13 @@ POINT TrayIconPosition(HWND hwnd, UINT id);
 // and `menu` (if any) open above it, into a new bitmap the caller deletes;
 // `iconBoxes` receives where each icon stands in it.
 HBITMAP DrawTray(const std::vector<TrayIconView>& icons, HMENU menu, std::vector<RECT>* iconBoxes = nullptr);
+// A menu of this process with the items another process published of its
+// open menu, to draw or measure it here; the caller destroys it. A submenu
+// is shown as its title: its items are not published.
+HMENU StandInMenu(const std::vector<TrayMenuItemRecord>& items);
+// Where DrawTray puts `menu` on the screen when the tray stands at the
+// screen's bottom right, as the desktop's screen pictures show it.
+RECT TrayMenuScreenRect(HMENU menu);
 // Paints this process's tray area (and the popup menu open above it, if any) to a PNG file.
 BOOL SaveTrayToPng(const std::filesystem::path& path);
 

@@ -78,6 +78,15 @@ void Encode(IpcWriter& w, const TrayAction& r) {
 }
 
 bool Decode(IpcReader& r, TrayAction& out) {
-    return r.U8(out.kind) && out.kind <= TrayAction::eChoose && r.U64(out.owner) && r.U32(out.id) &&
+    return r.U8(out.kind) && out.kind <= TrayAction::eDismiss && r.U64(out.owner) && r.U32(out.id) &&
            r.U32(out.mouseMessage);
+}
+
+bool WithinTrayLimits(const TrayState& state) {
+    if (state.icons.size() > kMaxTrayIcons || state.menuItems.size() > kMaxTrayMenuItems) return false;
+    for (const auto& icon : state.icons)
+        if (icon.tip.size() > kMaxTrayTextLength) return false;
+    for (const auto& item : state.menuItems)
+        if (item.text.size() > kMaxTrayTextLength) return false;
+    return true;
 }

@@ -13,9 +13,9 @@
 #include "Platform/ui/DesktopProtocol.h"
 
 enum class TrayRequest : uint16_t {
-    ePublish = 1,     // TrayState -> empty: the sender's whole tray, replacing what it published before
+    ePublish = 1,     // TrayState -> u32 error: the sender's whole tray, replacing what it published before
     eNextAction = 2,  // empty -> TrayAction: waits until an action is sent to the sender's tray
-    eList = 3,        // empty -> TrayListing list: every published tray
+    eList = 3,        // empty -> TrayListing list: every tray published by the caller's own user
     eClick = 4,       // TrayClick -> u32 error: a click on a published icon
     eWaitMenu = 5,    // u32 wait ms -> u32 error: waits until a published tray has a menu open
     eChoose = 6,      // u32 item id -> u32 error: chooses the item of the open menu
@@ -58,8 +58,19 @@ struct TrayClick {
     uint32_t mouseMessage = 0;
 };
 
+// What one process may publish of its tray, generous for the programs that
+// run here (one icon, a menu of a few items); a publish over any of them is
+// refused with ERROR_NOT_ENOUGH_QUOTA and what it published before stays.
+inline constexpr size_t kMaxTrayIcons = 16;
+inline constexpr size_t kMaxTrayMenuItems = 256;
+inline constexpr size_t kMaxTrayTextLength = 512;  // UTF-16 units of a tip or a menu item's text
+
+// Whether `state` keeps within the limits above.
+bool WithinTrayLimits(const TrayState& state);
+
 struct TrayAction {
-    enum Kind : uint8_t { eStop = 0, eClick = 1, eChoose = 2 };
+    // eDismiss closes the open menu without a choice, as a click elsewhere or Escape does.
+    enum Kind : uint8_t { eStop = 0, eClick = 1, eChoose = 2, eDismiss = 3 };
     uint8_t kind = eStop;
     uint64_t owner = 0;
     uint32_t id = 0;            // the icon, or the menu item chosen

@@ -103,11 +103,14 @@ void Encode(IpcWriter& w, const PublishedWindows& r) {
 
 bool Decode(IpcReader& r, PublishedWindows& out) { return r.String(out.program) && DecodeList(r, out.windows); }
 
-void Encode(IpcWriter& w, const ListedWindow& r) {
-    w.U32(r.pid);
-    w.String(r.program);
-    w.Bool(r.foreground);
-    Encode(w, r.window);
+void Encode(IpcWriter& w, const ListedWindow& r) { EncodeListedWindow(w, r.pid, r.program, r.foreground, r.window); }
+
+void EncodeListedWindow(IpcWriter& w, uint32_t pid, std::u16string_view program, bool foreground,
+                        const WindowRecord& window) {
+    w.U32(pid);
+    w.String(program);
+    w.Bool(foreground);
+    Encode(w, window);
 }
 
 bool Decode(IpcReader& r, ListedWindow& out) {
@@ -180,3 +183,28 @@ void Encode(IpcWriter& w, const OpenedAddressRecord& r) {
 }
 
 bool Decode(IpcReader& r, OpenedAddressRecord& out) { return r.U32(out.pid) && r.String(out.address); }
+
+bool WithinPublishLimits(const PublishedWindows& published) {
+    size_t controls = 0, items = 0, text = 0;
+    // Each text within its own limit; all of them counted towards the total.
+    const auto fits = [&](const std::u16string& t) {
+        text += t.size();
+        return t.size() <= kMaxPublishedTextLength;
+    };
+    if (published.windows.size() > kMaxPublishedWindows || !fits(published.program)) return false;
+    for (const WindowRecord& w : published.windows) {
+        if (!fits(w.className) || !fits(w.title)) return false;
+        controls += w.controls.size();
+        if (controls > kMaxPublishedControls) return false;
+        for (const ControlRecord& c : w.controls) {
+            if (!fits(c.className) || !fits(c.text)) return false;
+            // Selections and images are of the control's items.
+            if (c.selected.size() > c.items.size() || c.images.size() > c.items.size()) return false;
+            items += c.items.size();
+            if (items > kMaxPublishedItems) return false;
+            for (const auto& item : c.items)
+                if (!fits(item)) return false;
+        }
+    }
+    return text <= kMaxPublishedTextTotal;
+}

@@ -9,20 +9,24 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Platform/ipc/IpcCodec.h"
 #include "Platform/ui/UiTypes.h"
 
 inline constexpr const char* kDesktopServiceName = "desktop";
+// The class of the window an open popup menu is, as the desktop lists it:
+// its controls are the menu's items, its handle 0 (it is chosen from through the tray).
+inline constexpr std::u16string_view kMenuWindowClass = u"#32768";
 
 // Numbered after the tray's requests, which share the endpoint.
 enum class DesktopRequest : uint16_t {
     // From a process with windows.
-    ePublishWindows = 7,     // PublishedWindows -> empty: the sender's windows, replacing what it published before
+    ePublishWindows = 7,     // PublishedWindows -> u32 error: the sender's windows, replacing what it published before
     eNextWindowAction = 8,   // empty -> WindowAction: waits until an action is sent to the sender's windows
     eWindowActionDone = 9,   // WindowActionResult -> empty: the answer to an action the sender took
-    eOpenedAddress = 10,     // text -> empty: a web address the sender opened through the shell
+    eOpenedAddress = 10,     // text -> u32 error: a web address the sender opened through the shell
     // From anyone; only the windows of the caller's own user answer.
     eListWindows = 11,       // empty -> WindowListing
     eActOnWindow = 12,       // WindowAction -> WindowActionResult: waits until the owner has performed it
@@ -139,6 +143,9 @@ bool Decode(IpcReader& r, WindowRecord& out);
 void Encode(IpcWriter& w, const PublishedWindows& r);
 bool Decode(IpcReader& r, PublishedWindows& out);
 void Encode(IpcWriter& w, const ListedWindow& r);
+// The same from its parts, for a listing encoded from what the desktop holds.
+void EncodeListedWindow(IpcWriter& w, uint32_t pid, std::u16string_view program, bool foreground,
+                        const WindowRecord& window);
 bool Decode(IpcReader& r, ListedWindow& out);
 void Encode(IpcWriter& w, const WindowListing& r);
 bool Decode(IpcReader& r, WindowListing& out);
@@ -155,3 +162,19 @@ bool Decode(IpcReader& r, OpenedAddressRecord& out);
 
 // The largest window picture: its pixels fit in one message.
 inline constexpr uint32_t kMaxPictureSide = 1400;
+
+// What one process may publish of its windows at a time, generous for the
+// programs that run here (a handful of windows of at most a few hundred
+// controls; a folder of photos listed by name). A publish over any of them
+// is refused with ERROR_NOT_ENOUGH_QUOTA and what the process published
+// before stays. Each bounds the memory a published item costs the desktop.
+inline constexpr size_t kMaxPublishedWindows = 256;
+inline constexpr size_t kMaxPublishedControls = 8192;      // of all its windows together
+inline constexpr size_t kMaxPublishedItems = 65536;        // list, combo box and tab items of all controls
+inline constexpr size_t kMaxPublishedTextLength = 32768;   // UTF-16 units of one title, control text or item
+inline constexpr size_t kMaxPublishedTextTotal = 2u << 20; // UTF-16 units of all its texts together
+// The longest web address a process may tell the desktop it opened.
+inline constexpr size_t kMaxOpenedAddressLength = 4096;
+
+// Whether `published` keeps within the limits above.
+bool WithinPublishLimits(const PublishedWindows& published);

@@ -19,6 +19,7 @@
 #include "Platform/ui/UiCore.h"
 #include "Platform/ui/UiResources.h"
 #include "Platform/ui/WinUser.h"
+#include "Platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -252,6 +253,8 @@ HWND CreateDialogIndirectParamW(HINSTANCE instance, const DialogTemplate* dialog
     if (SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(focus), param) && focus && IsWindow(focus))
         SetFocus(focus);
     if (!IsWindow(hwnd)) return nullptr;
+    // Where it was placed, and as wide as its initialisation made it, it is shown inside the screen.
+    if (!child) UiCore::KeepInsideScreen(hwnd);
     if ((dialog->style & WS_VISIBLE) && !Ended(hwnd)) ShowWindow(hwnd, SW_SHOWNORMAL);
     return hwnd;
 }

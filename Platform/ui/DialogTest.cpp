@@ -10,6 +10,7 @@
 #include "Platform/ui/IconApi.h"
 #include "Platform/ui/ResourceTable.h"
 #include "Platform/ui/UiTestSupport.h"
+#include "Platform/ui/WindowPlacement.h"
 
 namespace {
 
@@ -491,3 +492,68 @@ TEST_F(Dialogs, NamedTemplatesAndBitmapsComeFromTheResources) {
     EXPECT_EQ(LoadBitmapW(kProgram, MAKEINTRESOURCEW(128)), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
 }
+
+namespace {
+
+TEST(WindowPlacement, AWindowComesInsideTheScreenAndOneLargerKeepsItsTopLeftOnIt) {
+    const RECT screen{0, 0, 800, 600};
+    const struct {
+        RECT window, inside;
+    } cases[] = {
+        {{100, 50, 400, 250}, {100, 50, 400, 250}},     // inside already
+        {{-75, 0, 571, 426}, {0, 0, 646, 426}},         // off the left edge
+        {{700, 500, 900, 700}, {600, 400, 800, 600}},   // off the right and the bottom
+        {{-10, -20, 890, 700}, {0, 0, 900, 720}},       // larger than the screen
+    };
+    for (const auto& c : cases) {
+        const RECT got = InsideScreen(c.window, screen);
+        EXPECT_TRUE(EqualRect(&got, &c.inside)) << got.left << "," << got.top << " " << got.right << "," << got.bottom;
+    }
+}
+
+TEST(WindowPlacement, ADialogWidenedToTheLeftOrCentredWiderThanTheScreenIsShownInsideIt) {
+    // As the photo wizard's sheet does: wider to the left by its logo band as it starts.
+    Handler widen;
+    widen.on = [](HWND hwnd, UINT message, WPARAM, LPARAM) -> INT_PTR {
+        if (message != WM_INITDIALOG) return FALSE;
+        RECT r{};
+        GetWindowRect(hwnd, &r);
+        SetWindowPos(hwnd, nullptr, r.left - 75, r.top, r.right - r.left + 75, r.bottom - r.top,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+        return TRUE;
+    };
+    DialogTemplate wide = Dialog(u"Wide", {});
+    wide.style |= DS_CENTER;
+    wide.cx = 2000;  // wider than the screen, in dialog units
+    DialogTemplate nearTheEdge = Dialog(u"Edge", {});
+    nearTheEdge.x = 500;
+    nearTheEdge.y = 400;
+    const struct {
+        const char* what;
+        const DialogTemplate* dialog;
+        Handler* handler;
+    } cases[] = {
+        {"widened to the left", &OrderDialog(), &widen},
+        {"centred, wider than the screen", &wide, nullptr},
+        {"placed past the right and bottom edges", &nearTheEdge, nullptr},
+    };
+    const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HWND dlg = CreateDialogIndirectParamW(kProgram, c.dialog, nullptr, &TestDlgProc, reinterpret_cast<LPARAM>(c.handler));
+        ASSERT_TRUE(dlg);
+        RECT r{};
+        GetWindowRect(dlg, &r);
+        EXPECT_GE(r.left, 0);
+        EXPECT_GE(r.top, 0);
+        if (r.right - r.left <= screenWidth) {
+            EXPECT_LE(r.right, screenWidth);
+        }
+        if (r.bottom - r.top <= screenHeight) {
+            EXPECT_LE(r.bottom, screenHeight);
+        }
+        DestroyWindow(dlg);
+    }
+}
+
+}  // namespace

@@ -69,7 +69,10 @@ bool Publish(bool again) {
     p.sent = std::move(bytes);
     std::vector<uint8_t> reply;
     IpcConnectionId connection = 0;
-    p.held = p.transport->Call(Type(DesktopRequest::ePublishWindows), p.sent, reply, 0, &connection) == ERROR_SUCCESS;
+    uint32_t status = ERROR_SUCCESS;
+    // Windows the endpoint refused (more than a process may publish) are not held there.
+    p.held = p.transport->Call(Type(DesktopRequest::ePublishWindows), p.sent, reply, 0, &connection) == ERROR_SUCCESS &&
+             DecodeU32Payload(reply, status) && status == ERROR_SUCCESS;
     if (p.held) StartListening(connection);
     return p.held;
 }

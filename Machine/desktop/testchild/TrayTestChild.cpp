@@ -2,7 +2,8 @@
 // right click opens a menu (10 "&Show Status", 11 "About", 12 "Exit"). It
 // writes a line to standard output for each thing that reaches it:
 // "ready" once the icon is there, "left" / "double" for those clicks,
-// "command N" for a chosen menu item; "Exit" ends it.
+// "command N" for a chosen menu item, "dismissed" for a menu closed without
+// a choice; "Exit" ends it.
 #include <cstdio>
 #include <vector>
 
@@ -35,8 +36,10 @@ LRESULT CALLBACK TrayWindow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPara
             AppendMenuW(menu, MF_STRING, kExit, u"Exit");
             POINT at{};
             GetCursorPos(&at);
-            TrackPopupMenu(menu, TPM_RIGHTBUTTON, at.x, at.y, 0, hwnd, nullptr);
+            const BOOL chosen = TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, at.x, at.y, 0, hwnd, nullptr);
             DestroyMenu(menu);
+            if (chosen) PostMessageW(hwnd, WM_COMMAND, static_cast<WPARAM>(chosen), 0);
+            else Say("dismissed");
         }
         return 0;
     }
