@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -111,19 +112,31 @@ std::optional<std::pair<DWORD, std::string>> ParseName(const std::string& name) 
     return std::nullopt;
 }
 
+// Up to `max` bytes from `offset` (fewer at the end of the file); false on a read error.
+bool ReadAt(int fd, uint64_t offset, size_t max, std::vector<uint8_t>& out) {
+    out.resize(max);
+    size_t got = 0;
+    while (got < max) {
+        const ssize_t n = ::pread(fd, out.data() + got, max - got, off_t(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            out.clear();
+            return false;
+        }
+        if (n == 0) break;
+        got += size_t(n);
+    }
+    out.resize(got);
+    return true;
+}
+
 std::optional<std::vector<uint8_t>> ReadShadow(const std::filesystem::path& path) {
     Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
     if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxShadowBytes)
         return std::nullopt;
-    std::vector<uint8_t> bytes(size_t(st.st_size));
-    size_t at = 0;
-    while (at < bytes.size()) {
-        const ssize_t n = ::pread(fd.get(), bytes.data() + at, bytes.size() - at, off_t(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return std::nullopt;
-        at += size_t(n);
-    }
+    std::vector<uint8_t> bytes;
+    if (!ReadAt(fd.get(), 0, size_t(st.st_size), bytes) || bytes.size() != size_t(st.st_size)) return std::nullopt;
     return bytes;
 }
 
@@ -206,14 +219,17 @@ DWORD SpoolFolder::Create(DWORD jobId) {
     return ERROR_SUCCESS;
 }
 
+std::optional<uint64_t> SpoolFolder::Size(DWORD jobId) const {
+    std::lock_guard lock(m_mutex);
+    auto it = m_sizes.find(jobId);
+    if (it == m_sizes.end()) return std::nullopt;
+    return it->second;
+}
+
 DWORD SpoolFolder::Append(DWORD jobId, std::span<const uint8_t> data) {
-    uint64_t before = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_sizes.find(jobId);
-        if (it == m_sizes.end()) return ERROR_INVALID_PARAMETER;
-        before = it->second;
-    }
+    const auto size = Size(jobId);
+    if (!size) return ERROR_INVALID_PARAMETER;
+    const uint64_t before = *size;
     if (!Reserve(jobId, data.size())) return ERROR_NOT_ENOUGH_QUOTA;
     Fd fd(::open(File(jobId, kDocument).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
     const int e = fd.ok() ? WriteAll(fd.get(), data, off_t(before)) : errno;
@@ -229,38 +245,19 @@ DWORD SpoolFolder::Append(DWORD jobId, std::span<const uint8_t> data) {
 DWORD SpoolFolder::Read(DWORD jobId, uint64_t offset, size_t max, std::vector<uint8_t>& out) const {
     out.clear();
     Fd fd(::open(File(jobId, kDocument).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (!fd.ok()) return ERROR_READ_FAULT;
-    out.resize(max);
-    size_t got = 0;
-    while (got < max) {
-        const ssize_t n = ::pread(fd.get(), out.data() + got, max - got, off_t(offset + got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            out.clear();
-            return ERROR_READ_FAULT;
-        }
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    out.resize(got);
-    return ERROR_SUCCESS;
+    return fd.ok() && ReadAt(fd.get(), offset, max, out) ? ERROR_SUCCESS : ERROR_READ_FAULT;
 }
 
 DWORD SpoolFolder::Replace(DWORD jobId, std::span<const uint8_t> data) {
-    uint64_t before = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_sizes.find(jobId);
-        if (it == m_sizes.end()) return ERROR_INVALID_PARAMETER;
-        before = it->second;
-    }
+    const auto before = Size(jobId);
+    if (!before) return ERROR_INVALID_PARAMETER;
     // Both are on disk until the rename: the new bytes need room of their own.
     if (!Reserve(jobId, data.size())) return ERROR_NOT_ENOUGH_QUOTA;
     if (DWORD e = WriteWhole(File(jobId, kNewDocument), File(jobId, kDocument), data)) {
         Release(jobId, data.size());
         return e;
     }
-    Release(jobId, before);
+    Release(jobId, *before);
     return ERROR_SUCCESS;
 }
 

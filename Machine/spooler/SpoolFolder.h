@@ -79,6 +79,8 @@ public:
 
 private:
     std::filesystem::path File(DWORD jobId, const char* suffix) const;
+    // Bytes of the job's document; nullopt for a job without one.
+    std::optional<uint64_t> Size(DWORD jobId) const;
     // Takes `bytes` more of the quota for the job: false when that would pass it.
     bool Reserve(DWORD jobId, uint64_t bytes);
     void Release(DWORD jobId, uint64_t bytes);
