@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
@@ -39,7 +40,48 @@ std::u16string MachineName() {
 
 }  // namespace
 
-JobQueue::JobQueue(SpoolerService& service) : m_service(service) {}
+JobQueue::JobQueue(SpoolerService& service, SpoolSettings spool)
+    : m_service(service), m_spool(std::move(spool.folder), spool.quotaBytes) {
+    Restore();
+}
+
+void JobQueue::Restore() {
+    std::vector<PrinterRecord> printers;
+    m_service.EnumPrinters(SpoolerCaller{}, PRINTER_ENUM_LOCAL, std::nullopt, 2, printers);
+    std::map<std::u16string, size_t> jobsOf;
+    for (const auto& p : printers) jobsOf[PrinterKey(p.name)] = 0;
+    std::lock_guard lock(m_mutex);
+    for (auto& kept : m_spool.Recover()) {
+        JobShadow& shadow = kept.shadow;
+        const DWORD id = shadow.info.jobId;
+        const std::u16string key = PrinterKey(shadow.info.printerName);
+        auto printer = jobsOf.find(key);
+        if (printer == jobsOf.end() || printer->second >= kMaxJobsPerPrinter) {
+            m_spool.Remove(id);
+            continue;
+        }
+        ++printer->second;
+        auto job = std::make_unique<Job>();
+        job->info = std::move(shadow.info);
+        // What a monitor said of an earlier try at printing it is past.
+        job->info.statusText.reset();
+        job->info.pagesPrinted = 0;
+        job->printerKey = key;
+        job->standardUser = shadow.standardUser;
+        job->paused = shadow.paused;
+        job->bytes = kept.bytes;
+        job->spooling = false;
+        m_jobs[id] = std::move(job);
+        m_nextJobId = std::max(m_nextJobId, id + 1);
+    }
+}
+
+void JobQueue::SaveShadow(const Job& job) {
+    if (job.spooling || !job.processed) return;
+    JobShadow shadow{job.info, job.standardUser, job.paused, job.state == State::ePrinted};
+    shadow.info.statusText.reset();
+    (void)m_spool.WriteShadow(shadow);
+}
 
 JobQueue::~JobQueue() = default;
 
@@ -85,6 +127,7 @@ void JobQueue::Remove(DWORD jobId) {
     if (it == m_jobs.end()) return;
     if (it->second->handle) m_documents.erase(it->second->handle);
     m_jobs.erase(it);
+    m_spool.Remove(jobId);
 }
 
 JobRecord JobQueue::Record(const Job& job, DWORD position) const {
@@ -96,7 +139,7 @@ JobRecord JobQueue::Record(const Job& job, DWORD position) const {
     if (job.restart) r.status |= JOB_STATUS_RESTART;
     if (job.state == State::eFailed) r.status |= JOB_STATUS_ERROR;
     r.position = position;
-    r.size = static_cast<DWORD>(std::min<size_t>(job.data.size(), 0xFFFFFFFFu));
+    r.size = static_cast<DWORD>(std::min<uint64_t>(job.bytes, 0xFFFFFFFFu));
     if (job.state == State::ePrinting) r.time = static_cast<DWORD>(CurrentClock().NowMs() - job.printStartMs);
     return r;
 }
@@ -121,6 +164,7 @@ DWORD JobQueue::StartDoc(const SpoolerCaller& caller, const StartDocRequest& req
         for (const auto& [id, job] : m_jobs)
             if (job->printerKey == key) ++ofPrinter;
         if (ofPrinter >= kMaxJobsPerPrinter) return ERROR_NOT_ENOUGH_MEMORY;
+        if (DWORD e = m_spool.Create(m_nextJobId)) return e;
         auto job = std::make_unique<Job>();
         job->printerKey = key;
         job->handle = request.handle;
@@ -129,7 +173,9 @@ DWORD JobQueue::StartDoc(const SpoolerCaller& caller, const StartDocRequest& req
         r.jobId = m_nextJobId++;
         r.printerName = h.printer.name;
         r.machineName = MachineName();
-        r.userName = caller.standardUser ? u"User" : u"Administrator";
+        // The submitter is the user who opened the handle.
+        job->standardUser = h.standardUser;
+        r.userName = h.standardUser ? u"User" : u"Administrator";
         r.document = request.docName.value_or(u"");
         r.notifyName = r.userName;
         r.datatype = toProcess ? m_processedType : kRaw;
@@ -181,8 +227,9 @@ DWORD JobQueue::Write(const SpoolerCaller& caller, uint64_t handle, std::span<co
         Job* job = nullptr;
         if (DWORD e = OpenDocument(caller, handle, job)) return e;
         if (job->deleting) return ERROR_PRINT_CANCELLED;
-        if (job->data.size() + data.size() > kMaxDocumentBytes) return ERROR_DISK_FULL;
-        job->data.insert(job->data.end(), data.begin(), data.end());
+        if (job->bytes + data.size() > kMaxDocumentBytes) return ERROR_DISK_FULL;
+        if (DWORD e = m_spool.Append(job->info.jobId, data)) return e;
+        job->bytes += data.size();
         written = static_cast<DWORD>(data.size());
         key = job->printerKey;
     }
@@ -202,6 +249,7 @@ DWORD JobQueue::EndDoc(const SpoolerCaller& caller, uint64_t handle) {
         m_documents.erase(handle);
         key = job->printerKey;
         if (!job->processed) toProcess = job->info.jobId;
+        SaveShadow(*job);
     }
     if (toProcess) return Process(toProcess);
     Changed(key);
@@ -217,29 +265,32 @@ void JobQueue::SetDocumentProcessor(std::u16string datatype, DocumentProcessor p
 DWORD JobQueue::Process(DWORD jobId) {
     DocumentProcessor processor;
     JobRecord record;
-    std::vector<uint8_t> document;
     {
         std::lock_guard lock(m_mutex);
         Job* job = Find(jobId);
         if (!job) return ERROR_PRINT_CANCELLED;
         processor = m_processor;
         record = Record(*job, 0);
-        document = std::move(job->data);
-        job->data.clear();
     }
+    // The document is read from its spool file where it lies; only the
+    // processor's output is held in memory, until it takes the file's place.
     std::vector<uint8_t> output;
-    const DWORD error = processor ? processor(record, document, output) : kErrorInvalidDatatype;
+    DWORD error = ERROR_READ_FAULT;
+    if (const auto document = m_spool.Map(jobId))
+        error = processor ? processor(record, document->bytes(), output) : kErrorInvalidDatatype;
     std::u16string key;
     {
         std::lock_guard lock(m_mutex);
         Job* job = Find(jobId);
         if (!job) return error ? error : ERROR_PRINT_CANCELLED;
         key = job->printerKey;
+        if (!error && !job->deleting) error = m_spool.Replace(jobId, output);
         if (error || job->deleting) {
             Remove(jobId);
         } else {
-            job->data = std::move(output);
+            job->bytes = output.size();
             job->processed = true;
+            SaveShadow(*job);
         }
     }
     Changed(key);
@@ -275,6 +326,7 @@ void JobQueue::HandleClosed(uint64_t handle) {
             job->handle = 0;
             key = job->printerKey;
             if (!job->processed) toProcess = job->info.jobId;
+            SaveShadow(*job);
         }
         m_documents.erase(it);
     }
@@ -338,11 +390,14 @@ DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request
         }
         Job* job = Find(request.jobId);
         if (!job || job->printerKey != key) return ERROR_INVALID_PARAMETER;
-        const bool submitter = job->session == caller.session;
+        if (request.level > 2) return ERROR_INVALID_LEVEL;
+        if (request.level != 0 && !request.job) return ERROR_INVALID_PARAMETER;
+        // A job is administered by the printer's administrators and by the
+        // user who submitted it, whichever of that user's processes asks;
+        // every command and every record written needs that right.
+        const bool submitter = job->standardUser == h.standardUser;
+        if (!administer && !submitter) return ERROR_ACCESS_DENIED;
         if (request.level != 0) {
-            if (request.level != 1 && request.level != 2) return ERROR_INVALID_LEVEL;
-            if (!request.job) return ERROR_INVALID_PARAMETER;
-            if (!administer && !submitter) return ERROR_ACCESS_DENIED;
             const JobRecord& r = *request.job;
             if (r.statusText && r.statusText->size() > kMaxJobStatusChars) return ERROR_INVALID_PARAMETER;
             job->info.statusText = r.statusText;
@@ -352,8 +407,14 @@ DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request
         }
         switch (request.command) {
         case 0: break;
-        case JOB_CONTROL_PAUSE: job->paused = true; break;
-        case JOB_CONTROL_RESUME: job->paused = false; break;
+        case JOB_CONTROL_PAUSE:
+            job->paused = true;
+            SaveShadow(*job);
+            break;
+        case JOB_CONTROL_RESUME:
+            job->paused = false;
+            SaveShadow(*job);
+            break;
         case JOB_CONTROL_CANCEL:
         case JOB_CONTROL_DELETE:
             if (job->state == State::ePrinting) {
@@ -366,6 +427,7 @@ DWORD JobQueue::SetJob(const SpoolerCaller& caller, const SetJobRequest& request
             if (job->state == State::ePrinting) job->restart = true;
             else if (job->state != State::eQueued) job->state = State::eQueued;
             job->info.pagesPrinted = 0;
+            SaveShadow(*job);
             break;
         case JOB_CONTROL_SENT_TO_PRINTER:
         case JOB_CONTROL_LAST_PAGE_EJECTED:
@@ -405,9 +467,12 @@ JobQueue::Next JobQueue::ReadJob(DWORD jobId, uint64_t offset, size_t max, std::
     if (!job || job->deleting) return Next::eDelete;
     if (job->restart) return Next::eRestart;
     if (job->paused) return Next::ePause;
-    if (offset < job->data.size()) {
-        const size_t n = static_cast<size_t>(std::min<uint64_t>(max, job->data.size() - offset));
-        out.assign(job->data.begin() + static_cast<long>(offset), job->data.begin() + static_cast<long>(offset + n));
+    if (offset < job->bytes) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(max, job->bytes - offset));
+        if (m_spool.Read(jobId, offset, n, out) != ERROR_SUCCESS || out.size() != n) {
+            out.clear();
+            return Next::eFailed;
+        }
         return Next::eData;
     }
     return job->spooling ? Next::eWait : Next::eEnd;
@@ -439,17 +504,25 @@ void JobQueue::FinishJob(DWORD jobId, Outcome outcome) {
             Remove(jobId);
         } else {
             job->state = State::ePrinted;
+            SaveShadow(*job);
         }
     }
     Changed(key);
 }
 
-uint64_t JobQueue::BytesKept() const {
-    std::lock_guard lock(m_mutex);
-    uint64_t n = 0;
-    for (const auto& [id, job] : m_jobs) n += job->data.size();
-    return n;
+void JobQueue::PrinterDeleted(std::u16string_view printer) {
+    const std::u16string key = PrinterKey(printer);
+    {
+        std::lock_guard lock(m_mutex);
+        std::vector<DWORD> gone;
+        for (const auto& [id, job] : m_jobs)
+            if (job->printerKey == key) gone.push_back(id);
+        for (DWORD id : gone) Remove(id);
+    }
+    Changed(key);
 }
+
+uint64_t JobQueue::BytesKept() const { return m_spool.BytesUsed(); }
 
 size_t JobQueue::JobCount() const {
     std::lock_guard lock(m_mutex);

@@ -5,7 +5,13 @@
 //
 // A job's status is what the printer's monitor last set (SetJobW) together
 // with the bits the queue keeps itself: SPOOLING while its document is
-// being written, PAUSED, DELETING, RESTART. Documents are kept in memory.
+// being written, PAUSED, DELETING, RESTART.
+//
+// Documents are spooled to files (SpoolFolder.h) within the folder's quota.
+// A job whose document is whole is kept there with its shadow, so that a
+// queue started after the service ended (or was killed) on the same folder
+// has the job again, queued to print from its first byte; a job whose
+// document was still being written is gone then.
 #pragma once
 
 #include <condition_variable>
@@ -18,13 +24,21 @@
 #include <string>
 #include <vector>
 
+#include "Machine/spooler/SpoolFolder.h"
 #include "Machine/spooler/SpoolerService.h"
 #include "Platform/spooler/JobProtocol.h"
 
+struct SpoolSettings {
+    std::filesystem::path folder = SpoolFolder::MachineFolder();
+    uint64_t quotaBytes = SpoolFolder::kDefaultQuotaBytes;
+};
+
 class JobQueue {
 public:
-    // The service resolves handles; it must outlive the queue.
-    explicit JobQueue(SpoolerService& service);
+    // The service resolves handles; it must outlive the queue. The jobs
+    // kept in the spool folder for printers the service has are queued
+    // again; the folder's other files go.
+    explicit JobQueue(SpoolerService& service, SpoolSettings spool = {});
     ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
@@ -69,10 +83,11 @@ public:
     std::optional<PrintJob> TakeNextJob(std::u16string_view printer);
 
     // What the printing side should do with a job it prints.
-    enum class Next { eData, eWait, eEnd, eDelete, eRestart, ePause };
+    enum class Next { eData, eWait, eEnd, eDelete, eRestart, ePause, eFailed };
     // Copies up to `max` bytes from `offset` into `out` (eData), or says why
     // there are none: eWait (more is being spooled), eEnd (all sent),
-    // eDelete, eRestart (print again from byte 0), ePause.
+    // eDelete, eRestart (print again from byte 0), ePause, eFailed (its
+    // document cannot be read).
     Next ReadJob(DWORD jobId, uint64_t offset, size_t max, std::vector<uint8_t>& out);
     void RestartTaken(DWORD jobId);
     enum class Outcome { ePrinted, eFailed, eDeleted };
@@ -91,8 +106,13 @@ public:
     enum class RecordAccess { eRead, eWrite };
     using RecordHook = std::function<void(DWORD jobId, DWORD level, RecordAccess access)>;
     void SetRecordHook(RecordHook hook);
-    // Bytes of all documents kept now (tests).
+    // A printer was deleted: its jobs go with it, printed or not. Call it
+    // once the printer's port no longer prints.
+    void PrinterDeleted(std::u16string_view printer);
+
+    // Bytes of all documents kept now, and what they may take together.
     uint64_t BytesKept() const;
+    uint64_t SpoolQuota() const { return m_spool.Quota(); }
     size_t JobCount() const;
 
 private:
@@ -102,7 +122,8 @@ private:
         std::u16string printerKey;
         uint64_t handle = 0;       // the handle that submitted it, while its document is open
         uint64_t session = 0;
-        std::vector<uint8_t> data;
+        bool standardUser = false; // submitted by a standard user
+        uint64_t bytes = 0;        // of its document, in the spool folder
         bool spooling = true;
         bool paused = false;
         bool deleting = false;
@@ -120,10 +141,17 @@ private:
     Job* Find(DWORD jobId);
     // The open document of a handle the caller holds.
     DWORD OpenDocument(const SpoolerCaller& caller, uint64_t handle, Job*& job);
+    // Removes the job and its spool files.
     void Remove(DWORD jobId);
+    // Writes the shadow of a job whose document is whole (the lock held).
+    // A shadow that cannot be written costs the job only its restart.
+    void SaveShadow(const Job& job);
+    // The jobs a service before this one left in the spool folder.
+    void Restore();
     void Changed(const std::u16string& printerKey);
 
     SpoolerService& m_service;
+    SpoolFolder m_spool;
     mutable std::mutex m_mutex;
     std::map<DWORD, std::unique_ptr<Job>> m_jobs;   // by id: queue order, as ids only grow
     std::map<uint64_t, DWORD> m_documents;          // handle -> job of its open document

@@ -176,6 +176,10 @@ void MonitorHost::PrintJob(Port& port, const JobQueue::PrintJob& job) {
         }
         const JobQueue::Next next = m_jobs.ReadJob(job.jobId, offset, m_config.blockBytes, block);
         if (next == JobQueue::Next::eEnd) break;
+        if (next == JobQueue::Next::eFailed) {
+            outcome = JobQueue::Outcome::eFailed;
+            break;
+        }
         if (next == JobQueue::Next::eDelete) {
             outcome = JobQueue::Outcome::eDeleted;
             break;

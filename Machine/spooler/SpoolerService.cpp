@@ -151,15 +151,27 @@ const PrinterSetting kSettings[] = {
 constexpr char16_t kDevModeSetting[] = u"Default DevMode";
 constexpr char16_t kNameSetting[] = u"Name";
 
+// A printer's settings in one registry write: a spooler killed meanwhile
+// leaves the whole printer or none of it.
 DWORD WritePrinterSettings(const PrinterRecord& p) {
-    const std::u16string key = PrinterKey(p.name);
-    if (DWORD e = WriteValue(key, kNameSetting, REG_SZ, TextBytes(p.name))) return e;
-    for (const auto& s : kSettings) {
-        const DWORD e = s.text ? WriteValue(key, s.name, REG_SZ, TextBytes(p.*(s.text)))
-                               : WriteValue(key, s.name, REG_DWORD, DwordBytes(p.*(s.number)));
-        if (e) return e;
-    }
-    return WriteValue(key, kDevModeSetting, REG_BINARY, p.devMode);
+    std::vector<RegValueToWrite> values{{kNameSetting, REG_SZ, TextBytes(p.name)}};
+    for (const auto& s : kSettings)
+        values.push_back(s.text ? RegValueToWrite{s.name, REG_SZ, TextBytes(p.*(s.text))}
+                                : RegValueToWrite{s.name, REG_DWORD, DwordBytes(p.*(s.number))});
+    values.push_back({kDevModeSetting, REG_BINARY, p.devMode});
+    ActAsSystem system;
+    return static_cast<DWORD>(RegCreateKeyWithValuesW(HKEY_LOCAL_MACHINE, PrinterKey(p.name).c_str(), values));
+}
+
+// Whether a printer's key holds every setting AddPrinter writes. A key
+// without them all is what an earlier spooler, killed while it added the
+// printer one value at a time, left behind.
+bool HasEverySetting(HKEY key) {
+    auto has = [&](const char16_t* name) {
+        return RegQueryValueExW(key, name, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    };
+    if (!has(kNameSetting) || !has(kDevModeSetting)) return false;
+    return std::all_of(std::begin(kSettings), std::end(kSettings), [&](const PrinterSetting& s) { return has(s.name); });
 }
 
 bool ReadValue(HKEY key, const char16_t* name, DWORD& type, std::vector<uint8_t>& data) {
@@ -246,6 +258,7 @@ void SpoolerService::Load() {
     WCHAR name[256];
     std::vector<uint8_t> buffer(kMaxPrinterDataBytes);
     std::vector<WCHAR> valueName(16384);
+    std::vector<std::u16string> incomplete;
     for (DWORD i = 0; m_printers.size() < kMaxPrinters && RegEnumKeyW(printers.get(), i, name, 256) == ERROR_SUCCESS;
          ++i) {
         auto printer = std::make_shared<Printer>();
@@ -253,6 +266,10 @@ void SpoolerService::Load() {
         p.name = std::u16string(WideView(name));
         RegKey key;
         if (RegOpenKeyExW(printers.get(), name, 0, KEY_READ, key.out()) != ERROR_SUCCESS) continue;
+        if (!HasEverySetting(key.get())) {
+            incomplete.push_back(p.name);
+            continue;
+        }
         DWORD type = 0;
         std::vector<uint8_t> data;
         for (const auto& s : kSettings) {
@@ -297,6 +314,9 @@ void SpoolerService::Load() {
         }
         m_printers[Folded(p.name)] = std::move(printer);
     }
+    // Half-made printers are dropped, so that their names can be added again.
+    ActAsSystem system;
+    for (const auto& printer : incomplete) DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(printer));
 }
 
 size_t SpoolerService::SessionHandles(uint64_t session) const {
@@ -309,7 +329,7 @@ size_t SpoolerService::SessionHandles(uint64_t session) const {
 uint64_t SpoolerService::NewHandle(const SpoolerCaller& caller, std::shared_ptr<Printer> printer, DWORD access,
                                    PrinterDefaults defaults) {
     const uint64_t id = m_nextHandle++;
-    m_handles[id] = Handle{caller.session, std::move(printer), access, std::move(defaults)};
+    m_handles[id] = Handle{caller.session, std::move(printer), access, std::move(defaults), caller.standardUser};
     return id;
 }
 
@@ -564,11 +584,7 @@ DWORD SpoolerService::AddPrinter(const SpoolerCaller& caller, const std::optiona
         if (m_printers.contains(Folded(info.name))) return ERROR_PRINTER_ALREADY_EXISTS;
         if (m_printers.size() >= kMaxPrinters) return ERROR_NOT_ENOUGH_MEMORY;
         if (SessionHandles(caller.session) >= kMaxHandlesPerSession) return ERROR_NOT_ENOUGH_MEMORY;
-        if (DWORD e = WritePrinterSettings(info)) {
-            ActAsSystem system;
-            DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(info.name));
-            return e;
-        }
+        if (DWORD e = WritePrinterSettings(info)) return e;
         m_printers[Folded(info.name)] = p;
         m_watches.Post(Folded(info.name), info, PRINTER_CHANGE_ADD_PRINTER);
         handle = NewHandle(caller, std::move(p), PRINTER_ALL_ACCESS, PrinterDefaults{std::nullopt, {}, PRINTER_ALL_ACCESS});
@@ -578,18 +594,25 @@ DWORD SpoolerService::AddPrinter(const SpoolerCaller& caller, const std::optiona
 }
 
 DWORD SpoolerService::DeletePrinter(const SpoolerCaller& caller, uint64_t handle) {
-    std::lock_guard lock(m_mutex);
-    Handle* h = nullptr;
-    if (DWORD e = Resolve(caller, handle, DELETE, h)) return e;
-    Printer& p = *h->printer;
+    std::u16string name;
     {
-        ActAsSystem system;
-        DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(p.info.name));
+        std::lock_guard lock(m_mutex);
+        Handle* h = nullptr;
+        if (DWORD e = Resolve(caller, handle, DELETE, h)) return e;
+        Printer& p = *h->printer;
+        {
+            ActAsSystem system;
+            DeleteTree(HKEY_LOCAL_MACHINE, PrinterKey(p.info.name));
+        }
+        p.deleted = true;
+        p.hook.reset();
+        name = p.info.name;
+        m_printers.erase(Folded(p.info.name));
+        m_watches.Post(Folded(p.info.name), p.info, PRINTER_CHANGE_DELETE_PRINTER);
     }
-    p.deleted = true;
-    p.hook.reset();
-    m_printers.erase(Folded(p.info.name));
-    m_watches.Post(Folded(p.info.name), p.info, PRINTER_CHANGE_DELETE_PRINTER);
+    // The port's job thread may be calling the service: it is stopped
+    // with no lock of ours held.
+    if (m_printerDeleted) m_printerDeleted(name);
     return ERROR_SUCCESS;
 }
 
@@ -663,11 +686,16 @@ DWORD SpoolerService::DescribeHandle(const SpoolerCaller& caller, uint64_t handl
     out.printer = h->printer->info;
     out.access = h->access;
     out.defaults = h->defaults;
+    out.standardUser = h->standardUser;
     return ERROR_SUCCESS;
 }
 
 void SpoolerService::SetPrinterAddedHook(std::function<void(const std::u16string&, const std::u16string&)> hook) {
     m_printerAdded = std::move(hook);
+}
+
+void SpoolerService::SetPrinterDeletedHook(std::function<void(const std::u16string&)> hook) {
+    m_printerDeleted = std::move(hook);
 }
 
 void SpoolerService::SetHandleClosedHook(std::function<void(uint64_t handle)> hook) {

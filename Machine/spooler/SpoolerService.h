@@ -116,6 +116,7 @@ public:
         PrinterRecord printer;
         DWORD access = 0;
         PrinterDefaults defaults;
+        bool standardUser = false;   // the user who opened it has a standard user's rights
     };
     DWORD DescribeHandle(const SpoolerCaller& caller, uint64_t handle, HandleDescription& out);
     // Called, without any lock of the service held, for each printer handle
@@ -125,6 +126,10 @@ public:
     // AddPrinter installed, with its name and port, before the installer's
     // call returns: the daemon opens the new printer's port.
     void SetPrinterAddedHook(std::function<void(const std::u16string& name, const std::u16string& port)> hook);
+    // Called, without any lock of the service held, for each printer that
+    // DeletePrinter removed, with its name, before the caller's call
+    // returns: the daemon lets go of the printer's port and its jobs.
+    void SetPrinterDeletedHook(std::function<void(const std::u16string& name)> hook);
 
     // The buffer a hook answers into: more than the longest device ID a
     // language monitor reads (1,024 characters) as wide text.
@@ -153,6 +158,7 @@ private:
         std::shared_ptr<Printer> printer;   // null: the print server
         DWORD access = 0;
         PrinterDefaults defaults;           // for the handle's documents
+        bool standardUser = false;          // opened by a standard user
     };
 
     // The caller's handle on a printer that still exists, holding one of
@@ -169,5 +175,6 @@ private:
     uint64_t m_nextHandle;
     std::function<void(uint64_t)> m_handleClosed;   // set before clients come
     std::function<void(const std::u16string&, const std::u16string&)> m_printerAdded;  // set before clients come
+    std::function<void(const std::u16string&)> m_printerDeleted;                       // set before clients come
     PrinterChangeWatches m_watches;
 };

@@ -216,6 +216,25 @@ LSTATUS RegSetValueIfW(HKEY key, LPCWSTR valueName, const std::function<bool(con
     return static_cast<LSTATUS>(e);
 }
 
+LSTATUS RegCreateKeyWithValuesW(HKEY key, LPCWSTR subKey, std::span<const RegValueToWrite> values) {
+    std::shared_ptr<RegKeyObject> parent;
+    if (DWORD e = Resolve(key, parent)) return static_cast<LSTATUS>(e);
+    if (Restricted(parent->m_hive) || (parent->m_access & (KEY_CREATE_SUB_KEY | KEY_SET_VALUE)) !=
+                                          (KEY_CREATE_SUB_KEY | KEY_SET_VALUE))
+        return ERROR_ACCESS_DENIED;
+    std::vector<std::u16string> path;
+    if (DWORD e = SplitKeyPath(subKey, path)) return static_cast<LSTATUS>(e);
+    std::vector<RegValue> rows;
+    rows.reserve(values.size());
+    for (const auto& v : values) {
+        if (!v.name) return ERROR_INVALID_PARAMETER;
+        if (DWORD e = ValueNameCheck(v.name)) return static_cast<LSTATUS>(e);
+        rows.push_back(RegValue{std::u16string(WideView(v.name)), v.type, {v.data.begin(), v.data.end()}});
+    }
+    int64_t id = 0;
+    return static_cast<LSTATUS>(parent->m_db->CreateKeyWithValues(parent->m_id, path, rows, id));
+}
+
 LSTATUS WINAPI RegDeleteValueW(HKEY key, LPCWSTR valueName) {
     std::shared_ptr<RegKeyObject> k;
     if (DWORD e = Resolve(key, k)) return static_cast<LSTATUS>(e);

@@ -85,6 +85,17 @@ struct RegStoredValue {
 };
 LSTATUS RegSetValueIfW(HKEY key, LPCWSTR valueName, const std::function<bool(const RegStoredValue* current)>& replace,
                        DWORD type, const BYTE* data, DWORD dataSize, BOOL* written);
+// A key written whole, which Win32 has no call for either: creates `subKey`
+// as RegCreateKeyExW would (an existing key is kept) and sets each of
+// `values` as RegSetValueExW would, all as one step: every other thread and
+// process sees all of them or none, and a process killed in the middle
+// leaves none. Needs the right to create keys and set values under `key`.
+struct RegValueToWrite {
+    LPCWSTR name;
+    DWORD type;
+    std::span<const BYTE> data;
+};
+LSTATUS RegCreateKeyWithValuesW(HKEY key, LPCWSTR subKey, std::span<const RegValueToWrite> values);
 // Deletes a key without subkeys (one with subkeys: ERROR_ACCESS_DENIED).
 LSTATUS WINAPI RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 

@@ -252,6 +252,29 @@ DWORD RegistryDatabase::CreateKey(int64_t from, const std::vector<std::u16string
     std::lock_guard lock(m_mutex);
     Transaction t(m_db);
     if (!t.ok()) return kIoFailed;
+    int64_t at = 0;
+    if (DWORD e = CreatePath(from, path, at, created)) return e;
+    if (!t.Commit()) return kIoFailed;
+    id = at;
+    return ERROR_SUCCESS;
+}
+
+DWORD RegistryDatabase::CreateKeyWithValues(int64_t from, const std::vector<std::u16string>& path,
+                                            std::span<const RegValue> values, int64_t& id) {
+    std::lock_guard lock(m_mutex);
+    Transaction t(m_db);
+    if (!t.ok()) return kIoFailed;
+    int64_t at = 0;
+    bool created = false;
+    if (DWORD e = CreatePath(from, path, at, created)) return e;
+    for (const auto& v : values)
+        if (DWORD e = WriteValue(at, v.name, v.type, v.data)) return e;
+    if (!t.Commit()) return kIoFailed;
+    id = at;
+    return ERROR_SUCCESS;
+}
+
+DWORD RegistryDatabase::CreatePath(int64_t from, const std::vector<std::u16string>& path, int64_t& id, bool& created) {
     {
         Statement s(m_statements, "SELECT 1 FROM keys WHERE id = ?1");
         const int rc = s.Bind(1, from).Step();
@@ -273,7 +296,6 @@ DWORD RegistryDatabase::CreateKey(int64_t from, const std::vector<std::u16string
         }
         at = child;
     }
-    if (!t.Commit()) return kIoFailed;
     id = at;
     return ERROR_SUCCESS;
 }

@@ -78,12 +78,18 @@ public:
     using ValueTest = std::function<bool(const RegValue* current)>;
     DWORD SetValueIf(int64_t key, std::u16string_view name, const ValueTest& replace, DWORD type,
                      std::span<const uint8_t> data, bool& written);
+    // Creates the key at `path` under `from` (what exists is kept) and
+    // writes every one of `values` there, in one transaction: all or none.
+    DWORD CreateKeyWithValues(int64_t from, const std::vector<std::u16string>& path, std::span<const RegValue> values,
+                              int64_t& id);
     DWORD DeleteValue(int64_t key, std::u16string_view name);
     DWORD EnumValue(int64_t key, DWORD index, RegValue& out);
 
 private:
     DWORD Initialise();
     DWORD FindChild(int64_t parent, const std::u16string& name, int64_t& id);
+    // Under m_mutex, inside a transaction.
+    DWORD CreatePath(int64_t from, const std::vector<std::u16string>& path, int64_t& id, bool& created);
     // Under m_mutex; WriteValue inside a transaction.
     DWORD ReadValue(int64_t key, std::u16string_view name, RegValue& out);
     DWORD WriteValue(int64_t key, std::u16string_view name, DWORD type, std::span<const uint8_t> data);

@@ -1,5 +1,6 @@
 // Two processes of one machine writing and reading the registry at once.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "Platform/base/Format.h"
+#include "Platform/base/WideString.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -160,6 +162,61 @@ TEST(RegistryProcesses, ATestAndSetIsWonByOneProcessOnly) {
     EXPECT_EQ(twice, 0) << "flags both processes claimed";
     EXPECT_EQ(never, 0) << "flags neither claimed";
     RegCloseKey(k);
+}
+
+// A key written whole by a process killed at any moment is there with every
+// value or not at all.
+TEST(RegistryProcesses, AKeyWrittenWholeIsWholeAfterAKill) {
+    constexpr int kRounds = 12;
+    constexpr int kKeyValues = 16;
+    ScopedMachineRoot root;
+    SetStandardUser(false);
+    const std::u16string parent = u"SOFTWARE\\Varnel\\Whole";
+    for (int round = 0; round < kRounds; ++round) {
+        Pipe started, unused;
+        const pid_t child = ForkWithPipes(started, unused);
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::vector<std::u16string> names;
+            for (int v = 0; v < kKeyValues; ++v) names.push_back(FormatW(u"Value%d", {v}));
+            std::vector<BYTE> data(512, 0x5A);
+            for (int n = 0;; ++n) {
+                std::vector<RegValueToWrite> values;
+                for (const auto& name : names) values.push_back({name.c_str(), REG_BINARY, data});
+                const std::u16string key = parent + FormatW(u"\\R%dK%d", {round, n});
+                if (RegCreateKeyWithValuesW(HKEY_LOCAL_MACHINE, key.c_str(), values) != ERROR_SUCCESS) ::_exit(101);
+                // Under way once the database is open and the first key written.
+                if (n == 0 && !started.Write('s')) ::_exit(100);
+            }
+        }
+        char byte = 0;
+        ASSERT_TRUE(started.Read(byte));
+        // Killed at a different moment each round.
+        ::usleep(useconds_t(round * 900));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << WEXITSTATUS(status);
+    }
+    HKEY all = nullptr;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, parent.c_str(), 0, KEY_READ, &all), ERROR_SUCCESS);
+    WCHAR name[256];
+    DWORD keys = 0;
+    for (; RegEnumKeyW(all, keys, name, 256) == ERROR_SUCCESS; ++keys) {
+        HKEY k = nullptr;
+        ASSERT_EQ(RegOpenKeyExW(all, name, 0, KEY_READ, &k), ERROR_SUCCESS);
+        DWORD count = 0;
+        WCHAR valueName[64];
+        for (;; ++count) {
+            DWORD length = 64;
+            if (RegEnumValueW(k, count, valueName, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+                break;
+        }
+        EXPECT_EQ(count, DWORD(kKeyValues)) << "key " << std::string(name, name + WideLength(name));
+        RegCloseKey(k);
+    }
+    EXPECT_GE(keys, DWORD(kRounds));   // each writer got at least its first key written
+    RegCloseKey(all);
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ constexpr size_t kMaxDocumentNameChars = 1024;
 constexpr size_t kMaxJobStatusChars = 1024;
 // One WritePrinter message; the client splits larger writes.
 constexpr size_t kMaxWriteChunkBytes = 4u << 20;
-// A document larger than this is refused (the spooler keeps documents in memory).
+// A document larger than this is refused (ERROR_DISK_FULL), whatever room its spool folder has.
 constexpr uint64_t kMaxDocumentBytes = 1ull << 30;
 
 // A job as GetJobW and EnumJobsW report it (levels 1 and 2 take what they

@@ -112,8 +112,11 @@ std::optional<std::vector<BYTE>> ReadJobRecord(HANDLE hPrinter, DWORD JobId, DWO
 // text (null clears it), Status (the monitor's bits, exactly), Priority and
 // PagesPrinted, and at level 2 nothing else; the texts of the record are
 // copied, never kept. Level 0 without a record runs a JOB_CONTROL_*
-// command. Changing a job needs PRINTER_ACCESS_ADMINISTER or the handle
-// that submitted it.
+// command. Changing a job, by record or command, needs
+// PRINTER_ACCESS_ADMINISTER or being the user who submitted it (a standard
+// user's handle is not an administrator's); the monitor's
+// JOB_CONTROL_SENT_TO_PRINTER and JOB_CONTROL_LAST_PAGE_EJECTED need
+// PRINTER_ACCESS_ADMINISTER.
 BOOL WINAPI SetJobW(HANDLE hPrinter, DWORD JobId, DWORD Level, LPBYTE pJob, DWORD Command);
 
 // The printer's jobs from position FirstJob (0 = the first), at most NoJobs

@@ -9,10 +9,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 
 #include "Platform/base/LastError.h"
+#include "Platform/base/Utf.h"
 #include "Platform/base/WideString.h"
 #include "Platform/fs/MachineRoot.h"
 #include "Platform/fs/ScopedMachineRoot.h"
@@ -23,6 +28,7 @@
 #include "Platform/spooler/SpoolerClient.h"
 #include "Platform/spooler/SpoolerProtocol.h"
 #include "Platform/spooler/Winspool.h"
+#include "Platform/spooler/WinspoolJobs.h"
 #include "Platform/sync/Wait.h"
 
 extern char** environ;
@@ -34,7 +40,9 @@ constexpr char16_t kPrinter[] = u"Varnel Photo Printer 770";
 // spoolerd on the machine at `root`, started and stopped by the test.
 class Daemon {
 public:
-    explicit Daemon(std::filesystem::path root) : m_root(std::move(root)) {}
+    // `environment`: NAME=value settings it gets besides this process's.
+    explicit Daemon(std::filesystem::path root, std::vector<std::string> environment = {})
+        : m_root(std::move(root)), m_environment(std::move(environment)) {}
     ~Daemon() { Stop(); }
 
     // Starts the daemon and waits until it listens.
@@ -43,6 +51,7 @@ public:
         if (pipe(ready) != 0) return false;
         const std::string fd = std::to_string(ready[1]);
         std::vector<std::string> env{"QRN_MACHINE_ROOT=" + m_root.string()};
+        env.insert(env.end(), m_environment.begin(), m_environment.end());
         for (char** e = environ; *e; ++e)
             if (std::strncmp(*e, "QRN_", 4) != 0) env.emplace_back(*e);
         std::vector<char*> envp;
@@ -69,8 +78,17 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    // SIGKILL: the daemon ends wherever it is.
+    void Kill() {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
 private:
     std::filesystem::path m_root;
+    std::vector<std::string> m_environment;
     pid_t m_pid = -1;
 };
 
@@ -254,6 +272,248 @@ TEST_F(SpoolerDaemonTest, AnotherUserIsAStandardUserWhateverItClaims) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// The rights of job commands: a standard user's process of the machine,
+// on a connection of its own, gives none of them to an administrator's job
+// (one still being written here), yet gives all of them to its own; an
+// administrator's process administers both.
+TEST_F(SpoolerDaemonTest, JobCommandsNeedTheRightToAdministerTheJob) {
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+    HANDLE admin = Open(PRINTER_ACCESS_USE);
+    ASSERT_NE(admin, nullptr);
+    DOC_INFO_1W doc{const_cast<LPWSTR>(u"administrator's"), nullptr, const_cast<LPWSTR>(u"RAW")};
+    const DWORD job = StartDocPrinterW(admin, 1, reinterpret_cast<LPBYTE>(&doc));
+    ASSERT_NE(job, 0u) << GetLastError();
+    char bytes[64] = {1, 2, 3};
+    DWORD written = 0;
+    ASSERT_TRUE(WritePrinter(admin, bytes, sizeof bytes, &written));
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        SetStandardUser(true);
+        SetSpoolerTransport(
+            std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kSpoolerServiceName); }));
+        HANDLE h = Open(PRINTER_ACCESS_USE);
+        if (!h) _exit(10);
+        const DWORD kCommands[] = {JOB_CONTROL_PAUSE, JOB_CONTROL_RESUME, JOB_CONTROL_CANCEL, JOB_CONTROL_RESTART,
+                                   JOB_CONTROL_DELETE, JOB_CONTROL_SENT_TO_PRINTER, JOB_CONTROL_LAST_PAGE_EJECTED};
+        for (DWORD command : kCommands) {
+            if (SetJobW(h, job, 0, nullptr, command)) _exit(20 + int(command));
+            if (GetLastError() != ERROR_ACCESS_DENIED) _exit(30 + int(command));
+        }
+        // Its own job: every command a submitter may give.
+        DOC_INFO_1W own{const_cast<LPWSTR>(u"user's"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        const DWORD mine = StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&own));
+        if (mine == 0) _exit(11);
+        for (DWORD command : {JOB_CONTROL_PAUSE, JOB_CONTROL_RESUME, JOB_CONTROL_RESTART})
+            if (!SetJobW(h, mine, 0, nullptr, command)) _exit(40 + int(command));
+        // A second job, left for the administrator to delete.
+        HANDLE second = Open(PRINTER_ACCESS_USE);
+        DOC_INFO_1W left{const_cast<LPWSTR>(u"user's second"), nullptr, const_cast<LPWSTR>(u"RAW")};
+        if (!second || StartDocPrinterW(second, 1, reinterpret_cast<LPBYTE>(&left)) == 0) _exit(12);
+        if (!EndDocPrinter(second)) _exit(13);
+        if (!SetJobW(h, mine, 0, nullptr, JOB_CONTROL_DELETE)) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    // The administrator's job is whole and unpaused, and still takes its
+    // document; the user's second job is for the printer's administrator to delete.
+    DWORD needed = 0, count = 0;
+    std::vector<BYTE> list(16384);
+    ASSERT_TRUE(EnumJobsW(admin, 0, 16, 1, list.data(), DWORD(list.size()), &needed, &count));
+    ASSERT_EQ(count, 2u);
+    const auto* jobs = reinterpret_cast<const JOB_INFO_1W*>(list.data());
+    EXPECT_EQ(jobs[0].JobId, job);
+    EXPECT_EQ(jobs[0].Status & (JOB_STATUS_PAUSED | JOB_STATUS_DELETING), 0u);
+    EXPECT_EQ(WideView(jobs[1].pUserName), u"User");
+    const DWORD users = jobs[1].JobId;
+    ASSERT_TRUE(WritePrinter(admin, bytes, sizeof bytes, &written));
+    ASSERT_TRUE(EndDocPrinter(admin));
+    HANDLE manager = Open(PRINTER_ALL_ACCESS);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(SetJobW(manager, users, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+    ClosePrinter(manager);
+    EXPECT_TRUE(SetJobW(admin, job, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+    ASSERT_TRUE(EnumJobsW(admin, 0, 16, 1, list.data(), DWORD(list.size()), &needed, &count));
+    EXPECT_EQ(count, 0u);
+    ClosePrinter(admin);
+}
+
+constexpr char16_t kPrintersKey[] = u"SYSTEM\\CurrentControlSet\\Control\\Print\\Printers";
+// Values AddPrinter writes to a printer's key: its name, fourteen settings, its DEVMODE.
+constexpr DWORD kPrinterValues = 16;
+
+// The printer keys of the machine's registry, each with its number of values.
+std::map<std::u16string, DWORD> PrinterKeys() {
+    std::map<std::u16string, DWORD> keys;
+    HKEY printers = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPrintersKey, 0, KEY_READ, &printers) != ERROR_SUCCESS) return keys;
+    WCHAR name[256];
+    for (DWORD i = 0; RegEnumKeyW(printers, i, name, 256) == ERROR_SUCCESS; ++i) {
+        HKEY key = nullptr;
+        DWORD values = 0;
+        if (RegOpenKeyExW(printers, name, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+            WCHAR value[64];
+            for (DWORD length = 64; RegEnumValueW(key, values, value, &length, nullptr, nullptr, nullptr, nullptr) ==
+                                    ERROR_SUCCESS;
+                 length = 64)
+                ++values;
+            RegCloseKey(key);
+        }
+        keys[std::u16string(WideView(name))] = values;
+    }
+    RegCloseKey(printers);
+    return keys;
+}
+
+std::vector<PRINTER_INFO_2W> ListPrinters(std::vector<BYTE>& buffer) {
+    DWORD needed = 0, returned = 0;
+    EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+    buffer.assign(std::max<DWORD>(needed, 1), 0);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), DWORD(buffer.size()), &needed, &returned))
+        return {};
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
+    return {p, p + returned};
+}
+
+// The spooler killed while an installer adds printers one after another, at
+// a later moment in each round: after the restart every printer it has is
+// whole, and so is every printer key of the registry.
+TEST_F(SpoolerDaemonTest, APrinterIsAddedWholeOrNotAtAllWhenTheSpoolerIsKilled) {
+    constexpr int kRounds = 12;
+    for (int round = 0; round < kRounds; ++round) {
+        std::atomic<int> added{0};
+        std::thread installer([&] {
+            for (int n = 0;; ++n) {
+                HANDLE h = AddPrinter(u"Queue " + Utf8ToUtf16(std::to_string(round) + "-" + std::to_string(n)));
+                if (!h) return;
+                ClosePrinter(h);
+                ++added;
+            }
+        });
+        for (int waited = 0; added == 0 && waited < 10'000; ++waited) usleep(1000);
+        usleep(useconds_t(round * 600));
+        m_daemon.Kill();
+        installer.join();
+        ASSERT_GT(added.load(), 0) << "round " << round << ": " << GetLastError();
+        ASSERT_TRUE(m_daemon.Start());
+
+        std::vector<BYTE> buffer;
+        const auto printers = ListPrinters(buffer);
+        EXPECT_GE(printers.size(), size_t(added.load())) << "round " << round;
+        for (const auto& p : printers) {
+            const std::string name = Utf16ToUtf8(WideView(p.pPrinterName));
+            EXPECT_EQ(WideView(p.pPrintProcessor), u"WinPrint") << name;
+            EXPECT_EQ(WideView(p.pDatatype), u"RAW") << name;
+            EXPECT_NE(p.Priority, 0u) << name;
+            EXPECT_NE(p.Attributes & PRINTER_ATTRIBUTE_LOCAL, 0u) << name;
+        }
+        for (const auto& [name, values] : PrinterKeys())
+            EXPECT_EQ(values, kPrinterValues) << Utf16ToUtf8(name) << " in round " << round;
+        // The next round starts with room for printers.
+        for (const auto& p : printers) {
+            PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+            HANDLE h = nullptr;
+            ASSERT_TRUE(OpenPrinterW(p.pPrinterName, &h, &all));
+            EXPECT_TRUE(DeletePrinter(h));
+            ClosePrinter(h);
+        }
+    }
+}
+
+// What a spooler that wrote a printer value by value left when it was
+// killed: the started spooler drops it, and the name can be added again.
+TEST_F(SpoolerDaemonTest, AHalfMadePrinterIsDroppedAtStart) {
+    m_daemon.Stop();
+    const std::u16string path = std::u16string(kPrintersKey) + u"\\" + kPrinter;
+    HKEY key = nullptr;
+    RegistryActAsSystemOnThisThread(true);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const std::u16string name(kPrinter), port = u"USB001", driver = u"Varnel 770";
+    for (const auto& [value, text] : {std::pair{u"Name", &name}, {u"Port", &port}, {u"Printer Driver", &driver}})
+        ASSERT_EQ(RegSetValueExW(key, value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text->c_str()),
+                                 DWORD((text->size() + 1) * 2)),
+                  ERROR_SUCCESS);
+    RegCloseKey(key);
+    RegistryActAsSystemOnThisThread(false);
+
+    ASSERT_TRUE(m_daemon.Start());
+    std::vector<BYTE> buffer;
+    EXPECT_TRUE(ListPrinters(buffer).empty());
+    EXPECT_TRUE(PrinterKeys().empty());
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr) << GetLastError();
+    ClosePrinter(added);
+    EXPECT_EQ(PrinterKeys(), (std::map<std::u16string, DWORD>{{kPrinter, kPrinterValues}}));
+}
+
+// Spooled documents are files of the spooler's folder, 0600, within the
+// quota the machine sets: a write past it is refused whole, and the other
+// documents are written and the other jobs served meanwhile.
+TEST_F(SpoolerDaemonTest, DocumentsAreSpooledToFilesWithinTheQuota) {
+    constexpr DWORD kMiB = 1u << 20;
+    m_daemon.Stop();
+    Daemon limited(m_root.path(), {"QRN_SPOOL_QUOTA=" + std::to_string(8 * kMiB)});
+    ASSERT_TRUE(limited.Start());
+    HANDLE added = AddPrinter(kPrinter);
+    ASSERT_NE(added, nullptr);
+    ClosePrinter(added);
+
+    auto start = [&](const char16_t* document, DWORD& job) {
+        HANDLE h = Open(PRINTER_ACCESS_USE);
+        DOC_INFO_1W doc{const_cast<LPWSTR>(document), nullptr, const_cast<LPWSTR>(u"RAW")};
+        job = h ? StartDocPrinterW(h, 1, reinterpret_cast<LPBYTE>(&doc)) : 0;
+        return h;
+    };
+    auto write = [](HANDLE h, DWORD bytes) -> DWORD {
+        std::vector<uint8_t> data(bytes, 0xA5);
+        DWORD written = 0;
+        return WritePrinter(h, data.data(), bytes, &written) ? ERROR_SUCCESS : GetLastError();
+    };
+    DWORD jobA = 0, jobB = 0, jobC = 0;
+    HANDLE a = start(u"a", jobA), b = start(u"b", jobB);
+    ASSERT_TRUE(jobA && jobB);
+    ASSERT_EQ(write(a, 3 * kMiB), ERROR_SUCCESS);
+    ASSERT_EQ(write(b, 4 * kMiB), ERROR_SUCCESS);
+    EXPECT_EQ(write(b, 2 * kMiB), ERROR_NOT_ENOUGH_QUOTA);
+    // Meanwhile another job is spooled and completed.
+    HANDLE c = start(u"c", jobC);
+    ASSERT_NE(jobC, 0u);
+    EXPECT_EQ(write(c, 64 * 1024), ERROR_SUCCESS);
+    EXPECT_TRUE(EndDocPrinter(c));
+
+    // Each document is a file of its own, as large as what was taken of it.
+    const auto folder = m_root.path() / "C" / "WINDOWS" / "system32" / "spool" / "PRINTERS";
+    struct stat st {};
+    ASSERT_EQ(stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    std::map<uintmax_t, int> sizes;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".SPL") continue;
+        ++sizes[entry.file_size()];
+        ASSERT_EQ(stat(entry.path().c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << entry.path();
+    }
+    EXPECT_EQ(sizes, (std::map<uintmax_t, int>{{64 * 1024, 1}, {3 * kMiB, 1}, {4 * kMiB, 1}}));
+    std::vector<BYTE> record(8192);
+    DWORD needed = 0;
+    ASSERT_TRUE(GetJobW(b, jobB, 2, record.data(), DWORD(record.size()), &needed));
+    EXPECT_EQ(reinterpret_cast<JOB_INFO_2W*>(record.data())->Size, 4 * kMiB);
+
+    // A deleted job gives its room back.
+    ASSERT_TRUE(SetJobW(a, jobA, 0, nullptr, JOB_CONTROL_DELETE)) << GetLastError();
+    EXPECT_EQ(write(b, 2 * kMiB), ERROR_SUCCESS);
+    EXPECT_TRUE(EndDocPrinter(b));
+    for (HANDLE h : {a, b, c}) ClosePrinter(h);
 }
 
 }  // namespace
