@@ -53,10 +53,7 @@ InstallReport InstallDeliverables(const std::vector<Deliverable>& deliverables) 
         SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
         std::filesystem::copy_file(d.host, *host, std::filesystem::copy_options::overwrite_existing, ec);
         if (!ec)
-            std::filesystem::permissions(*host, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
-                                                    std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
-                                                    std::filesystem::perms::others_exec,
-                                         ec);
+            std::filesystem::permissions(*host, std::filesystem::perms::owner_all, ec);
         if (ec) {
             report.error = ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
             report.message = "cannot copy " + d.host.string() + " to " + Utf16ToUtf8(target) + ": " + ec.message();
