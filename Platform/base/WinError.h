@@ -94,7 +94,6 @@ constexpr DWORD ERROR_PRINT_CANCELLED = 63;
 constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 // A machine service that is not running, or whose connection broke mid-call.
 constexpr DWORD RPC_S_SERVER_UNAVAILABLE = 1722;
-constexpr DWORD RPC_S_SERVER_TOO_BUSY = 1723;
 constexpr DWORD RPC_S_CALL_FAILED = 1726;
 
 // Wait results.

@@ -10,6 +10,10 @@
 #include "Platform/base/WinTypes.h"
 #include "Platform/ipc/IpcHandler.h"
 
+// The RPC status of a call a service had no room for (Win32's value); only
+// the transports answer it, so it is kept with them.
+constexpr DWORD RPC_S_SERVER_TOO_BUSY = 1723;
+
 class IpcTransport {
 public:
     virtual ~IpcTransport() = default;
