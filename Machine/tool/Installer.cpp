@@ -64,6 +64,11 @@ bool CopyFiles(const std::filesystem::path& dataFolder, InstallReport& report) {
             SetFileAttributesW(target.c_str(), FILE_ATTRIBUTE_NORMAL);
             std::error_code ec;
             std::filesystem::copy_file(source, *host, std::filesystem::copy_options::overwrite_existing, ec);
+            // copy_file gives the copy the source's mode; inside the machine a
+            // file is its account's alone.
+            if (!ec)
+                std::filesystem::permissions(*host, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                                             ec);
             if (ec)
                 return Fail(report, ec == std::errc::no_space_on_device ? ERROR_DISK_FULL : ERROR_WRITE_FAULT,
                             "cannot copy " + source.string() + " to " + Utf16ToUtf8(target) + ": " + ec.message());
