@@ -172,8 +172,7 @@ TEST_F(MachineAccessTest, EverythingInTheMachineFolderIsItsAccountsAlone) {
 // service, the desktop endpoint of devicesd among them, and the owner served.
 TEST_F(MachineAccessTest, EachServiceRefusesAnotherAccountAndServesItsOwn) {
     SKIP_UNLESS_OTHER_ACCOUNT();
-    chmod(m_root.c_str(), 0711);
-    chmod((m_root / "run").c_str(), 0711);
+    for (const fs::path& folder : {m_scope.path(), m_root, m_root / "run"}) chmod(folder.c_str(), 0711);
     for (const auto& s : Services()) chmod(ServiceSocketPath(s.name).c_str(), 0666);
 
     const fs::path run = m_root / "run";
