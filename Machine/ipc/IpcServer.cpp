@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 
 #include "Platform/base/WinError.h"
 #include "Platform/ipc/IpcFrame.h"
@@ -40,6 +41,10 @@ struct IpcServer::Connection {
 
 namespace {
 
+// The socket file's mode, given to the socket before bind creates the file
+// from it: only the machine's account reaches the service.
+constexpr mode_t kSocketMode = 0600;
+
 bool SendAll(int fd, std::span<const uint8_t> bytes) {
     while (!bytes.empty()) {
         const ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
@@ -65,6 +70,13 @@ uint64_t ProcessStartTime(pid_t pid) {
     return 0;
 }
 
+// Tells a client turned away at accept so; it may come back later. A
+// new connection's buffer is empty, so the frame never waits.
+void TurnAway(int fd) {
+    const auto frame = EncodeIpcConnectionBusy();
+    (void)!send(fd, frame.data(), frame.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
 // Whether a live server answers on the socket at `address`.
 bool SomeoneListens(const UnixSocketAddress& address) {
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -77,7 +89,7 @@ bool SomeoneListens(const UnixSocketAddress& address) {
 }  // namespace
 
 IpcServer::IpcServer(std::filesystem::path socketPath, IpcHandler& handler)
-    : m_path(std::move(socketPath)), m_handler(handler) {}
+    : m_path(std::move(socketPath)), m_handler(handler), m_owner(geteuid()) {}
 
 IpcServer::~IpcServer() { Stop(); }
 
@@ -104,17 +116,25 @@ DWORD IpcServer::Start() {
     }
     m_listen = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (m_listen < 0) return ERROR_OPEN_FAILED;
-    if (bind(m_listen, address->get(), address->size()) != 0 || listen(m_listen, 64) != 0 ||
-        pipe2(m_wake, O_CLOEXEC) != 0) {
+    const bool listening = fchmod(m_listen, kSocketMode) == 0 && bind(m_listen, address->get(), address->size()) == 0 &&
+                           listen(m_listen, SOMAXCONN) == 0;
+    if (!listening || pipe2(m_wake, O_CLOEXEC) != 0) {
+        if (listening) unlink(m_path.c_str());
         close(m_listen);
         m_listen = -1;
         return ERROR_OPEN_FAILED;
     }
-    // Any local user may connect: what each may do is decided per request
-    // from the kernel's account of the peer, not by who can reach the file.
-    chmod(m_path.c_str(), 0666);
     m_stopping = false;
-    m_acceptor = std::thread([this] { AcceptLoop(); });
+    try {
+        m_acceptor = std::thread([this] { AcceptLoop(); });
+    } catch (const std::system_error&) {
+        close(m_listen);
+        close(m_wake[0]);
+        close(m_wake[1]);
+        m_listen = m_wake[0] = m_wake[1] = -1;
+        unlink(m_path.c_str());
+        return ERROR_OPEN_FAILED;
+    }
     return ERROR_SUCCESS;
 }
 
@@ -166,21 +186,52 @@ void IpcServer::AcceptLoop() {
         Reap(false);
         ucred cred{};
         socklen_t len = sizeof cred;
-        if (m_stopping || connections() >= kMaxConnections ||
-            getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) {
+        // Another account is not told anything, not even that it was refused.
+        if (m_stopping || getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || !Admits(cred.uid)) {
             close(fd);
             continue;
         }
-        auto c = std::make_shared<Connection>();
-        c->fd = fd;
+        if (connections() >= kMaxConnections) {
+            TurnAway(fd);
+            close(fd);
+            continue;
+        }
+        Admit(fd, cred);
+    }
+}
+
+void IpcServer::Admit(int fd, const ucred& cred) {
+    std::shared_ptr<Connection> c;
+    try {
+        c = std::make_shared<Connection>();
+        c->fd = fd;  // closed with the connection from here on
         c->peer.connection = NewIpcConnectionId();
         c->peer.uid = static_cast<uint32_t>(cred.uid);
         c->peer.pid = static_cast<uint32_t>(cred.pid);
         c->peer.startTime = ProcessStartTime(cred.pid);
         std::lock_guard lock(m_mutex);
         m_connections.push_back(c);
-        c->reader = std::thread([this, c] { Serve(c); });
+        try {
+            c->reader = std::thread([this, c] { Serve(c); });
+        } catch (...) {
+            m_connections.pop_back();
+            throw;
+        }
+    } catch (const std::exception&) {
+        // No thread to be had (the process or the account is at its limit),
+        // or no memory: this client may come back later; the others are
+        // served on.
+        TurnAway(fd);
+        if (!c) close(fd);
     }
+}
+
+bool IpcServer::TakeBlockingPlace() {
+    size_t running = m_blockingRunning.load();
+    do {
+        if (running >= kMaxBlocking) return false;
+    } while (!m_blockingRunning.compare_exchange_weak(running, running + 1));
+    return true;
 }
 
 bool IpcServer::Dispatch(const std::shared_ptr<Connection>& c, uint16_t type, uint32_t requestId,
@@ -190,6 +241,50 @@ bool IpcServer::Dispatch(const std::shared_ptr<Connection>& c, uint16_t type, ui
     const auto frame = EncodeIpcFrame(type, kIpcFlagReply, requestId, *answer);
     std::lock_guard write(c->writeMutex);
     return SendAll(c->fd, frame);
+}
+
+bool IpcServer::SendBusy(Connection& c, uint16_t type, uint32_t requestId) {
+    const auto frame = EncodeIpcBusyReply(type, requestId);
+    std::lock_guard write(c.writeMutex);
+    return SendAll(c.fd, frame);
+}
+
+bool IpcServer::StartBlocking(const std::shared_ptr<Connection>& c, IpcFrame& frame) {
+    std::lock_guard lock(c->blockingMutex);
+    // Threads of requests answered earlier are joined here, so a client
+    // that waits for changes all day does not pile up finished threads.
+    for (auto it = c->blocking.begin(); it != c->blocking.end();) {
+        if (it->done) {
+            it->thread.join();
+            it = c->blocking.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    if (c->blockingRunning >= kMaxBlockingPerConnection || !TakeBlockingPlace()) return false;
+    try {
+        auto& worker = c->blocking.emplace_back();
+        try {
+            worker.thread = std::thread([this, c, &worker, type = frame.type, id = frame.requestId,
+                                         payload = std::move(frame.payload)]() mutable {
+                if (!Dispatch(c, type, id, std::move(payload))) shutdown(c->fd, SHUT_RDWR);
+                std::lock_guard done(c->blockingMutex);
+                --c->blockingRunning;
+                --m_blockingRunning;
+                worker.done = true;
+                c->blockingDone.notify_all();
+            });
+        } catch (...) {
+            c->blocking.pop_back();
+            throw;
+        }
+    } catch (const std::exception&) {
+        // No thread to be had: the request is refused, the service goes on.
+        --m_blockingRunning;
+        return false;
+    }
+    ++c->blockingRunning;
+    return true;
 }
 
 void IpcServer::Serve(const std::shared_ptr<Connection>& c) {
@@ -213,28 +308,7 @@ void IpcServer::Serve(const std::shared_ptr<Connection>& c) {
             open = Dispatch(c, frame.type, frame.requestId, std::move(frame.payload));
             continue;
         }
-        std::lock_guard lock(c->blockingMutex);
-        // Threads of requests answered earlier are joined here, so a client
-        // that waits for changes all day does not pile up finished threads.
-        for (auto it = c->blocking.begin(); it != c->blocking.end();) {
-            if (it->done) {
-                it->thread.join();
-                it = c->blocking.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        if (c->blockingRunning >= kMaxBlockingPerConnection) break;
-        ++c->blockingRunning;
-        auto& worker = c->blocking.emplace_back();
-        worker.thread = std::thread([this, c, &worker, type = frame.type, id = frame.requestId,
-                                     payload = std::move(frame.payload)]() mutable {
-            if (!Dispatch(c, type, id, std::move(payload))) shutdown(c->fd, SHUT_RDWR);
-            std::lock_guard done(c->blockingMutex);
-            --c->blockingRunning;
-            worker.done = true;
-            c->blockingDone.notify_all();
-        });
+        if (!StartBlocking(c, frame)) open = SendBusy(*c, frame.type, frame.requestId);
     }
     // No more requests are read; replies still being written fail fast.
     shutdown(c->fd, SHUT_RDWR);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -18,6 +20,7 @@
 #include "Platform/ipc/IpcFrame.h"
 #include "Platform/ipc/IpcSocketClient.h"
 #include "Platform/ipc/UnixSocketAddress.h"
+#include "OtherAccount.h"
 
 namespace {
 
@@ -130,12 +133,16 @@ public:
             uint8_t buffer[256];
             const ssize_t n = recv(m_fd, buffer, sizeof buffer, 0);
             if (n <= 0) return true;
+            m_received.insert(m_received.end(), buffer, buffer + n);
         }
     }
+    // What the server sent before it closed (after ClosedByPeer).
+    const std::vector<uint8_t>& received() const { return m_received; }
 
 private:
     int m_fd = -1;
     bool m_connected = false;
+    std::vector<uint8_t> m_received;
 };
 
 TEST_F(IpcServerTest, AnswersWithTheKernelsAccountOfThePeer) {
@@ -440,6 +447,176 @@ TEST_F(IpcServerTest, SocketPathsLongerThanTheAddressWork) {
     std::vector<uint8_t> reply;
     EXPECT_EQ(Echo(client, {1, 2}, reply), ERROR_SUCCESS);
     EXPECT_EQ(reply, (std::vector<uint8_t>{2, 1}));
+}
+
+// Other accounts of the host: the socket is made for the owner alone, and a
+// connection from another account that reaches it anyway (a path opened up
+// by hand) is closed at accept, unanswered, while the owner is served.
+TEST_F(IpcServerTest, ServesItsOwnAccountAndRootOnly) {
+    SKIP_UNLESS_OTHER_ACCOUNT();
+    IpcServer server(SocketPath(), m_handler);
+    ASSERT_EQ(server.Start(), ERROR_SUCCESS);
+    struct stat st {};
+    ASSERT_EQ(lstat(SocketPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    ASSERT_EQ(lstat(SocketPath().parent_path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+
+    chmod(m_root.path().c_str(), 0711);
+    chmod(SocketPath().parent_path().c_str(), 0711);
+    chmod(SocketPath().c_str(), 0666);
+    const auto path = SocketPath();
+    EXPECT_TRUE(RunAsOtherAccount([&]() -> std::string {
+        RawSocket raw(path);
+        if (!raw.connected()) return "the opened-up socket refused the connect itself";
+        raw.Send(Frame(kEcho, 0, {1, 2}));
+        if (!raw.ClosedByPeer()) return "the connection stayed open";
+        if (!raw.received().empty()) return "another account was answered";
+        IpcSocketClient client([&] { return path; });
+        std::vector<uint8_t> reply;
+        if (Echo(client, {1}, reply) == ERROR_SUCCESS) return "another account's call was served";
+        return "";
+    }));
+    {
+        std::lock_guard lock(m_handler.m_mutex);
+        EXPECT_NE(m_handler.lastPeer.uid, kOtherAccountUid);
+    }
+    auto client = Client();
+    std::vector<uint8_t> reply;
+    EXPECT_EQ(Echo(*client, {1, 2}, reply), ERROR_SUCCESS);
+    EXPECT_EQ(reply, (std::vector<uint8_t>{2, 1}));
+}
+
+// A server whose process or account has no thread to give: a new client is
+// turned away and a blocking request refused, both busy, while the client
+// already served goes on being served. The server runs as another account,
+// whose thread limit binds (root's does not).
+TEST_F(IpcServerTest, NoThreadToBeHadRefusesTheConnectionOrTheRequest) {
+    SKIP_UNLESS_OTHER_ACCOUNT();
+    const auto folder = m_root.path() / "limited";
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chown(folder.c_str(), kOtherAccountUid, kOtherAccountGid), 0);
+    chmod(m_root.path().c_str(), 0711);
+    const auto path = folder / "run" / "test.sock";
+    EXPECT_TRUE(RunAsOtherAccount([&]() -> std::string {
+        IpcServer server(path, m_handler);
+        if (server.Start() != ERROR_SUCCESS) return "the server did not start";
+        IpcSocketClient served([&] { return path; });
+        std::vector<uint8_t> reply;
+        if (Echo(served, {1}, reply) != ERROR_SUCCESS) return "the first client was not served";
+        const rlimit none{1, 1};
+        if (setrlimit(RLIMIT_NPROC, &none) != 0) return "no thread limit could be set";
+
+        IpcSocketClient late([&] { return path; });
+        if (const DWORD e = Echo(late, {2}, reply); e != RPC_S_SERVER_TOO_BUSY)
+            return "a client no thread was left for got " + std::to_string(e);
+        if (const DWORD e = served.Call(kBlock, {}, reply); e != RPC_S_SERVER_TOO_BUSY)
+            return "a blocking request no thread was left for got " + std::to_string(e);
+        if (Echo(served, {3, 4}, reply) != ERROR_SUCCESS || reply != std::vector<uint8_t>{4, 3})
+            return "the served client was dropped";
+        if (server.connections() != 1) return "connections: " + std::to_string(server.connections());
+        return "";
+    }));
+}
+
+// Blocking requests are bounded per connection and per server: a request
+// past either bound is refused busy at once, and every client, the refused
+// one too, is served its other requests.
+TEST_F(IpcServerTest, BlockingRequestsAreBoundedPerConnectionAndPerServer) {
+    static_assert(IpcServer::kMaxBlocking == 2 * IpcServer::kMaxBlockingPerConnection);
+    IpcServer server(SocketPath(), m_handler);
+    ASSERT_EQ(server.Start(), ERROR_SUCCESS);
+    std::unique_ptr<IpcSocketClient> clients[] = {Client(), Client(), Client()};
+    std::vector<std::future<DWORD>> waits;
+    auto block = [&](IpcSocketClient& client) {
+        return std::async(std::launch::async, [&client] {
+            std::vector<uint8_t> reply;
+            return client.Call(kBlock, {}, reply);
+        });
+    };
+    // A refused request must come back by itself; one the server took blocks
+    // until released, which the check does after its bound.
+    auto refused = [&](IpcSocketClient& client) {
+        auto f = block(client);
+        const bool back = f.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!back) m_handler.Release();
+        return back && f.get() == RPC_S_SERVER_TOO_BUSY;
+    };
+    auto served = [&](IpcSocketClient& client) {
+        std::vector<uint8_t> reply;
+        return Echo(client, {5, 6}, reply) == ERROR_SUCCESS && reply == std::vector<uint8_t>{6, 5};
+    };
+
+    for (size_t i = 0; i < IpcServer::kMaxBlockingPerConnection; ++i) waits.push_back(block(*clients[0]));
+    m_handler.WaitBlocked(static_cast<int>(IpcServer::kMaxBlockingPerConnection));
+    EXPECT_TRUE(refused(*clients[0])) << "past the bound of a connection";
+    EXPECT_TRUE(served(*clients[0]));
+
+    for (size_t i = 0; i < IpcServer::kMaxBlockingPerConnection; ++i) waits.push_back(block(*clients[1]));
+    m_handler.WaitBlocked(static_cast<int>(IpcServer::kMaxBlocking));
+    EXPECT_TRUE(refused(*clients[2])) << "past the bound of the server";
+    for (auto& client : clients) EXPECT_TRUE(served(*client));
+
+    m_handler.Release();
+    for (auto& w : waits) EXPECT_EQ(w.get(), ERROR_SUCCESS);
+    // With the waits answered, there is room again.
+    auto again = block(*clients[2]);
+    EXPECT_EQ(again.get(), ERROR_SUCCESS);
+}
+
+// At the connection cap a new client is told busy, not dropped: the
+// platform's client tries again and gets in once a place is free, or gives
+// up busy after its bounded time.
+TEST_F(IpcServerTest, AtTheConnectionCapANewClientIsToldBusyAndTriesAgain) {
+    IpcServer server(SocketPath(), m_handler);
+    ASSERT_EQ(server.Start(), ERROR_SUCCESS);
+    std::vector<std::unique_ptr<RawSocket>> held;
+    // Until the server counts `n` connections (the ones closed have ended).
+    auto settle = [&](size_t n) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (server.connections() != n && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return server.connections() == n;
+    };
+    auto fill = [&] {
+        while (held.size() < IpcServer::kMaxConnections) {
+            held.push_back(std::make_unique<RawSocket>(SocketPath()));
+            if (!held.back()->connected()) return false;
+        }
+        return settle(IpcServer::kMaxConnections);
+    };
+    ASSERT_TRUE(fill());
+
+    // On the wire: the busy answer to the connection, then the close.
+    {
+        RawSocket raw(SocketPath());
+        ASSERT_TRUE(raw.connected());
+        ASSERT_TRUE(raw.ClosedByPeer());
+        EXPECT_EQ(raw.received(), EncodeIpcConnectionBusy());
+    }
+
+    // A place comes free while the client tries: it is served.
+    auto client = Client();
+    auto call = std::async(std::launch::async, [&] {
+        std::vector<uint8_t> reply;
+        return Echo(*client, {1, 2}, reply) == ERROR_SUCCESS ? reply : std::vector<uint8_t>{};
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    held.pop_back();
+    ASSERT_EQ(call.wait_for(std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(call.get(), (std::vector<uint8_t>{2, 1}));
+
+    // No place comes free: the client gives up busy after its bounded time.
+    client.reset();
+    ASSERT_TRUE(settle(IpcServer::kMaxConnections - 1));
+    ASSERT_TRUE(fill());
+    auto other = Client();
+    auto refused = std::async(std::launch::async, [&] {
+        std::vector<uint8_t> reply;
+        return Echo(*other, {1}, reply);
+    });
+    ASSERT_EQ(refused.wait_for(IpcSocketClient::kBusyRetryLimit + std::chrono::seconds(20)), std::future_status::ready);
+    EXPECT_EQ(refused.get(), RPC_S_SERVER_TOO_BUSY);
 }
 
 }  // namespace

@@ -116,7 +116,9 @@ std::vector<InstallFile> TableFiles(const std::filesystem::path& dataFolder, std
 }
 
 bool InstallFiles(const std::vector<InstallFile>& files, InstallReport& report) {
-    constexpr mode_t kProgramMode = 0755;
+    // Inside the machine a file is its account's alone.
+    constexpr mode_t kProgramMode = 0700;
+    constexpr mode_t kDataMode = 0600;
     std::vector<FileReplacement> written;
     written.reserve(files.size());
     for (const auto& file : files) {
@@ -126,10 +128,8 @@ bool InstallFiles(const std::vector<InstallFile>& files, InstallReport& report) 
         if (std::filesystem::is_directory(std::filesystem::symlink_status(*host, noTarget)))
             return Fail(report, ERROR_ACCESS_DENIED,
                         "cannot install " + Utf16ToUtf8(file.target) + ": a folder is in its place");
-        const auto sourceStatus = std::filesystem::status(file.source, ec);
-        // A data file keeps its mode, as a copy does.
-        const mode_t mode = file.program ? kProgramMode
-                                         : static_cast<mode_t>(sourceStatus.permissions() & std::filesystem::perms::mask);
+        std::filesystem::status(file.source, ec);  // a source that cannot be read installs nothing
+        const mode_t mode = file.program ? kProgramMode : kDataMode;
         auto replacement = ec ? std::optional<FileReplacement>() : FileReplacement::Create(*host, mode, ec);
         if (replacement) {
             replacement->CopyFrom(file.source);

@@ -14,6 +14,7 @@
 #include "Platform/fs/FileApi.h"
 #include "Platform/fs/FileFaults.h"
 #include "Platform/fs/HostPath.h"
+#include "Platform/fs/MachineFileModes.h"
 #include "Platform/fs/WinPath.h"
 
 namespace {
@@ -75,8 +76,9 @@ BOOL CopyContents(const std::filesystem::path& from, const std::filesystem::path
         if (error) break;
     }
     if (!error) {
-        // Windows copies the attributes (read-only among them) and the write time.
-        ::fchmod(out, st.st_mode & 07777);
+        // Windows copies the attributes (read-only among them) and the write
+        // time; a file copied in from outside the machine stays the machine's own.
+        ::fchmod(out, st.st_mode & 07777 & ~kMachineFileModeMask);
         const struct timespec times[2] = {st.st_atim, st.st_mtim};
         ::futimens(out, times);
     }

@@ -16,8 +16,16 @@ std::vector<uint8_t> EncodeIpcFrame(uint16_t type, uint16_t flags, uint32_t requ
 }
 
 bool IsValidIpcFrameHeader(const IpcFrameHeader& header) {
-    return header.type != 0 && (header.flags & ~kIpcFlagReply) == 0 && header.length <= kIpcMaxPayloadBytes;
+    if (header.type == 0 || (header.flags & ~(kIpcFlagReply | kIpcFlagBusy)) != 0) return false;
+    if (header.flags & kIpcFlagBusy) return (header.flags & kIpcFlagReply) != 0 && header.length == 0;
+    return header.length <= kIpcMaxPayloadBytes;
 }
+
+std::vector<uint8_t> EncodeIpcBusyReply(uint16_t type, uint32_t requestId) {
+    return EncodeIpcFrame(type, kIpcFlagReply | kIpcFlagBusy, requestId, {});
+}
+
+std::vector<uint8_t> EncodeIpcConnectionBusy() { return EncodeIpcBusyReply(kIpcConnectionType, kIpcConnectionRequestId); }
 
 IpcFrameHeader ReadIpcFrameHeader(std::span<const uint8_t> bytes) {
     IpcReader r(bytes.first(kIpcFrameHeaderBytes));

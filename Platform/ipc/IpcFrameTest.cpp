@@ -66,6 +66,25 @@ TEST(IpcFrame, DecoderTakesSeveralFramesFromOneFeed) {
     EXPECT_EQ(d.buffered(), 1u);
 }
 
+TEST(IpcFrame, BusyRepliesTellARequestFromTheConnection) {
+    auto stream = EncodeIpcBusyReply(7, 3);
+    const auto away = EncodeIpcConnectionBusy();
+    stream.insert(stream.end(), away.begin(), away.end());
+    IpcFrameDecoder d;
+    d.Feed(stream);
+    IpcFrame f;
+    ASSERT_EQ(d.Next(f), IpcFrameDecoder::Status::eFrame);
+    EXPECT_TRUE(f.IsReply() && f.IsBusy());
+    EXPECT_FALSE(f.TurnsConnectionAway());
+    EXPECT_EQ(f.type, 7);
+    EXPECT_EQ(f.requestId, 3u);
+    ASSERT_EQ(d.Next(f), IpcFrameDecoder::Status::eFrame);
+    EXPECT_TRUE(f.IsReply() && f.TurnsConnectionAway());
+    // An ordinary reply to the connection's type and id is no refusal.
+    ASSERT_TRUE(ParseIpcFrame(EncodeIpcFrame(kIpcConnectionType, kIpcFlagReply, kIpcConnectionRequestId, {}), f));
+    EXPECT_FALSE(f.TurnsConnectionAway());
+}
+
 struct BadHeader {
     const char* what;
     std::vector<uint8_t> bytes;
@@ -73,7 +92,9 @@ struct BadHeader {
 
 const BadHeader kBadHeaders[] = {
     {"type 0", Header(0, 0, 0, 1)},
-    {"unknown flag bit", Header(0, 1, 0x0002, 1)},
+    {"unknown flag bit", Header(0, 1, 0x0004, 1)},
+    {"busy on a request", Header(0, 1, kIpcFlagBusy, 1)},
+    {"busy reply with a payload", Header(1, 1, kIpcFlagReply | kIpcFlagBusy, 1)},
     {"all flag bits", Header(0, 1, 0xFFFF, 1)},
     {"payload one above the limit", Header(kIpcMaxPayloadBytes + 1, 1, 0, 1)},
     {"payload of 4 GiB", Header(0xFFFFFFFF, 1, 0, 1)},

@@ -7,8 +7,16 @@
 // has it, files every reply it reads for the caller it belongs to and wakes
 // that caller alone; with its own reply in, it hands the role to one caller
 // still waiting.
+//
+// A service with no room for another client turns a new connection away
+// busy, having read nothing on it (or keeps it waiting in its backlog): the
+// call then tries again on a new connection, after pauses that grow, for at
+// most kBusyRetryLimit, and answers RPC_S_SERVER_TOO_BUSY when the service
+// still had no room. A request the service refused busy on a connection it
+// serves is answered RPC_S_SERVER_TOO_BUSY at once.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -31,13 +39,18 @@ public:
     // Breaks the live connection (tests of the reconnect path).
     void Disconnect();
 
+    static constexpr std::chrono::milliseconds kBusyRetryLimit{5000};
+
 protected:
     DWORD DoCall(uint16_t type, std::span<const uint8_t> request, std::vector<uint8_t>& reply,
                  IpcConnectionId connection, IpcConnectionId* used) override;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Pending {
         bool done = false;
+        bool busy = false;             // the service refused the request
         std::vector<uint8_t> payload;
         std::condition_variable wake;  // the caller's, with the client's mutex
     };
@@ -46,16 +59,27 @@ private:
         int fd = -1;
         IpcConnectionId id = 0;
         bool broken = false;       // guarded by the client's mutex
+        bool turnedAway = false;   // broken by the service's busy answer: nothing on it ran
         bool reading = false;      // a caller holds the reader's role
         std::map<uint32_t, Pending> pending;
         std::mutex writeMutex;     // one frame at a time on the socket
         IpcFrameDecoder decoder;   // touched only by the reader
     };
 
-    DWORD Connect(std::shared_ptr<Connection>& out);
+    // A connect waits in a full backlog until `deadline` at most.
+    DWORD Connect(std::shared_ptr<Connection>& out, Clock::time_point deadline);
     // Blocks until one whole frame is read; false when the connection broke
     // or the peer sent something malformed.
     static bool ReadFrame(Connection& c, IpcFrame& frame);
+    // Files a frame read off `c` for the caller it answers; anything else
+    // breaks the connection. With the client's mutex held.
+    static void File(Connection& c, bool ok, IpcFrame& in);
+    // After a send failed: reads, without waiting, what the service said
+    // before it closed (a busy answer). With the client's mutex held.
+    static void ReadLeftovers(Connection& c);
+    // Sleeps with the client's mutex let go before the next try, the first
+    // after a broken connection at once; false when the tries are over.
+    static bool PauseBeforeRetry(std::unique_lock<std::mutex>& lock, int attempt, Clock::time_point deadline);
     static bool SendAll(int fd, std::span<const uint8_t> bytes);
     // Both with the client's mutex held.
     static void MarkBroken(Connection& c);

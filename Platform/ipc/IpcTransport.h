@@ -10,6 +10,10 @@
 #include "Platform/base/WinTypes.h"
 #include "Platform/ipc/IpcHandler.h"
 
+// The RPC status of a call a service had no room for (Win32's value); only
+// the transports answer it, so it is kept with them.
+constexpr DWORD RPC_S_SERVER_TOO_BUSY = 1723;
+
 class IpcTransport {
 public:
     virtual ~IpcTransport() = default;
@@ -17,6 +21,8 @@ public:
     // Sends one request and waits for its reply. Results:
     //  - ERROR_SUCCESS: `reply` holds the reply payload;
     //  - RPC_S_SERVER_UNAVAILABLE: no service listens;
+    //  - RPC_S_SERVER_TOO_BUSY: the service had no room for the request (a
+    //    thread, a place among its clients or its waits), which did not run;
     //  - RPC_S_CALL_FAILED: the connection broke after the request went out,
     //    or the service answered with something that is not a reply to it;
     //  - ERROR_INVALID_HANDLE: `connection` named a connection that is gone.

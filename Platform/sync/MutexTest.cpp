@@ -2,11 +2,16 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,10 +47,30 @@ void Report(const std::string& line) {
 // "probe": opens the name, answers the last error and whether a handle came back.
 // "hold": creates the name owning it, answers, waits until the parent closes
 // its end of the pipe and ends without releasing.
+// "session": a program that ends with the session, as the status monitor
+// does: SIGTERM blocked in every thread and taken by a thread of its own,
+// which lets the program end once its main thread is free. Answers
+// "creating", then creates the name.
 bool RunChildPartIfAsked() {
     const char* mode = std::getenv(kChildMode);
     if (!mode) return false;
     const std::u16string name = Utf8ToUtf16(std::getenv(kChildName));
+    if (std::string(mode) == "session") {
+        sigset_t end;
+        sigemptyset(&end);
+        sigaddset(&end, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &end, nullptr);
+        std::atomic<bool> told{false};
+        std::thread waiter([&] {
+            int received = 0;
+            sigwait(&end, &received);
+            told = true;
+        });
+        Report("creating");
+        CreateMutexW(nullptr, FALSE, name.c_str());
+        waiter.join();
+        std::_Exit(told ? 0 : 1);
+    }
     const bool hold = std::string(mode) == "hold";
     HANDLE h = CreateMutexW(nullptr, hold, name.c_str());
     Report(std::to_string(GetLastError()) + (h ? " handle" : " null"));
@@ -103,6 +128,20 @@ public:
         while (::read(m_in, &c, 1) == 1 && c != '\n') line += c;
         return line;
     }
+    // Whether the child ended within `limit`; one that did not is killed.
+    bool EndsWithin(std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now() + limit;
+        while (::waitpid(m_pid, &m_status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() >= until) {
+                ::kill(m_pid, SIGKILL);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        m_pid = -1;
+        return true;
+    }
+    void Signal(int signal) const { ::kill(m_pid, signal); }
     // Lets a holding child end; answers its exit status.
     int Finish() {
         if (m_out >= 0) {
@@ -306,4 +345,92 @@ TEST(Mutex, AWaitForANameReleasedInAnotherProcessEnds) {
     waiter.join();
     EXPECT_EQ(result, WAIT_ABANDONED_0);
     CloseHandle(h);
+}
+
+namespace {
+
+// Another process that keeps an exclusive lock on one of the object folder's
+// files until it is let go: one that stopped while holding it, or one that
+// is not the machine's.
+class LockHolder {
+public:
+    explicit LockHolder(const std::filesystem::path& file) {
+        int ready[2], release[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+        std::filesystem::create_directories(file.parent_path());
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            // Only the parent's end keeps the release pipe open.
+            ::close(release[1]);
+            ::close(ready[0]);
+            const int fd = ::open(file.c_str(), O_RDWR | O_CREAT, 0600);
+            const char byte = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? '1' : '0';
+            (void)!::write(ready[1], &byte, 1);
+            char go;
+            (void)!::read(release[0], &go, 1);
+            ::_exit(0);
+        }
+        ::close(ready[1]);
+        ::close(release[0]);
+        char byte = '0';
+        m_locked = ::read(ready[0], &byte, 1) == 1 && byte == '1';
+        ::close(ready[0]);
+        m_release = release[1];
+    }
+    ~LockHolder() { Release(); }
+    bool locked() const { return m_locked; }
+    void Release() {
+        if (m_release >= 0) ::close(m_release);
+        m_release = -1;
+        if (m_pid > 0) ::waitpid(m_pid, nullptr, 0);
+        m_pid = -1;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_release = -1;
+    bool m_locked = false;
+};
+
+}  // namespace
+
+// A lock on the guard, or on a name's file, that someone keeps does not hang
+// the creation of the name: it gives up with ERROR_TIMEOUT after its limit,
+// and the name works again once the lock is let go.
+TEST(Mutex, ALockKeptByAnotherProcessDoesNotHangCreation) {
+    const char* const kept[] = {".guard", "Kept.mutex"};
+    for (const char* file : kept) {
+        ScopedMachineRoot root;
+        LockHolder holder(root.path() / "BaseNamedObjects" / file);
+        ASSERT_TRUE(holder.locked()) << file;
+        auto created = std::async(std::launch::async, [] {
+            HANDLE h = CreateMutexW(nullptr, FALSE, u"Kept");
+            const DWORD error = GetLastError();
+            if (h) CloseHandle(h);
+            return h ? ERROR_SUCCESS : error;
+        });
+        const bool back = created.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!back) holder.Release();
+        EXPECT_TRUE(back) << "a kept " << file << " hung the creation";
+        EXPECT_EQ(created.get(), back ? DWORD(ERROR_TIMEOUT) : DWORD(ERROR_SUCCESS)) << file;
+
+        holder.Release();
+        HANDLE h = CreateMutexW(nullptr, FALSE, u"Kept");
+        EXPECT_NE(h, nullptr) << file;
+        if (h) CloseHandle(h);
+    }
+}
+
+// A program that takes SIGTERM on a thread of its own still ends when it is
+// told to while it waits to create a name behind a kept guard.
+TEST(Mutex, SigtermEndsAProgramWaitingBehindAKeptGuard) {
+    ScopedMachineRoot root;
+    LockHolder holder(root.path() / "BaseNamedObjects" / ".guard");
+    ASSERT_TRUE(holder.locked());
+    ChildProcess program("session", "Kept", root.path());
+    ASSERT_EQ(program.Answer(), "creating");
+    // Into the wait, most likely; either way it must end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    program.Signal(SIGTERM);
+    EXPECT_TRUE(program.EndsWithin(std::chrono::seconds(10)));
 }

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 #include "Platform/base/Utf.h"
@@ -18,6 +19,7 @@ constexpr size_t kMaxStem = 200;
 
 DWORD ErrorFromErrno(int e) {
     switch (e) {
+    case EWOULDBLOCK: return ERROR_TIMEOUT;
     case EACCES:
     case EPERM:
     case EROFS: return ERROR_ACCESS_DENIED;
@@ -59,6 +61,24 @@ int Flock(int fd, int operation) {
     return rc;
 }
 
+// Takes a lock that others hold only for a moment, trying again with short
+// pauses until `deadline`: a blocking flock could not be given a time-out.
+// 0, or -1 with errno set (EWOULDBLOCK when the deadline passed).
+int FlockBefore(int fd, int operation, std::chrono::steady_clock::time_point deadline) {
+    auto pause = std::chrono::microseconds(100);
+    for (;;) {
+        if (Flock(fd, operation | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK) return -1;
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            errno = EWOULDBLOCK;
+            return -1;
+        }
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::microseconds(20'000));
+    }
+}
+
 }  // namespace
 
 std::string NamedMutexFile::FileStem(std::u16string_view name) {
@@ -80,7 +100,9 @@ std::string NamedMutexFile::FileStem(std::u16string_view name) {
 }
 
 std::unique_ptr<NamedMutexFile> NamedMutexFile::Open(const std::filesystem::path& folder, std::u16string_view name,
-                                                     Opened& opened, DWORD& error) {
+                                                     Opened& opened, DWORD& error,
+                                                     std::chrono::milliseconds waitLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + waitLimit;
     const std::string stem = FileStem(name);
     if (stem.empty()) {
         error = ERROR_FILENAME_EXCED_RANGE;
@@ -95,7 +117,7 @@ std::unique_ptr<NamedMutexFile> NamedMutexFile::Open(const std::filesystem::path
     // One process at a time decides whether it creates the name or joins it:
     // flock cannot turn an exclusive lock into a shared one atomically.
     Fd guard(OpenLockFile(folder / ".guard"));
-    if (guard.get() < 0 || Flock(guard.get(), LOCK_EX) != 0) {
+    if (guard.get() < 0 || FlockBefore(guard.get(), LOCK_EX, deadline) != 0) {
         error = ErrorFromErrno(errno);
         return nullptr;
     }
@@ -113,7 +135,9 @@ std::unique_ptr<NamedMutexFile> NamedMutexFile::Open(const std::filesystem::path
         error = ErrorFromErrno(errno);
         return nullptr;
     }
-    if (Flock(object.get(), LOCK_SH) != 0) {
+    // A creator's exclusive lock lasts only while it holds the guard, that
+    // is never while we do; a lock that stays is not one of ours.
+    if (FlockBefore(object.get(), LOCK_SH, deadline) != 0) {
         error = ErrorFromErrno(errno);
         return nullptr;
     }

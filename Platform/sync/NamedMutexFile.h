@@ -5,8 +5,15 @@
 // the owning process keeps an exclusive flock on "<name>.owner", whose first
 // byte is '1' while owned, so a process that died owning it leaves the mark
 // of an abandoned mutex behind.
+//
+// Opening waits for two locks other processes hold only for a moment: the
+// folder's ".guard" and a creator's exclusive lock on "<name>.mutex". Either
+// wait gives up after kOpenWaitLimit, so a process that keeps one (stopped,
+// or not one of the machine's) cannot hang a program that starts or one that
+// is told to end.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -20,10 +27,14 @@ class NamedMutexFile {
 public:
     enum class Opened { eCreated, eExisted };
 
+    static constexpr std::chrono::milliseconds kOpenWaitLimit{2000};
+
     // Opens the name in `folder`, creating the files as needed. On failure
-    // answers null and sets `error` to a Win32 code.
+    // answers null and sets `error` to a Win32 code: ERROR_TIMEOUT when a
+    // lock stayed taken for `waitLimit`.
     static std::unique_ptr<NamedMutexFile> Open(const std::filesystem::path& folder, std::u16string_view name,
-                                                Opened& opened, DWORD& error);
+                                                Opened& opened, DWORD& error,
+                                                std::chrono::milliseconds waitLimit = kOpenWaitLimit);
     // The file name a mutex name is kept under (letters, digits, '-' and '_'
     // as they are, every other byte of its UTF-8 as %XX, so that no name can
     // reach outside the folder); empty when the name is too long for a file.

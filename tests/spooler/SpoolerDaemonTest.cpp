@@ -1,6 +1,7 @@
 // The spooler API of this process against spoolerd started as a child
 // process on a fresh machine: the real socket, the kernel's peer
 // credentials, a restart of the service.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -236,35 +237,31 @@ TEST_F(SpoolerDaemonTest, GarbageOnTheSocketDoesNotHurtTheService) {
     ClosePrinter(h);
 }
 
-// Another user of the machine is a standard user whatever it claims: the
-// service goes by the kernel's account of the peer. Needs root to become
-// someone else.
-TEST_F(SpoolerDaemonTest, AnotherUserIsAStandardUserWhateverItClaims) {
+// Another account of the host is no user of the machine, whatever it
+// claims: the service goes by the kernel's account of the peer and refuses
+// it at once, even with the path to the socket opened up by hand. Needs root
+// to become someone else.
+TEST_F(SpoolerDaemonTest, AnotherAccountIsRefusedWhateverItClaims) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another user";
     HANDLE added = AddPrinter(kPrinter);
     ASSERT_NE(added, nullptr);
     ClosePrinter(added);
-    // The other user must be able to reach the socket.
+    // The other account reaches the socket: only the service can refuse it.
     for (auto p = ServiceSocketPath(kSpoolerServiceName).parent_path(); p != m_root.path().parent_path();
          p = p.parent_path())
         chmod(p.c_str(), 0755);
+    chmod(ServiceSocketPath(kSpoolerServiceName).c_str(), 0666);
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         // The child claims administrator rights on a connection of its own.
-        if (setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(10);
         SetStandardUser(false);
         SetSpoolerTransport(
             std::make_shared<IpcSocketClient>([] { return ServiceSocketPath(kSpoolerServiceName); }));
         if (Open(PRINTER_ALL_ACCESS) != nullptr) _exit(11);
-        if (GetLastError() != ERROR_ACCESS_DENIED) _exit(12);
-        HANDLE h = Open(PRINTER_READ);
-        if (!h) _exit(13);
-        const DWORD one = 1;
-        if (SetPrinterDataW(h, u"SHOW_STATUS", REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4) !=
-            ERROR_ACCESS_DENIED)
-            _exit(14);
+        if (Open(PRINTER_READ) != nullptr) _exit(13);
         if (AddPrinter(u"Intruder") != nullptr) _exit(15);
         _exit(0);
     }
