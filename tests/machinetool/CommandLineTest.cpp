@@ -49,6 +49,7 @@ TEST(MachineCommandLine, AWrongWordIsNamed) {
 }
 
 TEST(MachineCommandLine, TheRunScriptRefusesAWordAfterItsEntryPoint) {
+    ScopedMachineRoot root;  // beside which the output is kept
     for (const char* entry : {"demo", "test"}) {
         const ToolRun run = RunProgram("/bin/bash", {QRN_RUN_SCRIPT, entry, "extra"}, 10s);
         ASSERT_TRUE(run.ended) << run.Text();
