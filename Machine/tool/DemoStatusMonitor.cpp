@@ -137,12 +137,12 @@ bool DemoRun::StatusMonitorFollowedTheJob(std::u16string_view document) {
                            "the job in the status window"))
         return false;
     // The window's pictures of the job belong to this step: told up to the
-    // picture of the job shown printed, when the window shows it that long.
+    // picture of the screen with the job shown printed, when the window shows it that long.
     const std::string printed = " | " + Utf16ToUtf8(StResourceString(kStatusPrintedText).Text());
     const auto pictured = [&](const std::vector<std::string>& lines) {
         bool printedSaid = false;
         for (size_t i = from; i < lines.size(); ++i) {
-            if (printedSaid && IsPictureLine(lines[i])) return true;
+            if (printedSaid && StartsWith(lines[i], "Vigilo screen: ")) return true;
             printedSaid = printedSaid || (StartsWith(lines[i], shows) && lines[i].ends_with(printed));
         }
         return false;

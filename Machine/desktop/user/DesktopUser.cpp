@@ -15,6 +15,8 @@ using namespace std::chrono_literals;
 
 // How soon a wait notices that its user was stopped.
 constexpr auto kStopLook = 250ms;
+// How long a picture of the screen waits for a window to settle.
+constexpr auto kSettleWait = 2s;
 // How often a wait for a program to start looks for its process.
 constexpr auto kProgramLook = 100ms;
 
@@ -22,6 +24,16 @@ constexpr auto kProgramLook = 100ms;
 std::mutex& LogMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// The screen once every shown window has handled what was posted to it: a
+// window just created shows its texts, not a blank frame.
+uint32_t SaveSettledScreenPng(const std::filesystem::path& png) {
+    std::vector<Desktop::Window> windows;
+    if (Desktop::List(windows) == ERROR_SUCCESS)
+        for (const auto& window : windows)
+            if (window.shown) Desktop::WaitForIdle(window.handle, kSettleWait);
+    return Desktop::SaveScreenPng(png);
 }
 
 }  // namespace
@@ -181,10 +193,10 @@ void DesktopUser::Picture(uint64_t window, std::string_view name) {
         Desktop::WaitForIdle(window);
         return Desktop::SaveWindowPng(window, path);
     }, "picture");
-    if (m_screenToo) Picture(std::string(name) + "-screen", Desktop::SaveScreenPng, "screen");
+    if (m_screenToo) Picture(std::string(name) + "-screen", SaveSettledScreenPng, "screen");
 }
 
-void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, Desktop::SaveScreenPng, "picture"); }
+void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, SaveSettledScreenPng, "picture"); }
 
 void DesktopUser::PictureOfTray(std::string_view name) { Picture(name, Desktop::SaveTrayPng, "picture"); }
 
