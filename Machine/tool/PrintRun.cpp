@@ -104,9 +104,11 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
     started.userLog = userLog;
     std::error_code ec;
     std::filesystem::create_directories(userLog.parent_path(), ec);
+    const std::string userPlan = RoutineOf(program) + " " + std::string(plan);
     if (!plan.empty()) {
+        // A plan that cannot be followed starts nothing.
         try {
-            started.user = StartUser(RoutineOf(program) + " " + std::string(plan), userLog, pictures);
+            ReadUserPlan(userPlan);
         } catch (const UserPlanError& e) {
             started.error = "no user for " + Utf16ToUtf8(ProgramFileName(program)) + ": " + e.what();
             return started;
@@ -122,11 +124,12 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
                         nullptr, &startup, &started.process)) {
         started.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
         started.process = {};
-        started.user.reset();
         return started;
     }
     CloseHandle(started.process.hThread);
     started.process.hThread = nullptr;
+    // The user comes once the program runs: it has no start of the program to wait for.
+    if (!plan.empty()) started.user = StartUser(userPlan, userLog, pictures);
     return started;
 }
 
