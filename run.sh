@@ -30,6 +30,17 @@ build() {
     cmake --build --preset "$preset" -j "$(nproc)"
 }
 
+usage() {
+    echo "usage: $0 demo|test" >&2
+    exit 2
+}
+
+# Each entry point is one word: anything after it is a mistake, not ignored.
+if [ $# -gt 1 ]; then
+    echo "$0: $1 takes no other word, not \"$2\"" >&2
+    usage
+fi
+
 case "${1:-}" in
 test)
     install_packages
@@ -43,7 +54,6 @@ demo)
     exec ./build/default/Machine/tool/machine demo
     ;;
 *)
-    echo "usage: $0 demo|test" >&2
-    exit 2
+    usage
     ;;
 esac

@@ -116,8 +116,11 @@ void CPrintStatusDialog::LoadPhoneList() {
 void CPrintStatusDialog::StartMonitoring() {
     m_trayIcon.SetCallbackWindow(this, WM_TRAYICON_NOTIFY);
     if (m_showStatus) {
-        m_trayTip.Format(LanguageText(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
-                         static_cast<int>(m_capacity));
+        // Before the first reading the counts are unknown: the tip names the printer only.
+        if (m_capacity == 0) m_trayTip = m_printerName;
+        else
+            m_trayTip.Format(LanguageText(kTrayTipString).Str(), m_printerName, static_cast<int>(m_remaining),
+                             static_cast<int>(m_capacity));
         m_trayIcon.SetIconAndTip(m_normalIcon, m_trayTip);
     }
     m_timerId = SetTimer(kStatusTimerId, kStatusTimerPeriodMs);

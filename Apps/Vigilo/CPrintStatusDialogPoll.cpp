@@ -153,8 +153,8 @@ void CPrintStatusDialog::ShowFirstJob() {
     m_printerData->GetCurJobPagesPrinted(&printed);
     const int copies = job->pDevMode ? job->pDevMode->dmCopies : 1;
     const bool collate = job->pDevMode && job->pDevMode->dmCollate != 0;
-    const JobProgress progress =
-        ComputeJobProgress(static_cast<DWORD>(std::max(printed, 0)), job->TotalPages, copies, collate);
+    const DWORD shown = PagesPrintedToShow(static_cast<DWORD>(std::max(printed, 0)), job->Status, job->TotalPages, copies);
+    const JobProgress progress = ComputeJobProgress(shown, job->TotalPages, copies, collate);
     if (job->JobId != m_lastJobId) {
         ShowWindow(SW_SHOW);
         m_lastJobId = job->JobId;

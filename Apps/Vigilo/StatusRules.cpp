@@ -53,6 +53,12 @@ JobProgress ComputeJobProgress(DWORD printed, DWORD totalPages, int copies, bool
     return p;
 }
 
+DWORD PagesPrintedToShow(DWORD reported, DWORD status, DWORD totalPages, int copies) {
+    if (!(status & JOB_STATUS_PRINTED) || (status & JOB_STATUS_ERROR) || totalPages == 0 || copies <= 0) return reported;
+    const uint64_t all = uint64_t{totalPages} * static_cast<uint64_t>(copies);
+    return static_cast<DWORD>(std::min<uint64_t>(all, std::numeric_limits<DWORD>::max()));
+}
+
 UINT JobStatusStringFor(DWORD status) {
     if (status & JOB_STATUS_ERROR) return kStatusErrorString;
     if (status & JOB_STATUS_PRINTING) return kStatusPrintingString;

@@ -35,6 +35,12 @@ struct JobProgress {
 // wrap or divide by zero, and is held below 2^31 for the texts.
 JobProgress ComputeJobProgress(DWORD printed, DWORD totalPages, int copies, bool collate);
 
+// The pages a job shows as printed: all of them (its pages times its copies)
+// once the spooler reports it printed, since the language monitor answers
+// the pages printed only while the job is its current one; else the count
+// it answered (`reported`).
+DWORD PagesPrintedToShow(DWORD reported, DWORD status, DWORD totalPages, int copies);
+
 // The language string a job's status bits show when the job has no text:
 // 712 for an error, 713 while printing, else the last of the other bits
 // that is set in the order the monitor tests them, or 711 with none.

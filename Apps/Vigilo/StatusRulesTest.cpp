@@ -81,6 +81,37 @@ TEST(StatusRules, PageCopyAndPercentage) {
     EXPECT_EQ(ComputeJobProgress(4000000000u, 1, 1, false).percentage, 0x7FFFFFFFu);
 }
 
+TEST(StatusRules, AJobReportedPrintedShowsAllItsPages) {
+    const struct {
+        DWORD reported, status, total;
+        int copies;
+        DWORD shown;
+    } cases[] = {
+        // The language monitor answers 0 once the job is no longer its current one.
+        {0, JOB_STATUS_PRINTED, 1, 1, 1},
+        {0, JOB_STATUS_PRINTED | JOB_STATUS_COMPLETE, 3, 2, 6},
+        {2, JOB_STATUS_PRINTED, 3, 1, 3},
+        // While it prints, what the monitor answered stands.
+        {0, JOB_STATUS_PRINTING, 3, 1, 0},
+        {2, JOB_STATUS_PRINTING, 3, 2, 2},
+        {1, 0, 3, 1, 1},
+        // A failed job printed what it printed.
+        {1, JOB_STATUS_PRINTED | JOB_STATUS_ERROR, 3, 1, 1},
+        // Without pages or copies there is nothing to count.
+        {0, JOB_STATUS_PRINTED, 0, 1, 0},
+        {0, JOB_STATUS_PRINTED, 3, 0, 0},
+        {0, JOB_STATUS_PRINTED, 4000000000u, 4, 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PagesPrintedToShow(c.reported, c.status, c.total, c.copies), c.shown)
+            << c.reported << " " << c.status << " " << c.total << "x" << c.copies;
+    // All pages printed is the last page of the last copy, 100 percent.
+    const JobProgress done = ComputeJobProgress(PagesPrintedToShow(0, JOB_STATUS_PRINTED, 3, 2), 3, 2, false);
+    EXPECT_EQ(done.page, 3u);
+    EXPECT_EQ(done.copy, 2u);
+    EXPECT_EQ(done.percentage, 100u);
+}
+
 TEST(StatusRules, StatusBitsToText) {
     const struct {
         DWORD bits;

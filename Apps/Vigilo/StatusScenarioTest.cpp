@@ -17,6 +17,10 @@ TEST_F(StatusScenario, AJobsProgressShowsInTheWindowAndTheTrayTip) {
     config.printMsPerPage = 3000;
     MakeMachine(config);
     StartMonitor();
+    // Before its first reading the window knows no count: the tip names the printer only.
+    ASSERT_TRUE(Automation::WaitForIdle(m_window));
+    ASSERT_TRUE(Tray());
+    EXPECT_EQ(Tray()->tip, PrintPath::kPrinterName);
     Poll();
     EXPECT_FALSE(Automation::IsShown(m_window));  // nothing to show yet
     ASSERT_TRUE(Tray());
@@ -42,6 +46,16 @@ TEST_F(StatusScenario, AJobsProgressShowsInTheWindowAndTheTrayTip) {
     for (int page = 1; page <= 3; ++page)
         possible.insert(FormatW(PackText(705), {FormatArg(page), FormatArg(3), FormatArg(1), FormatArg(1)}));
     for (const auto& seen : pagesSeen) EXPECT_TRUE(possible.count(seen));
+    // Printed and still in the queue, the job shows all its pages printed.
+    bool printedSeen = false;
+    for (int i = 0; i < 30 && m_machine->Job(job) && !printedSeen; ++i) {
+        Poll();
+        if (ControlText(CPrintStatusDialog::kStatusText) != PackText(719)) continue;
+        printedSeen = true;
+        EXPECT_EQ(ControlText(CPrintStatusDialog::kPercentText), FormatW(PackText(704), {FormatArg(100)}));
+        EXPECT_EQ(ControlText(CPrintStatusDialog::kPageCopyText),
+                  FormatW(PackText(705), {FormatArg(3), FormatArg(3), FormatArg(1), FormatArg(1)}));
+    }
     ASSERT_TRUE(m_machine->RunUntil([&] { return !m_machine->Job(job); }, 60'000, 100, 3));
     Poll();
     EXPECT_FALSE(Automation::IsShown(m_window));  // no job, not pinned

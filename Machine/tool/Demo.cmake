@@ -39,16 +39,21 @@ file(GENERATE OUTPUT ${QRN_DELIVERABLES_LIST} CONTENT "${deliverables_text}")
 # printphoto: an application that prints a photo file through GDI (not part
 # of the system), after showing the driver's printing preferences when asked.
 find_library(QRN_FREEIMAGE_LIBRARY freeimage REQUIRED)
-add_executable(printphoto photo/PrintPhoto.cpp photo/PhotoFile.cpp photo/PrintingPreferences.cpp)
+# Reading a photo file: the photo tool prints it, the demo and `machine
+# print` read it before anything else is done.
+qrn_library(machine_photo_file LAYER MACHINE STATIC
+  SOURCES photo/PhotoFile.cpp)
+target_link_libraries(machine_photo_file PRIVATE ${QRN_FREEIMAGE_LIBRARY})
+add_executable(printphoto photo/PrintPhoto.cpp photo/PrintingPreferences.cpp)
 _qrn_common(printphoto MACHINE)
-target_link_libraries(printphoto PRIVATE machine_uihost platform_ui platform_print platform_gdi platform_spooler
-                      ${QRN_FREEIMAGE_LIBRARY})
+target_link_libraries(printphoto PRIVATE machine_photo_file machine_uihost platform_ui platform_print platform_gdi
+                      platform_spooler)
 
 qrn_library(machine_demo_lib LAYER MACHINE
-  SOURCES Deliverables.cpp Demo.cpp DemoPhotoTransfer.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp DemoStatusMonitor.cpp DemoStory.cpp
-          DemoSupplies.cpp
-          PrintQueue.cpp PrintRun.cpp ReceivedStream.cpp ServiceDaemon.cpp
-  DEPS machine_tool_lib machine_desktop_user machine_device_service machine_spooler_control picferry_fixtures qrn_common platform_spooler platform_shell platform_gdi platform_ipc
+  SOURCES Deliverables.cpp Demo.cpp DemoInterrupt.cpp DemoPhotoTransfer.cpp DemoPhoto.cpp DemoPrinting.cpp DemoReport.cpp
+          DemoStatusMonitor.cpp DemoStory.cpp DemoSupplies.cpp
+          PrintQueue.cpp PrintRun.cpp ProcessTree.cpp ReceivedStream.cpp ServiceDaemon.cpp SpawnSignals.cpp
+  DEPS machine_tool_lib machine_photo_file machine_desktop_user machine_device_service machine_spooler_control picferry_fixtures qrn_common platform_spooler platform_shell platform_gdi platform_ipc
        platform_sync)
 target_compile_definitions(machine_demo_lib PRIVATE
   QRN_DELIVERABLES_LIST="${QRN_DELIVERABLES_LIST}"

@@ -1,11 +1,16 @@
 // The main job, told as it happens: the machine and its services.
 #include "Machine/tool/Demo.h"
 
+#include <iostream>
+
 #include "Machine/devices/service/RemoteDevices.h"
+#include "Machine/tool/DemoInterrupt.h"
 #include "Machine/tool/DemoReport.h"
 #include "Machine/tool/DemoRun.h"
 #include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/MachineLock.h"
 #include "Machine/tool/PrintRun.h"
+#include "Machine/tool/photo/PhotoFile.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
@@ -16,18 +21,37 @@ namespace {
 
 // A folder is taken for a machine of an earlier run only when it holds a
 // machine's registry or drive C: the demo never empties any other folder.
+// The lock the demo holds stays: another process that opened it must see it held.
 bool ClearEarlierMachine(std::string& error) {
     std::error_code ec;
     const auto root = MachineRoot();
     if (!std::filesystem::exists(root, ec)) return true;
     const bool machine = std::filesystem::exists(root / "registry.db", ec) || std::filesystem::is_directory(root / "C", ec);
-    if (!machine && !std::filesystem::is_empty(root, ec)) {
+    std::vector<std::filesystem::path> entries;
+    for (const auto& entry : std::filesystem::directory_iterator(root, ec))
+        if (entry.path() != MachineLockFile()) entries.push_back(entry.path());
+    if (!machine && !entries.empty()) {
         error = root.string() + " holds files but no machine; the demo leaves it alone";
         return false;
     }
-    std::filesystem::remove_all(root, ec);
-    if (ec) error = "cannot clear the machine of an earlier run: " + ec.message();
-    return !ec;
+    for (const auto& entry : entries) {
+        std::filesystem::remove_all(entry, ec);
+        if (ec) {
+            error = "cannot clear the machine of an earlier run: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The photo to print, read before anything is done: a file that cannot be
+// printed stops the demo before its first step.
+bool PhotoReadable(const std::optional<std::filesystem::path>& photo) {
+    if (!photo) return true;
+    std::string error;
+    if (ReadPhoto(*photo, error)) return true;
+    std::cerr << "machine demo: the photo cannot be printed: " << error << "\n";
+    return false;
 }
 
 }  // namespace
@@ -98,8 +122,18 @@ bool DemoRun::StopAll() {
 }
 
 int RunDemo(const DemoSettings& settings) {
+    if (!PhotoReadable(settings.photo)) return 1;
+    std::string busy;
+    const auto lock = MachineLock::Take("demo", ThisProcess("machine"), busy);
+    if (!lock) {
+        std::cerr << "machine demo: " << busy << "\n";
+        return 1;
+    }
     DemoReport report(MachineRoot() / "report");
     DemoStory story(report);
+    // Ctrl-C ends what the demo started, and the demo with 130.
+    const DemoInterrupt interrupt(
+        [&story](int signal, const DemoInterrupt::EndEverything& endEverything) { story.Interrupted(signal, endEverything); });
     DemoRun run(story, settings.dataFolder, settings.photo);
     const bool ran = run.FreshMachine() && run.StartServices() && run.PlugPrinterIn() && run.PrintPhoto() &&
                      run.ReminderTurnedOff() && run.OrderSupplies() && run.CardOfPhotos() &&

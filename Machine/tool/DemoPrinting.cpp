@@ -1,7 +1,5 @@
 // The main job's printing steps: the printer plugged in, with the test page
 // its installation prints, and a photo printed with the document's choices.
-#include <future>
-
 #include "Apps/QRNTPA/testpage/TestPageLayout.h"
 #include "Machine/tool/DemoPhoto.h"
 #include "Machine/tool/DemoRun.h"
@@ -31,27 +29,6 @@ void TellTestPrintProgram(DemoStory& story, const std::vector<std::string>& line
 
 }  // namespace
 
-// The spooler drops a job once it has printed: it is watched from before
-// the program that prints it starts.
-class JobWatch {
-public:
-    explicit JobWatch(std::u16string document)
-        : m_seen(std::async(std::launch::async, [d = std::move(document)] {
-              Seen seen;
-              seen.job = WaitForJob(kQueueName, d, kJobTimeout, seen.printed);
-              return seen;
-          })) {}
-
-    struct Seen {
-        std::optional<JobReport> job;  // as the spooler showed it last
-        bool printed = false;
-    };
-    Seen Result() { return m_seen.get(); }
-
-private:
-    std::future<Seen> m_seen;
-};
-
 bool DemoRun::TellPrinted(std::u16string_view document, JobWatch& watch, uint64_t offset) {
     const auto [job, printed] = watch.Result();
     if (!job) return m_story.Failed("the spooler shows no job \"" + Utf16ToUtf8(document) + "\"");
@@ -65,7 +42,7 @@ bool DemoRun::PlugPrinterIn() {
     m_story.Step("The printer is plugged in");
     m_story.Tell("machine printer plug: the printer's cable goes in; the device installer installs it with QRNCoIns.dll:");
     const uint64_t before = ReceivedBytesSoFar();
-    JobWatch watch{std::u16string(TestPageLayout::kDocumentName)};
+    JobWatch watch(kQueueName, std::u16string(TestPageLayout::kDocumentName), kJobTimeout);
     // The co-installer starts the test print program: a simulated user waits
     // for its dialog, prints the test page and closes it.
     const auto userLog = MachineRoot() / "run" / "QRNTPA-user.log";
@@ -91,6 +68,7 @@ bool DemoRun::PlugPrinterIn() {
     const std::string outcome = user->Finish();
     const auto lines = ReadUserLines(userLog);
     TellTestPrintProgram(m_story, lines);
+    m_story.NotePictures("QRNTPA", "started by the co-installer");
     m_story.TellPictures(lines, "QRNTPA");
     if (!outcome.empty()) return m_story.Failed("the test print program did not run to its end (its user " + outcome + ")");
     if (!TellPrinted(TestPageLayout::kDocumentName, watch, before)) return false;
@@ -111,7 +89,7 @@ bool DemoRun::PrintPhoto() {
     m_story.Tell("The photo tool prints " + photo.string() + "; first it shows the printing preferences,");
     m_story.Tell("where a simulated user picks the second colour table and a shrunk picture on the colour page:", 2);
     const uint64_t before = ReceivedBytesSoFar();
-    JobWatch watch(document);
+    JobWatch watch(kQueueName, document, kJobTimeout);
     const ProgramRun run =
         RunPhotoPrint(m_build.printPhoto, kQueueName, photo, kProgramTimeout, kPreferencesPlan, {}, PicturesFolder());
     for (const auto& l : run.userLines)

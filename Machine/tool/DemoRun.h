@@ -70,7 +70,7 @@ private:
     static std::filesystem::path PicturesFolder();
     // Waits for what `watch` saw of the queue's job of `document`, then
     // tells it and the pages the printer received from `offset` on.
-    bool TellPrinted(std::u16string_view document, class JobWatch& watch, uint64_t offset);
+    bool TellPrinted(std::u16string_view document, JobWatch& watch, uint64_t offset);
 
     DemoStory& m_story;
     std::filesystem::path m_dataFolder;

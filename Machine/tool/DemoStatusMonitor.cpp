@@ -9,6 +9,7 @@
 
 #include "Apps/Vigilo/CLowCartridgeAlertDialog.h"
 #include "Common/Headers/DeviceId.h"
+#include "Common/Headers/StResourceString.h"
 #include "Machine/spooler/SpoolerControl.h"
 #include "Machine/tool/DemoRun.h"
 #include "Machine/tool/Installer.h"
@@ -29,6 +30,10 @@ using namespace std::chrono_literals;
 
 constexpr auto kLookTimeout = 60s;
 constexpr auto kEndTimeout = 30s;
+// How long the status window may take to show a printed job as printed.
+constexpr auto kJobShownTimeout = 15s;
+// The status window's text for a job the spooler reports printed.
+constexpr UINT kStatusPrintedText = 719;
 // Prints left on the ribbon once it runs low: 15 of a 40-print pack is one
 // step down from a good pack, where the monitor raises its alert.
 constexpr uint32_t kLowRibbon = 15;
@@ -109,6 +114,8 @@ bool DemoRun::StatusMonitorPicksUpTheQueue() {
     // It starts a test print program of its own on the queue it saw added,
     // which the user closes; the co-installer's printed the page.
     const auto testPrint = StartUser("QRNTPA close", StatusMonitorLog(), PicturesFolder());
+    // The same dialog again, as the system shows it: this one the monitor started.
+    m_story.NotePictures("QRNTPA", "the second one, which the status monitor started on the queue it saw added");
     const std::string window = "Vigilo status window: ";
     const std::string queue = Utf16ToUtf8(kQueueName);
     if (!TellStatusMonitor(
@@ -125,8 +132,27 @@ bool DemoRun::StatusMonitorPicksUpTheQueue() {
 bool DemoRun::StatusMonitorFollowedTheJob(std::u16string_view document) {
     m_story.Tell("The status monitor followed the job in its status window and tray tip:");
     const std::string shows = "Vigilo status shows: " + Utf16ToUtf8(document) + " | ";
-    return TellStatusMonitor([&](const std::string& line) { return StartsWith(line, shows); },
-                             "the job in the status window");
+    const size_t from = m_statusMonitorLinesTold;
+    if (!TellStatusMonitor([&](const std::string& line) { return StartsWith(line, shows); },
+                           "the job in the status window"))
+        return false;
+    // The window's pictures of the job belong to this step: told up to the
+    // picture of the screen with the job shown printed, when the window shows it that long.
+    const std::string printed = " | " + Utf16ToUtf8(StResourceString(kStatusPrintedText).Text());
+    const auto pictured = [&](const std::vector<std::string>& lines) {
+        bool printedSaid = false;
+        for (size_t i = from; i < lines.size(); ++i) {
+            if (printedSaid && StartsWith(lines[i], "Vigilo screen: ")) return true;
+            printedSaid = printedSaid || (StartsWith(lines[i], shows) && lines[i].ends_with(printed));
+        }
+        return false;
+    };
+    std::vector<std::string> lines;
+    for (const auto deadline = std::chrono::steady_clock::now() + kJobShownTimeout;
+         !pictured(lines = ReadUserLines(StatusMonitorLog())) && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(50ms);
+    TellStatusMonitorLines(lines);
+    return true;
 }
 
 bool DemoRun::ReminderTurnedOff() {

@@ -1,6 +1,8 @@
 // The demo's console and report.
 #include "Machine/tool/DemoStory.h"
 
+#include <signal.h>
+
 #include <filesystem>
 #include <iostream>
 #include <optional>
@@ -84,28 +86,80 @@ std::string Grouped(uint64_t n) {
 }
 
 void DemoStory::Step(std::string title) {
+    std::lock_guard lock(m_mutex);
     std::cout << "\n" << ++m_step << ". " << title << "\n";
     m_report.Step(std::move(title));
 }
 
 void DemoStory::Tell(const std::string& line, int indent) {
+    std::lock_guard lock(m_mutex);
     std::cout << std::string(indent + 3, ' ') << line << "\n";
     m_report.Line(line);
 }
 
 bool DemoStory::Failed(const std::string& why) {
-    m_failure = "step " + std::to_string(m_step) + " failed: " + why;
+    std::lock_guard lock(m_mutex);
+    const std::string failure = "step " + std::to_string(m_step) + " failed: " + why;
+    if (!m_failure.empty()) {
+        Tell("(Then " + failure + ".)");
+        return false;
+    }
+    m_failure = failure;
     std::cout << "\nStopped: " << m_failure << "\n";
     m_report.Line("Stopped: " + m_failure);
     return false;
 }
 
+void DemoStory::Interrupted(int signal, const std::function<bool()>& endEverything) {
+    // Held until the process ends: the demo's own thread tells nothing more.
+    m_mutex.lock();
+    const std::string name = signal == SIGINT ? "SIGINT" : signal == SIGTERM ? "SIGTERM" : "signal " + std::to_string(signal);
+    const std::string where = "interrupted at step " + std::to_string(m_step);
+    std::cout << "\n" << name << ": the demo was " << where << "; stopping everything it started..." << std::endl;
+    const bool ended = endEverything();
+    m_report.Line("The demo was " + where + " (" + name + ").");
+    m_report.Outcome(false, "The demo was " + where + " (" + name + ").");
+    WriteReport();
+    std::cout << (ended ? "Everything the demo started has stopped."
+                        : "Some of what the demo started did not stop, even when killed.")
+              << "\nThe demo was " << where << " (" << name << ")." << std::endl;
+}
+
+void DemoStory::NotePictures(const std::string& program, std::string note) {
+    std::lock_guard lock(m_mutex);
+    m_pictureNotes[program] = std::move(note);
+}
+
+std::string DemoStory::CaptionFor(std::string_view shownBy, const std::filesystem::path& picture) const {
+    const std::string program(shownBy);
+    const std::string name = picture.stem().string();
+    const auto said = [&](const std::string& what) {
+        const auto found = m_lastSaid.find(program + " " + what);
+        return found == m_lastSaid.end() ? std::string() : found->second;
+    };
+    // "Vigilo-status-window-3": what the status window showed when it was pictured.
+    if (name.find("-status-window-") != std::string::npos)
+        return program + ": the status window showing \"" + said("status shows") + "\"";
+    if (name.find("-tray-") != std::string::npos) return program + ": the tray, its tip \"" + said("tray icon") + "\"";
+    std::string caption = CaptionOf(picture);
+    const auto note = m_pictureNotes.find(program);
+    if (note != m_pictureNotes.end() && !note->second.empty()) caption += " (" + note->second + ")";
+    return caption;
+}
+
 void DemoStory::TellPictures(const std::vector<std::string>& userLines, std::string_view program) {
+    std::lock_guard lock(m_mutex);
     for (const auto& line : userLines) {
         const auto told = ReadPictureLine(line);
-        if (!told || (!program.empty() && told->program != program)) continue;
+        if (!told) {
+            // "<program> <what>: <text>": kept for the captions of the pictures after it.
+            const size_t colon = line.find(": ");
+            if (colon != std::string::npos) m_lastSaid[line.substr(0, colon)] = line.substr(colon + 2);
+            continue;
+        }
+        if (!program.empty() && told->program != program) continue;
         if (!told->screen) {
-            m_report.Picture(told->picture, CaptionOf(told->picture));
+            m_report.Picture(told->picture, CaptionFor(told->program, told->picture));
             continue;
         }
         // "<name>-screen.png": the screen as it stood when <name> was pictured.
@@ -124,6 +178,7 @@ void DemoStory::TellJob(const JobReport& job) {
 }
 
 bool DemoStory::TellPrintedPages(std::u16string_view document, uint64_t offset) {
+    std::lock_guard lock(m_mutex);
     const std::vector<uint8_t> received = ReadReceivedBytes(offset);
     std::string error;
     const auto stream = ParseReceivedStream(received, error);
@@ -155,10 +210,18 @@ bool DemoStory::TellPrintedPages(std::u16string_view document, uint64_t offset) 
     return true;
 }
 
-int DemoStory::Finish() {
-    const bool succeeded = m_failure.empty();
-    m_report.Outcome(succeeded, succeeded ? "Every step worked." : "The demo stopped: " + m_failure);
+void DemoStory::WriteReport() {
     if (m_report.Write()) std::cout << "\nThe report of the demo, with its pictures: " << m_report.PagePath().string() << "\n";
     else std::cout << "\nThe report could not be written to " << m_report.PagePath().string() << "\n";
+}
+
+int DemoStory::Finish() {
+    std::lock_guard lock(m_mutex);
+    const bool succeeded = m_failure.empty();
+    m_report.Outcome(succeeded, succeeded ? "Every step worked." : "The demo stopped: " + m_failure);
+    WriteReport();
+    // A failed demo's last line names the step that failed first.
+    if (!succeeded) std::cout << "The demo stopped: " << m_failure << "\n";
+    std::cout.flush();
     return succeeded ? 0 : 1;
 }

@@ -3,7 +3,12 @@
 // reports and the pages the printer received.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,13 +24,25 @@ public:
     void Step(std::string title);
     void Tell(const std::string& line, int indent = 0);
     // The step stops the demo: says which and why. False, for `return Failed(...)`.
+    // The first failure is the demo's outcome; what fails after it (the
+    // services stopping) is told as a line of its step.
     bool Failed(const std::string& why);
     const std::string& Failure() const { return m_failure; }
+    // The demo was interrupted by `signal` (from another thread): tells so,
+    // ends everything with `endEverything`, writes the report with
+    // "interrupted at step N" as its outcome and tells that last. Nothing
+    // else is told afterwards.
+    void Interrupted(int signal, const std::function<bool()>& endEverything);
 
     // The pictures a simulated user said it took ("<program> picture: <path>"
     // lines; with no `program`, those of any program), in the report in the
-    // order it took them, each captioned with the program and what it shows.
+    // order it took them, each captioned with the program and what it shows:
+    // a status window with the texts its user read last, the tray with its
+    // tip, a program's window with the note set for the program.
     void TellPictures(const std::vector<std::string>& userLines, std::string_view program);
+    // From now on the captions of `program`'s window pictures say `note`
+    // ("started by the co-installer"); an empty note says nothing.
+    void NotePictures(const std::string& program, std::string note);
     // The job as the spooler showed it last.
     void TellJob(const JobReport& job);
     // What the printer took from `offset` on: its pages, each pictured
@@ -36,9 +53,19 @@ public:
     int Finish();
 
 private:
+    // A window picture's caption: what it shows, by whom.
+    std::string CaptionFor(std::string_view program, const std::filesystem::path& picture) const;
+    // Writes the report and says where it is.
+    void WriteReport();
+
     DemoReport& m_report;
-    int m_step = 0;
+    // The story is told from the demo's thread, and once from the thread
+    // that hears an interrupt: one at a time.
+    std::recursive_mutex m_mutex;
+    std::atomic<int> m_step = 0;
     std::string m_failure;
+    std::map<std::string, std::string> m_pictureNotes;  // by program
+    std::map<std::string, std::string> m_lastSaid;      // "<program> <what>" -> the text said last
 };
 
 // Whether a user's line tells a picture it took ("<program> picture: <path>"

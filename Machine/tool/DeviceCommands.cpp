@@ -10,6 +10,7 @@
 #include "Machine/devices/camera/CameraCodes.h"
 #include "Machine/devices/printer/PrinterUsb.h"
 #include "Machine/devices/service/RemoteDevices.h"
+#include "Machine/tool/MachineState.h"
 #include "Machine/tool/PrinterPlug.h"
 #include "Machine/tool/ToolCommandLine.h"
 #include "Platform/base/Format.h"
@@ -118,6 +119,13 @@ const char* OperationName(uint16_t code) {
     }
 }
 
+// What starts the device service, from where the machine stands.
+std::string WhatToRun() {
+    if (!MachineCreated()) return "(run: machine create, machine install, then machine start)";
+    if (!SystemInstalled()) return "(run: machine install, then machine start)";
+    return "(run: machine start)";
+}
+
 // What a failed request means to the user.
 std::string Reason(const DeviceCommand& command, DWORD error) {
     const bool camera = command.kind == DeviceCommand::Kind::eCameraShow ||
@@ -127,7 +135,7 @@ std::string Reason(const DeviceCommand& command, DWORD error) {
     switch (error) {
     case RPC_S_SERVER_UNAVAILABLE:
         return "the device service is not running for the machine at " + MachineRoot().string() +
-               " (nothing listens at " + ServiceSocketPath(kDeviceServiceName).string() + "); start devicesd first";
+               " (nothing listens at " + ServiceSocketPath(kDeviceServiceName).string() + ") " + WhatToRun();
     case RPC_S_CALL_FAILED:
         return "the device service broke off the request";
     case ERROR_ACCESS_DENIED:

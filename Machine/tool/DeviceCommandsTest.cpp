@@ -175,7 +175,7 @@ TEST(DeviceCommands, NoServiceRunningIsAClearError) {
     IpcSocketClient transport([] { return ServiceSocketPath(kDeviceServiceName); });
     const std::string reason = "the device service is not running for the machine at " + root.path().string() +
                                " (nothing listens at " + (root.path() / "run" / "devices.sock").string() +
-                               "); start devicesd first\n";
+                               ") (run: machine install, then machine start)\n";
     struct Case {
         const char* line;
         const char* named;  // how the message names the command

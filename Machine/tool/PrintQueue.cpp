@@ -29,31 +29,57 @@ DWORD InstallPrintQueue(bool& added) {
     return ERROR_SUCCESS;
 }
 
-std::optional<JobReport> FindJob(std::u16string_view queue, std::u16string_view document) {
+std::vector<JobReport> QueueJobs(std::u16string_view queue, bool& opened) {
+    std::vector<JobReport> jobs;
     PrinterHandle printer(queue, PRINTER_ACCESS_USE);
-    if (!printer.get()) return std::nullopt;
+    opened = printer.get() != nullptr;
+    if (!opened) return jobs;
     DWORD needed = 0, returned = 0;
     EnumJobsW(printer.get(), 0, 64, 2, nullptr, 0, &needed, &returned);
-    if (needed == 0) return std::nullopt;
+    if (needed == 0) return jobs;
     std::vector<BYTE> buffer(needed);
-    if (!EnumJobsW(printer.get(), 0, 64, 2, buffer.data(), needed, &needed, &returned)) return std::nullopt;
-    std::optional<JobReport> found;
+    if (!EnumJobsW(printer.get(), 0, 64, 2, buffer.data(), needed, &needed, &returned)) return jobs;
     for (DWORD i = 0; i < returned; ++i) {
         JOB_INFO_2W job;
         std::memcpy(&job, buffer.data() + i * sizeof job, sizeof job);
-        if (!job.pDocument || WideView(job.pDocument) != document) continue;
-        if (found && found->jobId > job.JobId) continue;
         JobReport r;
         r.jobId = job.JobId;
-        r.document = WideView(job.pDocument);
+        if (job.pDocument) r.document = WideView(job.pDocument);
         r.status = job.Status;
         if (job.pStatus) r.statusText = WideView(job.pStatus);
         r.pagesPrinted = job.PagesPrinted;
         r.totalPages = job.TotalPages;
         r.bytes = job.Size;
-        found = r;
+        if (job.pUserName) r.user = WideView(job.pUserName);
+        r.submitted = job.Submitted;
+        jobs.push_back(std::move(r));
     }
+    return jobs;
+}
+
+std::optional<JobReport> FindJob(std::u16string_view queue, std::u16string_view document) {
+    bool opened = false;
+    std::optional<JobReport> found;
+    for (auto& job : QueueJobs(queue, opened))
+        if (job.document == document && (!found || found->jobId < job.jobId)) found = std::move(job);
     return found;
+}
+
+std::optional<std::vector<std::u16string>> QueueNames() {
+    DWORD needed = 0, returned = 0;
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned) &&
+        GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+        return std::nullopt;
+    std::vector<std::u16string> names;
+    if (needed == 0) return names;
+    std::vector<BYTE> buffer(needed);
+    if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return std::nullopt;
+    for (DWORD i = 0; i < returned; ++i) {
+        PRINTER_INFO_2W info;
+        std::memcpy(&info, buffer.data() + i * sizeof info, sizeof info);
+        if (info.pPrinterName) names.emplace_back(WideView(info.pPrinterName));
+    }
+    return names;
 }
 
 std::string JobStatusWords(DWORD status) {

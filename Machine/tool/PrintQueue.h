@@ -5,7 +5,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "Platform/base/SystemTime.h"
 #include "Platform/base/WinTypes.h"
 
 inline constexpr std::u16string_view kQueueName = u"Varnel Photo Printer 770";
@@ -25,7 +27,15 @@ struct JobReport {
     DWORD pagesPrinted = 0;
     DWORD totalPages = 0;
     DWORD bytes = 0;
+    std::u16string user;     // who printed it
+    SYSTEMTIME submitted{};  // when, as the spooler keeps it
 };
+
+// The queue's jobs in the spooler's order; empty when it has none, or when
+// the queue cannot be opened (`opened` tells which).
+std::vector<JobReport> QueueJobs(std::u16string_view queue, bool& opened);
+// The names of the spooler's print queues; nullopt when the spooler does not answer.
+std::optional<std::vector<std::u16string>> QueueNames();
 
 // The queue's job with this document name (the newest when there are
 // several), or nullopt.

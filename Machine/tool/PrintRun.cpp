@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "Machine/tool/MachineLayout.h"
+#include "Machine/tool/SpawnSignals.h"
 #include "Platform/base/LastError.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -103,9 +104,11 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
     started.userLog = userLog;
     std::error_code ec;
     std::filesystem::create_directories(userLog.parent_path(), ec);
+    const std::string userPlan = RoutineOf(program) + " " + std::string(plan);
     if (!plan.empty()) {
+        // A plan that cannot be followed starts nothing.
         try {
-            started.user = StartUser(RoutineOf(program) + " " + std::string(plan), userLog, pictures);
+            ReadUserPlan(userPlan);
         } catch (const UserPlanError& e) {
             started.error = "no user for " + Utf16ToUtf8(ProgramFileName(program)) + ": " + e.what();
             return started;
@@ -121,11 +124,12 @@ StartedProgram StartProgramWithUser(std::u16string_view program, std::u16string_
                         nullptr, &startup, &started.process)) {
         started.error = "cannot start " + Utf16ToUtf8(program) + " (error " + std::to_string(GetLastError()) + ")";
         started.process = {};
-        started.user.reset();
         return started;
     }
     CloseHandle(started.process.hThread);
     started.process.hThread = nullptr;
+    // The user comes once the program runs: it has no start of the program to wait for.
+    if (!plan.empty()) started.user = StartUser(userPlan, userLog, pictures);
     return started;
 }
 
@@ -196,12 +200,11 @@ void EmptyLog(const std::filesystem::path& log) {
     std::ofstream(log, std::ios::trunc);
 }
 
-// Runs the host program with its output appended to `log`, beside `user`
-// (when there is one), who writes to the same log.
-ProgramRun RunHostProgram(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
-                          const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
-                          std::chrono::milliseconds timeout, UserThread* user) {
-    ProgramRun run;
+}  // namespace
+
+pid_t StartHostProgram(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                       std::string& error) {
     std::vector<std::string> env{"QRN_MACHINE_ROOT=" + MachineRoot().string()};
     env.insert(env.end(), extraEnvironment.begin(), extraEnvironment.end());
     for (char** e = environ; *e; ++e) {
@@ -226,13 +229,28 @@ ProgramRun RunHostProgram(const std::filesystem::path& tool, const std::vector<s
     // Appended: a user beside the program writes its lines into the same file.
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    SetFreshSignalState(attributes);
     pid_t pid = 0;
-    const int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int rc = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) {
-        run.error = "cannot start " + program + ": " + std::strerror(rc);
-        return run;
-    }
+    posix_spawnattr_destroy(&attributes);
+    if (rc == 0) return pid;
+    error = "cannot start " + program + ": " + std::strerror(rc);
+    return -1;
+}
+
+namespace {
+
+// Runs the host program with its output appended to `log`, beside `user`
+// (when there is one), who writes to the same log.
+ProgramRun RunHostProgram(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                          const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                          std::chrono::milliseconds timeout, UserThread* user) {
+    ProgramRun run;
+    const pid_t pid = StartHostProgram(tool, arguments, extraEnvironment, log, run.error);
+    if (pid < 0) return run;
     run.started = true;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     int status = 0;
@@ -318,7 +336,7 @@ std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, siz
 }
 
 std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,
-                                    std::chrono::milliseconds timeout, bool& printed) {
+                                    std::chrono::milliseconds timeout, bool& printed, JobError onError) {
     printed = false;
     std::optional<JobReport> last;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -330,7 +348,7 @@ std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_vi
             printed = true;
             return last;
         }
-        if (job && (job->status & JOB_STATUS_ERROR)) return last;
+        if (job && (job->status & JOB_STATUS_ERROR) && onError == JobError::eEndsTheWait) return last;
         // Seen printing and gone: it has left the printer.
         if (!job && last) {
             printed = true;
@@ -340,6 +358,14 @@ std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_vi
     }
     return last;
 }
+
+JobWatch::JobWatch(std::u16string_view queue, std::u16string document, std::chrono::milliseconds timeout,
+                   JobError onError)
+    : m_seen(std::async(std::launch::async, [q = std::u16string(queue), d = std::move(document), timeout, onError] {
+          Seen seen;
+          seen.job = WaitForJob(q, d, timeout, seen.printed, onError);
+          return seen;
+      })) {}
 
 std::optional<PrinterShowReply> ShowSimulatedPrinter() {
     IpcSocketClient devices([] { return ServiceSocketPath(kDeviceServiceName); });

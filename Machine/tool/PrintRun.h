@@ -4,9 +4,12 @@
 // printer report about the job it printed.
 #pragma once
 
+#include <sys/types.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,6 +82,13 @@ ProgramRun RunHostTool(const std::filesystem::path& tool, const std::vector<std:
                        const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
                        std::chrono::milliseconds timeout);
 
+// Starts a program of the host with its arguments on this machine as
+// RunHostTool does, its output appended to `log`, and leaves it running:
+// its process id, or -1 with `error` saying why it did not start.
+pid_t StartHostProgram(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
+                       const std::vector<std::string>& extraEnvironment, const std::filesystem::path& log,
+                       std::string& error);
+
 // Prints `photo` (a host file) on the queue with the photo tool, a process
 // of its own, and waits for it. With a `preferencesPlan` the tool first shows
 // the queue's printing preferences, where a simulated user in this process
@@ -98,10 +108,33 @@ std::vector<std::string> UserLinesOnceSaid(const std::filesystem::path& log, siz
                                            const std::function<bool(const std::string&)>& said,
                                            std::chrono::milliseconds timeout, bool& found);
 
+// Whether a wait for a job ends when the job shows an error, or waits on
+// for the error to be cleared (a person clears the printer's error).
+enum class JobError { eEndsTheWait, eWaitedOut };
+
 // Waits until the queue's job of that document has printed (or failed, or
 // left the queue) and answers the last state the spooler showed of it.
 std::optional<JobReport> WaitForJob(std::u16string_view queue, std::u16string_view document,
-                                    std::chrono::milliseconds timeout, bool& printed);
+                                    std::chrono::milliseconds timeout, bool& printed,
+                                    JobError onError = JobError::eEndsTheWait);
+
+// The spooler drops a job once it has printed: it is watched from before
+// the program that prints it starts, on a thread of its own.
+class JobWatch {
+public:
+    JobWatch(std::u16string_view queue, std::u16string document, std::chrono::milliseconds timeout,
+             JobError onError = JobError::eEndsTheWait);
+
+    struct Seen {
+        std::optional<JobReport> job;  // as the spooler showed it last
+        bool printed = false;
+    };
+    // Waits for the watch to end.
+    Seen Result() { return m_seen.get(); }
+
+private:
+    std::future<Seen> m_seen;
+};
 
 // The simulated printer as the device service shows it.
 std::optional<PrinterShowReply> ShowSimulatedPrinter();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Machine/tool/SpawnSignals.h"
 #include "Platform/fs/MachineRoot.h"
 
 extern char** environ;
@@ -39,7 +40,21 @@ bool ServiceDaemon::Start(std::string& error) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 4);
+    int firstClosed = 4;
+    if (m_keepFd >= 0) {
+        posix_spawn_file_actions_adddup2(&actions, m_keepFd, 4);
+        firstClosed = 5;
+    }
+    posix_spawn_file_actions_addclosefrom_np(&actions, firstClosed);
+    if (!m_output.empty()) {
+        posix_spawn_file_actions_addopen(&actions, 1, m_output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    }
+    // A daemon that outlives the tool leaves its session.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    SetFreshSignalState(attributes, m_keepFd >= 0 ? POSIX_SPAWN_SETSID : 0);
 
     std::vector<std::string> env{"QRN_MACHINE_ROOT=" + MachineRoot().string()};
     env.insert(env.end(), m_environment.begin(), m_environment.end());
@@ -57,8 +72,9 @@ bool ServiceDaemon::Start(std::string& error) {
     envp.push_back(nullptr);
     std::string program = m_program.string(), flag = "--notify-fd", fd = "3";
     char* argv[] = {program.data(), flag.data(), fd.data(), nullptr};
-    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&m_pid, program.c_str(), &actions, &attributes, argv, envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     close(ready[1]);
     if (rc != 0) {
         close(ready[0]);
@@ -82,6 +98,17 @@ bool ServiceDaemon::Start(std::string& error) {
         return false;
     }
     return true;
+}
+
+void ServiceDaemon::RunApart(int keepFd, std::filesystem::path output) {
+    m_keepFd = keepFd;
+    m_output = std::move(output);
+}
+
+pid_t ServiceDaemon::Release() {
+    const pid_t pid = m_pid;
+    m_pid = -1;
+    return pid;
 }
 
 int ServiceDaemon::Stop() {

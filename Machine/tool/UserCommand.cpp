@@ -11,10 +11,9 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: machine [--root DIR] user PLAN [--log FILE] [--pictures DIR] [--wait SECONDS]\n"
-    "  PLAN: steps separated by ';': wait|close|gone TITLE, read TITLE [ID...], click TITLE ID,\n"
-    "        type TITLE ID TEXT, choose TITLE ID N, check TITLE ID on|off, key TITLE|foreground KEY,\n"
-    "        picture TITLE NAME, screen NAME, or a program's routine (QRNTPA print, Restocker phone 2 ...);\n"
-    "        a TITLE with blanks in double quotes\n";
+    "  PLAN: steps separated by ';', each a step or a program's routine (QRNTPA print, Restocker phone 2 ...);\n"
+    "        a TITLE with blanks in double quotes\n"
+    "  --wait: how long every step and routine waits for its program and its windows\n";
 
 // The longest --wait: a run without a screen must end.
 constexpr long kMaxWaitSeconds = 3600;
@@ -23,7 +22,7 @@ constexpr long kMaxWaitSeconds = 3600;
 
 std::optional<UserCommand> ParseUserCommand(const std::vector<std::string>& words, std::string& error) {
     if (words.size() < 2 || words[0] != "user") {
-        error = "user PLAN";
+        error = "user wants a PLAN";
         return std::nullopt;
     }
     UserCommand command;
@@ -58,7 +57,8 @@ std::optional<UserCommand> ParseUserCommand(const std::vector<std::string>& word
 int RunUserCommand(const UserCommand& command, std::ostream& err) {
     try {
         DesktopUser user("user", command.log, command.pictures);
-        RunUserPlan(command.plan, user, command.wait);
+        if (command.wait) user.WaitEveryStep(*command.wait);
+        RunUserPlan(command.plan, user, command.wait.value_or(Desktop::kDefaultWait));
         return 0;
     } catch (const UserPlanError& e) {
         err << "machine user: the plan cannot be followed: " << e.what() << "\n";
@@ -75,7 +75,7 @@ bool RunUserCommandLine(int argc, char** argv, int& status) {
     std::string error;
     const auto command = ParseUserCommand(words, error);
     if (!command) {
-        std::cerr << "machine: " << error << "\n" << kUsage;
+        std::cerr << "machine: " << error << "\n" << kUsage << PlanStepsUsage() << "\n";
         status = 2;
         return true;
     }

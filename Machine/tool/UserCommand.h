@@ -3,8 +3,8 @@
 // language (Machine/desktop/user/UserPlan.h).
 //   machine [--root DIR] user PLAN [--log FILE] [--pictures DIR] [--wait SECONDS]
 // What the user saw and did goes to FILE (appended to), else to standard
-// output; pictures go to DIR. --wait is how long a step waits for its
-// window (30 seconds unless given). A plan that cannot be read or a wait
+// output; pictures go to DIR. --wait is how long every step and routine
+// waits for its program and its windows (each its own wait unless given). A plan that cannot be read or a wait
 // that runs out ends the tool with exit status 1 and the reason.
 #pragma once
 
@@ -19,7 +19,7 @@ struct UserCommand {
     std::string plan;
     std::filesystem::path log;
     std::optional<std::filesystem::path> pictures;
-    std::chrono::milliseconds wait{30'000};
+    std::optional<std::chrono::milliseconds> wait;
 };
 
 // The words after the tool's options, "user" first; nullopt, with `error`

@@ -1,7 +1,7 @@
 # The machine tool's window and screen commands, through the desktop endpoint of a running devicesd.
 qrn_library(machine_window_commands LAYER MACHINE
   SOURCES WindowCommands.cpp
-  DEPS machine_desktop_client machine_tool_command_line platform_base)
+  DEPS machine_desktop_client machine_desktop_user machine_tool_command_line platform_base)
 target_link_libraries(machine PRIVATE machine_window_commands)
 
 qrn_test(machine_window_commands_test

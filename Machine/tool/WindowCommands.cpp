@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <iostream>
 
 #include "Machine/desktop/DesktopClient.h"
 #include "Machine/desktop/KeyNames.h"
+#include "Machine/desktop/user/ProgramProcesses.h"
 #include "Machine/tool/ToolCommandLine.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -88,7 +90,9 @@ void PrintWindow(const Desktop::Window& w, std::ostream& out) {
     }
 }
 
-// The window a command names: its handle, or the topmost window with its title (a shown one first).
+// The window a command names: its handle, or the one window with its title
+// (a shown one before hidden ones). A title that several windows share names
+// none of them: the handles tell them apart.
 uint32_t Resolve(const std::string& word, uint64_t& handle, std::string& why) {
     if (const auto named = HandleIn(word)) {
         handle = *named;
@@ -97,14 +101,31 @@ uint32_t Resolve(const std::string& word, uint64_t& handle, std::string& why) {
     std::vector<Desktop::Window> windows;
     if (uint32_t e = Desktop::List(windows)) return e;
     const std::u16string title = Utf8ToUtf16(word);
-    for (const bool shownOnly : {true, false})
+    for (const bool shown : {true, false}) {
+        std::vector<const Desktop::Window*> titled;
         for (const auto& w : windows)
-            if (w.title == title && (w.shown || !shownOnly)) {
-                handle = w.handle;
-                return ERROR_SUCCESS;
-            }
+            if (w.title == title && w.shown == shown) titled.push_back(&w);
+        if (titled.size() == 1) {
+            handle = titled[0]->handle;
+            return ERROR_SUCCESS;
+        }
+        if (titled.empty()) continue;
+        why = std::to_string(titled.size()) + (shown ? " shown" : " hidden") + " windows are titled \"" + word + "\":";
+        for (const auto* w : titled)
+            why += " " + Hex(w->handle) + " (" + Utf16ToUtf8(w->program) + ", process " + std::to_string(w->pid) + ")";
+        why += "; name one by its handle";
+        return ERROR_NOT_FOUND;
+    }
     why = "there is no window titled \"" + word + "\"";
     return ERROR_NOT_FOUND;
+}
+
+// A picture that cannot be written fails with the system's word on the file.
+uint32_t SavePicture(const std::filesystem::path& png, const std::function<uint32_t()>& save, std::string& why) {
+    if (why = WhyPictureUnwritable(png); !why.empty()) return ERROR_WRITE_FAULT;
+    const uint32_t error = save();
+    if (error == ERROR_WRITE_FAULT) why = WhyPictureUnwritable(png);
+    return error;
 }
 
 int Fail(const WindowCommand& command, std::ostream& err, uint32_t error, const std::string& why = {}) {
@@ -122,20 +143,22 @@ int List(const WindowCommand& command, std::ostream& out, std::ostream& err) {
 }
 
 int Screen(const WindowCommand& command, std::ostream& out, std::ostream& err) {
-    if (uint32_t e = Desktop::SaveScreenPng(*command.png)) return Fail(command, err, e);
+    std::string why;
+    if (uint32_t e = SavePicture(*command.png, [&] { return Desktop::SaveScreenPng(*command.png); }, why))
+        return Fail(command, err, e, why);
     out << "Screen picture: " << command.png->string() << "\n";
     return 0;
 }
 
 // The command on one window; what it did, said.
-uint32_t Act(const WindowCommand& c, uint64_t window, std::ostream& out) {
+uint32_t Act(const WindowCommand& c, uint64_t window, std::ostream& out, std::string& why) {
     switch (c.kind) {
     case Kind::eShow: {
         Desktop::Window described;
         if (uint32_t e = Desktop::Describe(window, described)) return e;
         PrintWindow(described, out);
         if (!c.png) return ERROR_SUCCESS;
-        if (uint32_t e = Desktop::SaveWindowPng(window, *c.png)) return e;
+        if (uint32_t e = SavePicture(*c.png, [&] { return Desktop::SaveWindowPng(window, *c.png); }, why)) return e;
         out << "Window picture: " << c.png->string() << "\n";
         return ERROR_SUCCESS;
     }
@@ -255,7 +278,7 @@ int RunWindowCommand(const WindowCommand& command, std::ostream& out, std::ostre
     std::string why;
     if (!(command.kind == Kind::eKey && command.window == "foreground"))
         if (uint32_t e = Resolve(command.window, window, why)) return Fail(command, err, e, why);
-    if (uint32_t e = Act(command, window, out)) return Fail(command, err, e);
+    if (uint32_t e = Act(command, window, out, why)) return Fail(command, err, e, why);
     return 0;
 }
 

@@ -100,4 +100,45 @@ TEST_F(MachineUser, AWrongPlanAWaitInVainAndAWrongCommandLineEndTheToolWithTheRe
     EXPECT_EQ(form->Find(2)->text, u"Not pressed");
 }
 
+TEST_F(MachineUser, ARoutineOfAProgramNotRunningSaysSoOnceAndWaitsOnlyAsLongAsItIsTold) {
+    const struct {
+        const char* plan;
+        const char* program;
+    } cases[] = {
+        {"QRNTPA close", "QRNTPA.exe"},
+        {"Vigilo watch", "Vigilo.exe"},
+        {"Picferry select all, finish", "Picferry.exe"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plan);
+        const auto began = std::chrono::steady_clock::now();
+        const ProgramRun run = User({c.plan, "--wait", "2"});
+        ASSERT_TRUE(run.ended) << run.error;
+        // Its routine would wait 30 s or longer by itself.
+        EXPECT_LT(std::chrono::steady_clock::now() - began, 20s);
+        EXPECT_EQ(run.exitCode, 1u);
+        const std::string program = c.plan;
+        const std::string waiting = program.substr(0, program.find(' ')) + " waiting for: " + c.program + " to start";
+        EXPECT_EQ(std::count(run.userLines.begin(), run.userLines.end(), waiting), 1) << waiting;
+        const std::string gaveUp = std::string("machine user: gave up waiting for ") + c.program + " to start (it is not running)";
+        EXPECT_NE(std::find(run.userLines.begin(), run.userLines.end(), gaveUp), run.userLines.end())
+            << (run.userLines.empty() ? "" : run.userLines.back());
+    }
+}
+
+TEST_F(MachineUser, TheUsageAndAnUnknownStepListTheStepsAndEachProgramsRoutines) {
+    for (const auto& words : {std::vector<std::string>{"frobnicate"}, std::vector<std::string>{"wait A", "--colour", "red"}}) {
+        SCOPED_TRACE(words[0]);
+        const ProgramRun run = User(words);
+        ASSERT_TRUE(run.ended) << run.error;
+        for (const char* listed : {"    wait TITLE", "    click TITLE ID", "    screen NAME", "    QRNTPA print|close",
+                                   "    Restocker close|order|phone N", "    printphoto table N full|shrink",
+                                   "    Vigilo watch|no-reminder|hide-icon|leave-open ...", "    Picferry STEP, STEP ..."}) {
+            const bool said = std::any_of(run.userLines.begin(), run.userLines.end(),
+                                          [&](const std::string& line) { return line.rfind(listed, 0) == 0; });
+            EXPECT_TRUE(said) << listed;
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,9 @@
 #include "Machine/desktop/user/DesktopUser.h"
 
 #include <algorithm>
+#include <thread>
+
+#include "Machine/desktop/user/ProgramProcesses.h"
 
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
@@ -12,11 +15,25 @@ using namespace std::chrono_literals;
 
 // How soon a wait notices that its user was stopped.
 constexpr auto kStopLook = 250ms;
+// How long a picture of the screen waits for a window to settle.
+constexpr auto kSettleWait = 2s;
+// How often a wait for a program to start looks for its process.
+constexpr auto kProgramLook = 100ms;
 
 // Users on several threads may share a log: each line is written whole.
 std::mutex& LogMutex() {
     static std::mutex mutex;
     return mutex;
+}
+
+// The screen once every shown window has handled what was posted to it: a
+// window just created shows its texts, not a blank frame.
+uint32_t SaveSettledScreenPng(const std::filesystem::path& png) {
+    std::vector<Desktop::Window> windows;
+    if (Desktop::List(windows) == ERROR_SUCCESS)
+        for (const auto& window : windows)
+            if (window.shown) Desktop::WaitForIdle(window.handle, kSettleWait);
+    return Desktop::SaveScreenPng(png);
 }
 
 }  // namespace
@@ -33,6 +50,7 @@ DesktopUser DesktopUser::As(std::string program) const {
     DesktopUser other(std::move(program), m_log, m_pictures);
     other.m_stop = m_stop;
     other.m_screenToo = m_screenToo;
+    other.m_everyWait = m_everyWait;
     return other;
 }
 
@@ -65,6 +83,29 @@ void DesktopUser::Check(uint32_t error, std::string_view what) {
 
 void DesktopUser::WaitUntil(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
                             std::string_view waitingFor, std::chrono::milliseconds wait) {
+    WaitFor(condition, waitingFor, WaitOf(wait));
+}
+
+void DesktopUser::LookOnUntil(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
+                              std::string_view waitingFor, std::chrono::milliseconds duration) {
+    WaitFor(condition, waitingFor, duration);
+}
+
+void DesktopUser::WaitForProgram(std::u16string_view program, std::chrono::milliseconds wait) {
+    if (ProgramRunsOnThisMachine(program)) return;
+    Say("waiting for", std::u16string(program) + u" to start");
+    const std::string waitingFor = Utf16ToUtf8(program) + " to start (it is not running)";
+    // A program with no window yet tells the desktop nothing: its process is looked for.
+    const auto deadline = std::chrono::steady_clock::now() + WaitOf(wait);
+    while (!ProgramRunsOnThisMachine(program)) {
+        if (m_stop.stop_requested()) throw Stopped(waitingFor);
+        if (std::chrono::steady_clock::now() >= deadline) GiveUp(waitingFor);
+        std::this_thread::sleep_for(kProgramLook);
+    }
+}
+
+void DesktopUser::WaitFor(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
+                          std::string_view waitingFor, std::chrono::milliseconds wait) {
     const auto deadline = std::chrono::steady_clock::now() + wait;
     while (true) {
         // A user that may be stopped waits in slices, looking at its stop
@@ -103,7 +144,7 @@ Desktop::Window DesktopUser::WaitForWindow(const std::function<bool(const Deskto
 }
 
 void DesktopUser::WaitForClose(uint64_t window, std::string_view name, std::chrono::milliseconds wait) {
-    Check(Desktop::WaitForClose(window, wait), name);
+    Check(Desktop::WaitForClose(window, WaitOf(wait)), name);
 }
 
 Desktop::Window DesktopUser::Look(uint64_t window) {
@@ -152,10 +193,10 @@ void DesktopUser::Picture(uint64_t window, std::string_view name) {
         Desktop::WaitForIdle(window);
         return Desktop::SaveWindowPng(window, path);
     }, "picture");
-    if (m_screenToo) Picture(std::string(name) + "-screen", Desktop::SaveScreenPng, "screen");
+    if (m_screenToo) Picture(std::string(name) + "-screen", SaveSettledScreenPng, "screen");
 }
 
-void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, Desktop::SaveScreenPng, "picture"); }
+void DesktopUser::PictureOfScreen(std::string_view name) { Picture(name, SaveSettledScreenPng, "picture"); }
 
 void DesktopUser::PictureOfTray(std::string_view name) { Picture(name, Desktop::SaveTrayPng, "picture"); }
 
@@ -165,6 +206,13 @@ void DesktopUser::Picture(std::string_view name, const std::function<uint32_t(co
     const std::filesystem::path path = *m_pictures / (m_program + "-" + std::string(name) + ".png");
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (save(path) == ERROR_SUCCESS) Say(said, Utf8ToUtf16(path.string()));
-    else Say("no " + std::string(said), Utf8ToUtf16(name));
+    const uint32_t error = save(path);
+    if (error == ERROR_SUCCESS) {
+        Say(said, Utf8ToUtf16(path.string()));
+        return;
+    }
+    // The system's word on the file, when it has one, tells why better than the desktop's.
+    std::string why = WhyPictureUnwritable(path);
+    if (why.empty()) why = Desktop::ErrorText(error);
+    Say("no " + std::string(said), Utf8ToUtf16(std::string(name) + " (" + why + ")"));
 }

@@ -58,10 +58,24 @@ public:
     // the desktop's word on any error but a wait that ran out.
     void Check(uint32_t error, std::string_view what);
 
+    // Every wait of this user (and of those it speaks as) lasts this long,
+    // whatever the step or routine would wait: `machine user --wait`.
+    void WaitEveryStep(std::chrono::milliseconds wait) { m_everyWait = wait; }
+    // What a wait of `wait` lasts for this user.
+    std::chrono::milliseconds WaitOf(std::chrono::milliseconds wait) const { return m_everyWait.value_or(wait); }
+
     // Waits until `condition` holds over the listed windows; gives up on
     // `waitingFor` after `wait`.
     void WaitUntil(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
                    std::string_view waitingFor, std::chrono::milliseconds wait = Desktop::kDefaultWait);
+    // The same for a watch that lasts as long as it lasts (a session), not a
+    // wait for something to come: WaitEveryStep does not shorten it.
+    void LookOnUntil(const std::function<bool(const std::vector<Desktop::Window>&)>& condition,
+                     std::string_view waitingFor, std::chrono::milliseconds duration);
+    // Returns once a process of the program (its file name, "Vigilo.exe")
+    // runs on this machine; until then says once that it waits for it to
+    // start, and gives up after `wait` saying that it is not running.
+    void WaitForProgram(std::u16string_view program, std::chrono::milliseconds wait);
     // The newest shown window (the topmost) with this title that has
     // control `id` (any window with the title when `id` is 0); gives up
     // after `wait`. `name` says what it is.
@@ -80,7 +94,7 @@ public:
     // Clicks the control once it is shown and enabled, saying so with its text.
     void Press(uint64_t window, int id, std::chrono::milliseconds wait = Desktop::kDefaultWait);
     // With a pictures folder: saves the window's picture and says
-    // "picture: <path>" ("no picture: <name>" when it cannot); without one
+    // "picture: <path>" ("no picture: <name> (<why>)" when it cannot); without one
     // it does nothing. Picture of the screen or the tray alike.
     void Picture(uint64_t window, std::string_view name);
     void PictureOfScreen(std::string_view name);
@@ -96,7 +110,11 @@ private:
     void Picture(std::string_view name, const std::function<uint32_t(const std::filesystem::path&)>& save,
                  std::string_view said);
 
+    void WaitFor(const std::function<bool(const std::vector<Desktop::Window>&)>& condition, std::string_view waitingFor,
+                 std::chrono::milliseconds wait);
+
     std::string m_program;
+    std::optional<std::chrono::milliseconds> m_everyWait;
     std::filesystem::path m_log;
     std::optional<std::filesystem::path> m_pictures;
     bool m_screenToo = false;

@@ -91,7 +91,7 @@ public:
         for (;;) {
             Sight now;
             try {
-                m_user.WaitUntil(
+                m_user.LookOnUntil(
                     [&](const std::vector<Desktop::Window>& windows) {
                         now = Look(windows);
                         return !now.SameAs(last);

@@ -223,16 +223,26 @@ UserAction ReadStep(std::string_view text, std::chrono::milliseconds wait) {
         NextWord(text, at, first);
         UserAction action = routine.read(Trimmed(text.substr(at)), error);
         if (!action) throw UserPlanError(error);
-        // The routine speaks as its program.
-        return [program = std::string(routine.name), action = std::move(action)](DesktopUser& user) {
-            DesktopUser as = user.As(program);
+        // The routine speaks as its program, once the program runs.
+        return [&routine, action = std::move(action)](DesktopUser& user) {
+            DesktopUser as = user.As(std::string(routine.name));
+            as.WaitForProgram(routine.program, routine.startWait);
             action(as);
         };
     }
-    throw UserPlanError("no step or program is called \"" + name + "\"");
+    throw UserPlanError("no step or program is called \"" + name + "\"\n" + PlanStepsUsage());
 }
 
 }  // namespace
+
+std::string PlanStepsUsage() {
+    std::string usage = "  steps:";
+    for (const auto& step : kGenericSteps) usage += "\n    " + std::string(step.name) + " " + std::string(step.usage);
+    usage += "\n  programs' routines:";
+    for (const auto& routine : UserRoutines())
+        usage += "\n    " + std::string(routine.name) + " " + std::string(routine.usage);
+    return usage;
+}
 
 std::vector<std::string> PlanWords(std::string_view text) {
     std::vector<std::string> words;

@@ -49,6 +49,10 @@ std::string PlanWord(std::string_view text);
 // for anything else.
 std::optional<int> PlanNumber(std::string_view word);
 
+// The steps and the programs' routines with the words each takes, one a
+// line, for a usage text and for the error of a step that is none of them.
+std::string PlanStepsUsage();
+
 // Reads a whole plan. `wait` is how long a step of the plan waits for its
 // window; a program's routine keeps its own waits. Throws UserPlanError.
 std::vector<UserPlanStep> ReadUserPlan(std::string_view plan, std::chrono::milliseconds wait = Desktop::kDefaultWait);

@@ -7,13 +7,23 @@
 #include "Machine/desktop/user/TestPrintUser.h"
 #include "Machine/desktop/user/WizardUser.h"
 
+namespace {
+
+using namespace std::chrono_literals;
+
+}  // namespace
+
 std::span<const UserRoutine> UserRoutines() {
+    // The wizard comes once the status monitor has looked at the card or camera.
     static constexpr UserRoutine kRoutines[] = {
-        {"QRNTPA", ReadTestPrintUser},
-        {"Restocker", ReadSuppliesUser},
-        {"printphoto", ReadPreferencesUser},
-        {"Vigilo", ReadMonitorUser},
-        {"Picferry", ReadWizardUser},
+        {"QRNTPA", u"QRNTPA.exe", "print|close", 30s, ReadTestPrintUser},
+        {"Restocker", u"Restocker.exe", "close|order|phone N", 30s, ReadSuppliesUser},
+        {"printphoto", u"printphoto", "table N full|shrink", 30s, ReadPreferencesUser},
+        {"Vigilo", u"Vigilo.exe", "watch|no-reminder|hide-icon|leave-open ...", 30s, ReadMonitorUser},
+        {"Picferry", u"Picferry.exe",
+         "STEP, STEP ... (scan PATH, select all|N, browse PATH, folder PATH, editor N, delete, "
+         "answer abort|retry|ignore, finish|cancel)",
+         60s, ReadWizardUser},
     };
     return kRoutines;
 }

@@ -3,6 +3,7 @@
 // program ("QRNTPA click 1000: Print Test Page").
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <span>
 #include <string>
@@ -15,6 +16,11 @@ using UserAction = std::function<void(DesktopUser&)>;
 
 struct UserRoutine {
     std::string_view name;  // the step's first word, which begins the routine's lines
+    std::u16string_view program;  // the program's file, whose process the routine waits for
+    std::string_view usage;       // the words it takes, for the usage text
+    // How long the routine waits for its program to start, unless the user
+    // waits as long for everything (`machine user --wait`).
+    std::chrono::milliseconds startWait;
     // Reads the routine's words (the step's text after its name, trimmed):
     // what the user does, or an empty action with `error` saying what is
     // wrong with them.

@@ -3,6 +3,8 @@
 
 #include <FreeImage.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -16,6 +18,18 @@ using Bitmap = std::unique_ptr<FIBITMAP, BitmapFree>;
 }  // namespace
 
 std::optional<PhotoPixels> ReadPhoto(const std::filesystem::path& file, std::string& error) {
+    // What the system says of a file that cannot be opened tells why.
+    std::error_code ec;
+    if (std::filesystem::is_directory(file, ec)) {
+        error = file.string() + " is a folder, not a photo";
+        return std::nullopt;
+    }
+    if (std::FILE* opened = std::fopen(file.c_str(), "rb")) {
+        std::fclose(opened);
+    } else {
+        error = "cannot open " + file.string() + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
     FREE_IMAGE_FORMAT format = FreeImage_GetFileType(file.c_str(), 0);
     if (format == FIF_UNKNOWN) format = FreeImage_GetFIFFromFilename(file.c_str());
     if (format == FIF_UNKNOWN || !FreeImage_FIFSupportsReading(format)) {

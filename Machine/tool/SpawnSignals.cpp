@@ -1,0 +1,13 @@
+// A fresh signal state for a spawned program.
+#include "Machine/tool/SpawnSignals.h"
+
+#include <signal.h>
+
+void SetFreshSignalState(posix_spawnattr_t& attributes, short extraFlags) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, static_cast<short>(POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | extraFlags));
+}
