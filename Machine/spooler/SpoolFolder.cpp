@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "Platform/base/UniqueHandle.h"
 #include "Platform/base/WinError.h"
 #include "Platform/fs/MachineRoot.h"
 
@@ -30,21 +31,6 @@ constexpr off_t kMaxShadowBytes = 1 << 20;
 DWORD WriteError(int error) {
     return error == ENOSPC || error == EDQUOT || error == EFBIG ? ERROR_DISK_FULL : ERROR_WRITE_FAULT;
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd;
-};
 
 // Writes all of `data` at `offset`; 0 or the errno that stopped it.
 int WriteAll(int fd, std::span<const uint8_t> data, off_t offset) {
@@ -70,8 +56,8 @@ int CreateFile(const std::filesystem::path& path) {
 DWORD WriteWhole(const std::filesystem::path& temporary, const std::filesystem::path& path,
                  std::span<const uint8_t> data) {
     {
-        Fd fd(CreateFile(temporary));
-        if (!fd.ok()) return WriteError(errno);
+        UniqueFd fd(CreateFile(temporary));
+        if (!fd.valid()) return WriteError(errno);
         if (int e = WriteAll(fd.get(), data, 0)) {
             ::unlink(temporary.c_str());
             return WriteError(e);
@@ -131,9 +117,9 @@ bool ReadAt(int fd, uint64_t offset, size_t max, std::vector<uint8_t>& out) {
 }
 
 std::optional<std::vector<uint8_t>> ReadShadow(const std::filesystem::path& path) {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxShadowBytes)
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMaxShadowBytes)
         return std::nullopt;
     std::vector<uint8_t> bytes;
     if (!ReadAt(fd.get(), 0, size_t(st.st_size), bytes) || bytes.size() != size_t(st.st_size)) return std::nullopt;
@@ -212,8 +198,8 @@ void SpoolFolder::Release(DWORD jobId, uint64_t bytes) {
 }
 
 DWORD SpoolFolder::Create(DWORD jobId) {
-    Fd fd(CreateFile(File(jobId, kDocument)));
-    if (!fd.ok()) return WriteError(errno);
+    UniqueFd fd(CreateFile(File(jobId, kDocument)));
+    if (!fd.valid()) return WriteError(errno);
     std::lock_guard lock(m_mutex);
     m_sizes[jobId] = 0;
     return ERROR_SUCCESS;
@@ -231,11 +217,11 @@ DWORD SpoolFolder::Append(DWORD jobId, std::span<const uint8_t> data) {
     if (!size) return ERROR_INVALID_PARAMETER;
     const uint64_t before = *size;
     if (!Reserve(jobId, data.size())) return ERROR_NOT_ENOUGH_QUOTA;
-    Fd fd(::open(File(jobId, kDocument).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    const int e = fd.ok() ? WriteAll(fd.get(), data, off_t(before)) : errno;
+    UniqueFd fd(::open(File(jobId, kDocument).c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    const int e = fd.valid() ? WriteAll(fd.get(), data, off_t(before)) : errno;
     if (e != 0) {
         // A write cut short leaves nothing of itself.
-        if (fd.ok()) (void)!::ftruncate(fd.get(), off_t(before));
+        if (fd.valid()) (void)!::ftruncate(fd.get(), off_t(before));
         Release(jobId, data.size());
         return WriteError(e);
     }
@@ -244,8 +230,8 @@ DWORD SpoolFolder::Append(DWORD jobId, std::span<const uint8_t> data) {
 
 DWORD SpoolFolder::Read(DWORD jobId, uint64_t offset, size_t max, std::vector<uint8_t>& out) const {
     out.clear();
-    Fd fd(::open(File(jobId, kDocument).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    return fd.ok() && ReadAt(fd.get(), offset, max, out) ? ERROR_SUCCESS : ERROR_READ_FAULT;
+    UniqueFd fd(::open(File(jobId, kDocument).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    return fd.valid() && ReadAt(fd.get(), offset, max, out) ? ERROR_SUCCESS : ERROR_READ_FAULT;
 }
 
 DWORD SpoolFolder::Replace(DWORD jobId, std::span<const uint8_t> data) {
@@ -287,9 +273,9 @@ SpoolFolder::Mapping::Mapping(Mapping&& other) noexcept : m_at(other.m_at), m_si
 }
 
 std::optional<SpoolFolder::Mapping> SpoolFolder::Map(DWORD jobId) const {
-    Fd fd(::open(File(jobId, kDocument).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    UniqueFd fd(::open(File(jobId, kDocument).c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st {};
-    if (!fd.ok() || ::fstat(fd.get(), &st) != 0) return std::nullopt;
+    if (!fd.valid() || ::fstat(fd.get(), &st) != 0) return std::nullopt;
     if (st.st_size == 0) return Mapping();
     void* at = ::mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd.get(), 0);
     if (at == MAP_FAILED) return std::nullopt;

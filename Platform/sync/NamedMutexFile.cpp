@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "Platform/base/UniqueHandle.h"
 #include "Platform/base/Utf.h"
 #include "Platform/base/WinError.h"
 
@@ -33,21 +34,6 @@ DWORD ErrorFromErrno(int e) {
     default: return ERROR_GEN_FAILURE;
     }
 }
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 // Close-on-exec: a program started from this one must not inherit the name.
 int OpenLockFile(const std::filesystem::path& path) {
@@ -116,13 +102,13 @@ std::unique_ptr<NamedMutexFile> NamedMutexFile::Open(const std::filesystem::path
     }
     // One process at a time decides whether it creates the name or joins it:
     // flock cannot turn an exclusive lock into a shared one atomically.
-    Fd guard(OpenLockFile(folder / ".guard"));
+    UniqueFd guard(OpenLockFile(folder / ".guard"));
     if (guard.get() < 0 || FlockBefore(guard.get(), LOCK_EX, deadline) != 0) {
         error = ErrorFromErrno(errno);
         return nullptr;
     }
-    Fd object(OpenLockFile(folder / (stem + ".mutex")));
-    Fd owner(OpenLockFile(folder / (stem + ".owner")));
+    UniqueFd object(OpenLockFile(folder / (stem + ".mutex")));
+    UniqueFd owner(OpenLockFile(folder / (stem + ".owner")));
     if (object.get() < 0 || owner.get() < 0) {
         error = ErrorFromErrno(errno);
         return nullptr;
