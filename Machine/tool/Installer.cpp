@@ -128,7 +128,7 @@ bool InstallFiles(const std::vector<InstallFile>& files, InstallReport& report) 
         if (std::filesystem::is_directory(std::filesystem::symlink_status(*host, noTarget)))
             return Fail(report, ERROR_ACCESS_DENIED,
                         "cannot install " + Utf16ToUtf8(file.target) + ": a folder is in its place");
-        std::filesystem::status(file.source, ec);  // a source that cannot be read installs nothing
+        (void)std::filesystem::status(file.source, ec);  // a source that cannot be read installs nothing
         const mode_t mode = file.program ? kProgramMode : kDataMode;
         auto replacement = ec ? std::optional<FileReplacement>() : FileReplacement::Create(*host, mode, ec);
         if (replacement) {

@@ -153,7 +153,11 @@ TEST_F(SpoolerQueue, ADeletedQueueLetsGoOfItsPort) {
     }
     // Generous bounds: a thread that is just ending, the allocator's slack.
     EXPECT_LE(ProcessStatus(spoolerd, "Threads"), threads + 2);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer keeps freed memory aside and adds its own: the resident
+    // size tells nothing of the spooler's there.
     EXPECT_LE(ProcessStatus(spoolerd, "VmRSS"), rssKb + 32 * 1024);
+#endif
 
     bool added = false;
     ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
