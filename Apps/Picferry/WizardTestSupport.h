@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -89,6 +90,10 @@ protected:
         CreateDirectoryW(path.c_str(), nullptr);
     }
 
+    // A source of thousands of photos is read before the wizard shows; under
+    // the thread checker that takes a while.
+    static constexpr std::chrono::seconds kStartWait{60};
+
     // Runs the program with `source` as its argument until the wizard shows.
     void Start(std::u16string source) {
         m_ui = std::make_unique<TestThread>([this, source] {
@@ -109,7 +114,7 @@ protected:
             // The progress box shows the same caption while the source is read.
             HWND sheet = Automation::FindTopWindow(caption);
             return m_finished || (sheet && Automation::IsShown(sheet) && GetDlgItem(sheet, ID_WIZNEXT));
-        }));
+        }, kStartWait));
         if (m_finished) return;  // the wizard ended on its own
         m_sheet = Automation::FindTopWindow(caption);
         if (!m_sheet) {
