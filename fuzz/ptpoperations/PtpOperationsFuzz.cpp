@@ -55,12 +55,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 } catch (const PTP::PTPException&) {
                 }
                 try {
+                    // The object's size as the wrapper knows it when it asks
+                    // for the bytes: a camera may describe it otherwise later.
+                    bool sizeKnown = false;
+                    uint32_t expected = 0;
+                    try {
+                        const PTPObjectInfo& before = image.GetImageInfo();
+                        sizeKnown = before.StorageID != 0 && before.ObjectCompressedSize != 0xFFFFFFFF;
+                        expected = before.ObjectCompressedSize;
+                    } catch (const PTP::PTPException&) {
+                    }
                     uint32_t bytes = 0;
                     const auto object = image.GetData(bytes);
                     CheckHandedOver(object, bytes);
-                    const PTPObjectInfo& info = image.GetImageInfo();
-                    if (info.StorageID != 0 && info.ObjectCompressedSize != 0xFFFFFFFF)
-                        Check(bytes == info.ObjectCompressedSize);
+                    if (sizeKnown) Check(bytes == expected);
                 } catch (const PTP::PTPException&) {
                 }
                 try {
