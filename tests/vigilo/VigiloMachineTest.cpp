@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "FreshMachine.h"
@@ -119,10 +120,17 @@ protected:
     }
     // The log's lines once `line` is among them (real time); empty when it never came.
     std::vector<std::string> WaitForLine(const std::string& line, size_t times = 1) {
+        return WaitForLineWhere([&](const std::string& l) { return l == line; }, times);
+    }
+    // The same for a line that starts with `start`.
+    std::vector<std::string> WaitForLineStarting(const std::string& start) {
+        return WaitForLineWhere([&](const std::string& l) { return l.starts_with(start); }, 1);
+    }
+    std::vector<std::string> WaitForLineWhere(const std::function<bool(const std::string&)>& wanted, size_t times) {
         for (auto deadline = std::chrono::steady_clock::now() + kWait; std::chrono::steady_clock::now() < deadline;
              std::this_thread::sleep_for(20ms)) {
             const auto lines = Lines();
-            if (static_cast<size_t>(std::count(lines.begin(), lines.end(), line)) >= times) return lines;
+            if (static_cast<size_t>(std::count_if(lines.begin(), lines.end(), wanted)) >= times) return lines;
         }
         return {};
     }
@@ -261,7 +269,9 @@ TEST_F(VigiloOnTheMachine, AUserWhoHidesTheTrayIconThroughItsMenuHasTheChoiceSto
     bool added = false;
     ASSERT_EQ(InstallPrintQueue(added), ERROR_SUCCESS);
     const size_t program = Start("hide-icon");
-    ASSERT_FALSE(WaitForLine("Vigilo hid the icon of: " + StatusCaption()).empty()) << Joined(Lines());
+    // The status window may still show its first title when the user hides its icon.
+    ASSERT_FALSE(WaitForLineStarting("Vigilo hid the icon of: ").empty()) << Joined(Lines());
+    ASSERT_FALSE(WaitForLine("Vigilo status window: " + StatusCaption()).empty()) << Joined(Lines());
     // The printer's setting that keeps the icon away on the polls to come.
     std::optional<DWORD> showStatus;
     for (auto deadline = std::chrono::steady_clock::now() + kWait;
