@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <stdexcept>
 
 #include "Platform/fs/WinPath.h"
@@ -189,49 +190,16 @@ std::vector<uint8_t> BmpHeader(unsigned width, unsigned height) {
     return bmp;
 }
 
-// A little-endian TIFF with one IFD of an 8-bit grey picture in one strip
-// that the file does not hold.
-std::vector<uint8_t> TiffHeader(unsigned width, unsigned height) {
-    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
-    Put32(tiff, 8);
-    const struct {
-        uint16_t tag, type;
-        uint32_t value;
-    } entries[] = {{256, 4, width}, {257, 4, height}, {258, 3, 8},  {259, 3, 1},
-                   {262, 3, 1},     {273, 4, 200},    {277, 3, 1},  {278, 4, height},
-                   {279, 4, width * height}};
-    Put16(tiff, uint16_t(std::size(entries)));
-    for (const auto& e : entries) {
-        Put16(tiff, e.tag);
-        Put16(tiff, e.type);
-        Put32(tiff, 1);
-        if (e.type == 3) {
-            Put16(tiff, uint16_t(e.value));
-            Put16(tiff, 0);
-        } else {
-            Put32(tiff, e.value);
-        }
-    }
-    Put32(tiff, 0);  // no next IFD
-    tiff.resize(200, 0);
-    return tiff;
-}
+// One IFD entry of a little-endian TIFF: `value` is the value, or where the
+// values lie when they take more than four bytes.
+struct TiffEntry {
+    uint16_t tag, type;
+    uint32_t count, value;
+};
 
-}  // namespace
-
-// A little-endian TIFF with one IFD of an RGBA picture of 32-bit float
-// channels in one strip that the file does not hold; the per-channel values
-// follow the IFD.
-std::vector<uint8_t> RgbaFloatTiffHeader(unsigned width, unsigned height) {
-    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
-    Put32(tiff, 8);
-    const struct {
-        uint16_t tag, type;
-        uint32_t count, value;  // value: the value, or where the four values lie
-    } entries[] = {{256, 4, 1, width},  {257, 4, 1, height},          {258, 3, 4, 200}, {259, 3, 1, 1},
-                   {262, 3, 1, 2},      {273, 4, 1, 300},             {277, 3, 1, 4},   {278, 4, 1, height},
-                   {279, 4, 1, 0xFFFFFFFF}, {338, 3, 1, 2},           {339, 3, 4, 208}};
-    Put16(tiff, uint16_t(std::size(entries)));
+// The IFD of `entries` at the end of `tiff`, with no next IFD.
+void PutIfd(std::vector<uint8_t>& tiff, std::span<const TiffEntry> entries) {
+    Put16(tiff, uint16_t(entries.size()));
     for (const auto& e : entries) {
         Put16(tiff, e.tag);
         Put16(tiff, e.type);
@@ -244,6 +212,33 @@ std::vector<uint8_t> RgbaFloatTiffHeader(unsigned width, unsigned height) {
         }
     }
     Put32(tiff, 0);  // no next IFD
+}
+
+// A little-endian TIFF with one IFD of an 8-bit grey picture in one strip
+// that the file does not hold.
+std::vector<uint8_t> TiffHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
+    Put32(tiff, 8);
+    const TiffEntry entries[] = {{256, 4, 1, width}, {257, 4, 1, height}, {258, 3, 1, 8},   {259, 3, 1, 1},
+                                 {262, 3, 1, 1},     {273, 4, 1, 200},    {277, 3, 1, 1},   {278, 4, 1, height},
+                                 {279, 4, 1, width * height}};
+    PutIfd(tiff, entries);
+    tiff.resize(200, 0);
+    return tiff;
+}
+
+}  // namespace
+
+// A little-endian TIFF with one IFD of an RGBA picture of 32-bit float
+// channels in one strip that the file does not hold; the per-channel values
+// follow the IFD.
+std::vector<uint8_t> RgbaFloatTiffHeader(unsigned width, unsigned height) {
+    std::vector<uint8_t> tiff{'I', 'I', 42, 0};
+    Put32(tiff, 8);
+    const TiffEntry entries[] = {{256, 4, 1, width},      {257, 4, 1, height}, {258, 3, 4, 200}, {259, 3, 1, 1},
+                                 {262, 3, 1, 2},          {273, 4, 1, 300},    {277, 3, 1, 4},   {278, 4, 1, height},
+                                 {279, 4, 1, 0xFFFFFFFF}, {338, 3, 1, 2},      {339, 3, 4, 208}};
+    PutIfd(tiff, entries);
     tiff.resize(200, 0);
     for (int i = 0; i < 4; ++i) Put16(tiff, 32);  // bits per sample, at 200
     for (int i = 0; i < 4; ++i) Put16(tiff, 3);   // IEEE floating point, at 208
